@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what sectex needs to build and test, from Debian's packages.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config g++-multilib clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libzip-dev libexpat1-dev libcli11-dev
+  libxml2-utils zip unzip
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi
