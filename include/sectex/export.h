@@ -78,6 +78,12 @@ enum {
   SX_IDENTITY_FORMAT = 3  /* the document's format number (documentFormat) */
 };
 
+/* Format numbers the host puts into word 3 of the identity. */
+enum { SX_FORMAT_UNKNOWN = 0, SX_FORMAT_DOCX = 1 };
+
+/* The entry that every reader module exports by name. */
+#define SX_READER_ENTRY_NAME "sx_reader_interface"
+
 /* A position in the spooled token stream, and every anchor of the index. */
 typedef struct AnchorEntry {
   int32_t page;

@@ -33,7 +33,11 @@ enum {
   SX_OPT_DEFAULT_CHARSET_SET = 65,
   SX_OPT_TARGET_CHARSET = 66,
   SX_OPT_TARGET_CHARSET_SET = 67,
-  SX_OPT_FEATURE_FLAGS = 73      /* SX_FEATURE_* */
+  SX_OPT_FEATURE_FLAGS = 73,     /* SX_FEATURE_* */
+
+  /* Words of the host and the converters; the module does not read them. */
+  SX_OPT_OUTPUT_DIR = 80,        /* const char *: folder that receives image files, or 0 */
+  SX_OPT_IMAGE_PREFIX = 81       /* const char *: how section files refer to that folder ("" or "images/") */
 };
 
 enum { SX_DATE_FIXED = 1 }; /* date fields read "01/01/2000" */
