@@ -114,16 +114,20 @@ typedef int32_t (*SxStreamSeekFn)(sx_word *stream, int32_t offset, int32_t origi
 typedef int32_t (*SxStreamTellFn)(sx_word *stream);
 typedef void (*SxStreamCloseFn)(sx_word *stream);
 
-/* Words of ReaderPass (entry 5) understood by our readers. The converter
- * reaches it with CREQ_READER_PASS (p, n).
+/* ReaderPass (entry 5) as our readers understand it: (instance, a, b) with b
+ * a request code and a the address of its record. The converter reaches it
+ * with CREQ_READER_PASS (p = a, n = b); the host with PassToReader (a, b).
  *
- * SX_PASS_IMAGE_BYTES: p is an SxImageBytes; the reader streams the bytes of
- * the image object named `name` (word 3 of the SourceDescriptor copy of an
- * in-document image) to `sink` and sets `result` to 0, or to non-zero when
- * there is no such object.
- * SX_PASS_PROPERTY: p is an SxProperty; the reader copies the document
- * property `name` ("title", "author", ...) into value and sets `result`. */
-enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2 };
+ * SX_PASS_IMAGE_BYTES: a is an SxImageBytes; the reader streams the bytes of
+ * the image object `name` (word 3 of the SourceDescriptor copy of an image
+ * held inside the document) to `sink` and sets `result` to 0, or to non-zero
+ * when there is no such object.
+ * SX_PASS_PROPERTY: a is an SxProperty; the reader copies the document
+ * property `name` ("title", "author", ...) zero-terminated into value (size
+ * bytes) and sets `result` to 0, or non-zero when it has none.
+ * SX_PASS_LAST_ERROR: a is an int32_t * that receives the reader's last
+ * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set. */
+enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3 };
 typedef struct SxImageBytes {
   const char *name;
   int32_t (*sink)(void *context, const void *bytes, int32_t count); /* non-zero: go on */
@@ -136,5 +140,23 @@ typedef struct SxProperty {
   int32_t size;
   int32_t result;
 } SxProperty;
+
+/* Error codes of our readers, from ReaderBegin or SX_PASS_LAST_ERROR. They
+ * lie above the module's own codes. */
+enum {
+  SX_RERR_IO = 101,                /* the file cannot be opened or read */
+  SX_RERR_NOT_ZIP = 102,           /* not a zip archive */
+  SX_RERR_NO_MAIN_PART = 103,      /* no main document part */
+  SX_RERR_CORRUPT = 104,           /* truncated or corrupt archive, CRC error */
+  SX_RERR_ENCRYPTED = 105,         /* encrypted document */
+  SX_RERR_DTD = 106,               /* DTD or entity declaration in a part */
+  SX_RERR_TOO_DEEP = 107,          /* XML nested deeper than the limit */
+  SX_RERR_TOO_MANY_ENTRIES = 108,  /* more archive entries than the limit */
+  SX_RERR_INFLATION = 109,         /* a part inflates far beyond its compressed size */
+  SX_RERR_TOO_LARGE = 110,         /* total inflated size above the limit */
+  SX_RERR_BAD_RELATIONSHIP = 111,  /* a relationship target escapes the package */
+  SX_RERR_XML = 112,               /* malformed XML */
+  SX_RERR_MEMORY = 113             /* out of memory */
+};
 
 #endif
