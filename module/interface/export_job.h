@@ -246,6 +246,7 @@ struct ExportJob {
   // -- intake
   int32_t *pageFillWord;            // fill-length word of the page being built
   const sx_word **styleHeadings;    // HeadingStyle matched to each style, or null
+  int32_t spoolComplete;            // spilled mode: SpoolFlush wrote the last pages
   // -- analysis
   // -- completion
 };

@@ -1,4 +1,11 @@
 // Binding of the job to its reader module.
+//
+// Styles: entry n - 1 of job->styleHeadings holds the HeadingStyle of the
+// options whose name matched style n, or null. Word 3 of the style's copy
+// keeps the match too, or else the reader's own value, which must never be
+// followed as a HeadingStyle: the Style handler reads job->styleHeadings.
+// ReaderUnload frees styleHeadings and clears readerInstance and the reader
+// table, so that callers after it (a converter's Close) see no reader.
 #ifndef SECTEX_MODULE_READER_BINDING_H
 #define SECTEX_MODULE_READER_BINDING_H
 

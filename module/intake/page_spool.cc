@@ -1,0 +1,202 @@
+// The page spool. Memory mode keeps page i in slot i. Past the options' page
+// memory limit the spool spills: pages go to the spool file in order, and a
+// window of lastSlot + 1 buffers stays in memory. In spilled mode the slots
+// 0 to nextSlot - 1 hold the pages windowFirstPage on: during the first pass
+// those are the pages handed out since the last spill, afterwards whatever a
+// window reload brought in.
+#include "module/intake/page_spool.h"
+
+#include <cstring>
+
+#include "module/interface/host_access.h"
+#include "module/platform/file_layer.h"
+#include "module/platform/file_system.h"
+#include "sectex/tokens.h"
+
+namespace sectex {
+namespace {
+
+constexpr int32_t kPageGrowth = 10;
+constexpr int32_t kTempNameSize = 1024;
+constexpr int32_t kMemoryPagesBeforeSpill = 3;
+
+bool Spilled(const ExportJob *job) { return job->spoolFileName != nullptr; }
+
+// Slots that hold an allocated buffer: every page handed out in memory mode,
+// the whole window once spilled.
+int32_t AllocatedSlots(const ExportJob *job) { return Spilled(job) ? job->lastSlot + 1 : job->nextSlot; }
+
+// Slot of page, or -1 when the page is not held in memory.
+int32_t SlotOfPage(const ExportJob *job, int32_t page) {
+  if (page < 0) return -1;
+  if (!Spilled(job)) return page < job->nextSlot ? page : -1;
+  const int64_t slot = static_cast<int64_t>(page) - job->windowFirstPage;
+  return slot >= 0 && slot < job->nextSlot ? static_cast<int32_t>(slot) : -1;
+}
+
+bool WriteRecord(const ExportJob *job, int32_t slot) {
+  uint8_t length[4];
+  sx_put_u32(length, static_cast<uint32_t>(job->pageLengths[slot]));
+  return FileWrite(job->spoolFile, length, 4, 1) == 1 &&
+         FileWrite(job->spoolFile, job->pageBuffers[slot], kPageSize, 1) == 1;
+}
+
+bool ReadRecord(const ExportJob *job, int32_t slot) {
+  uint8_t length[4];
+  if (FileRead(job->spoolFile, length, 4, 1) != 1) return false;
+  if (FileRead(job->spoolFile, job->pageBuffers[slot], kPageSize, 1) != 1) return false;
+  const int32_t fill = sx_get_i32(length);
+  // The file is ours, but a damaged record must never describe bytes outside its page.
+  if (fill < 0 || fill > kPageSize) return false;
+  job->pageLengths[slot] = fill;
+  return true;
+}
+
+// Hands out slot nextSlot of the window.
+uint8_t *HandOutWindowSlot(ExportJob *job, int32_t **fillWord) {
+  const int32_t slot = job->nextSlot;
+  *fillWord = &job->pageLengths[slot];
+  job->nextSlot = slot + 1;
+  return job->pageBuffers[slot];
+}
+
+// Both page arrays grow by kPageGrowth; pageCapacity is raised only once
+// both reallocations succeeded.
+bool GrowPageArrays(ExportJob *job) {
+  const int32_t wanted = job->pageCapacity + kPageGrowth;
+  const uint64_t bufferBytes = static_cast<uint64_t>(wanted) * sizeof(uint8_t *);
+  const uint64_t lengthBytes = static_cast<uint64_t>(wanted) * sizeof(int32_t);
+  if (wanted < job->pageCapacity || bufferBytes > UINT32_MAX) return false;
+  auto *buffers = static_cast<uint8_t **>(HostRealloc(job, job->pageBuffers, static_cast<uint32_t>(bufferBytes)));
+  if (!buffers) return false;
+  job->pageBuffers = buffers;
+  auto *lengths = static_cast<int32_t *>(HostRealloc(job, job->pageLengths, static_cast<uint32_t>(lengthBytes)));
+  if (!lengths) return false;
+  job->pageLengths = lengths;
+  for (int32_t slot = job->pageCapacity; slot < wanted; ++slot) {
+    buffers[slot] = nullptr;
+    lengths[slot] = 0;
+  }
+  job->pageCapacity = wanted;
+  return true;
+}
+
+bool CreateSpoolFile(ExportJob *job) {
+  auto makeTempName = HostEntry<SxMakeTempNameFn>(job, SX_HOST_MAKE_TEMP_NAME);
+  char name[kTempNameSize];
+  if (!makeTempName || !makeTempName(Services(job), "dsa", name, kTempNameSize)) return false;
+  name[kTempNameSize - 1] = '\0';
+  char *copy = HostDupString(job, name);
+  if (!copy) {
+    // The host created the file; without a kept name nobody else would remove it.
+    RemoveFileForced(name);
+    return false;
+  }
+  job->spoolFile = kNoFile;
+  job->spoolFileName = copy;
+  job->lastSlot = job->pageIndex - 1;
+  job->spoolFile = FileOpen(copy, "w+b");
+  return job->spoolFile != kNoFile;
+}
+
+}  // namespace
+
+int32_t SpoolSpill(ExportJob *job) {
+  if (!Spilled(job) && !CreateSpoolFile(job)) return 0;
+  if (job->spoolFile == kNoFile || job->spoolComplete) return 0;
+  // The newest page, in slot lastSlot, stays out of the file: it may still be shortened.
+  for (int32_t slot = 0; slot < job->nextSlot - 1; ++slot) {
+    if (!WriteRecord(job, slot)) return 0;
+  }
+  uint8_t *newest = job->pageBuffers[job->lastSlot];
+  job->pageBuffers[job->lastSlot] = job->pageBuffers[0];
+  job->pageBuffers[0] = newest;
+  job->pageLengths[0] = job->pageLengths[job->lastSlot];
+  job->windowFirstPage += job->lastSlot;
+  job->nextSlot = 1;
+  return 1;
+}
+
+uint8_t *SpoolNewPage(ExportJob *job, int32_t **fillWord) {
+  *fillWord = nullptr;
+  if (Spilled(job)) {
+    if (job->nextSlot > job->lastSlot && !SpoolSpill(job)) return nullptr;
+    return HandOutWindowSlot(job, fillWord);
+  }
+  // In memory mode the page being filled is always the next slot.
+  if (job->pageIndex != job->nextSlot) return nullptr;
+  const int64_t limit = static_cast<int32_t>(OptionWord(job, SX_OPT_PAGE_MEMORY_LIMIT));
+  if (job->pageIndex >= kMemoryPagesBeforeSpill && job->spooledBytes > limit) {
+    if (!SpoolSpill(job)) return nullptr;
+    return HandOutWindowSlot(job, fillWord);
+  }
+  if (job->pageIndex >= job->pageCapacity && !GrowPageArrays(job)) return nullptr;
+  auto *page = static_cast<uint8_t *>(HostAlloc(job, kPageSize));
+  if (!page) return nullptr;
+  const int32_t slot = job->pageIndex;
+  job->pageBuffers[slot] = page;
+  job->spooledBytes += kPageSize;
+  *fillWord = &job->pageLengths[slot];
+  job->nextSlot = slot + 1;
+  return page;
+}
+
+uint8_t *SpoolFetchPage(ExportJob *job, int32_t page, int32_t *fillLength) {
+  const int32_t slot = SlotOfPage(job, page);
+  if (slot >= 0) {
+    *fillLength = job->pageLengths[slot];
+    return job->pageBuffers[slot];
+  }
+  // Reloading the window is safe only once every page is in the file.
+  if (!Spilled(job) || !job->spoolComplete || page < 0 || page > job->pageIndex) return nullptr;
+  if (FileSeek(job->spoolFile, static_cast<int64_t>(page) * kSpoolRecordSize, 0) != 0) return nullptr;
+  const int32_t count = page + job->lastSlot <= job->pageIndex ? job->lastSlot + 1 : job->pageIndex - page + 1;
+  // The window holds nothing until every record of the reload has arrived.
+  job->nextSlot = 0;
+  for (int32_t s = 0; s < count; ++s) {
+    if (!ReadRecord(job, s)) return nullptr;
+  }
+  job->windowFirstPage = page;
+  job->nextSlot = count;
+  *fillLength = job->pageLengths[0];
+  return job->pageBuffers[0];
+}
+
+void SpoolShortenPage(ExportJob *job, int32_t count, int32_t page) {
+  const int32_t slot = SlotOfPage(job, page);
+  if (slot < 0 || count < 0 || count > job->pageLengths[slot]) return;
+  job->pageLengths[slot] -= count;
+}
+
+int32_t SpoolFlush(ExportJob *job) {
+  if (!Spilled(job) || job->spoolComplete) return 1;
+  if (job->spoolFile == kNoFile) return 0;
+  for (int32_t slot = 0; slot < job->nextSlot; ++slot) {
+    if (!WriteRecord(job, slot)) return 0;
+  }
+  job->spoolComplete = 1;
+  return 1;
+}
+
+void SpoolRelease(ExportJob *job) {
+  if (job->pageBuffers) {
+    const int32_t slots = AllocatedSlots(job);
+    for (int32_t slot = 0; slot < slots && slot < job->pageCapacity; ++slot) HostFree(job, job->pageBuffers[slot]);
+    HostFree(job, job->pageBuffers);
+    job->pageBuffers = nullptr;
+  }
+  if (job->pageLengths) {
+    HostFree(job, job->pageLengths);
+    job->pageLengths = nullptr;
+  }
+  job->pageCapacity = 0;
+  if (job->spoolFileName) {
+    if (job->spoolFile != kNoFile) FileClose(job->spoolFile);
+    job->spoolFile = kNoFile;
+    RemoveFileForced(job->spoolFileName);
+    HostFree(job, job->spoolFileName);
+    job->spoolFileName = nullptr;
+  }
+}
+
+}  // namespace sectex
