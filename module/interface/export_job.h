@@ -247,6 +247,7 @@ struct ExportJob {
   int32_t *pageFillWord;            // fill-length word of the page being built
   const sx_word **styleHeadings;    // HeadingStyle matched to each style, or null
   int32_t spoolComplete;            // spilled mode: SpoolFlush wrote the last pages
+  int32_t scanMayCarry;             // a token cut by the chunk's end may wait for the next page
   // -- analysis
   // -- completion
 };
