@@ -119,6 +119,7 @@ int32_t SpoolSpill(ExportJob *job) {
 
 uint8_t *SpoolNewPage(ExportJob *job, int32_t **fillWord) {
   *fillWord = nullptr;
+  if (job->pageIndex == INT32_MAX) return nullptr;
   if (Spilled(job)) {
     if (job->nextSlot > job->lastSlot && !SpoolSpill(job)) return nullptr;
     return HandOutWindowSlot(job, fillWord);
