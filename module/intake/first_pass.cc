@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "module/analysis/dispatch.h"
+#include "module/analysis/section_index.h"
 #include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/interface/reader_binding.h"
@@ -123,6 +124,7 @@ int32_t Finish(ExportJob *job) {
   --job->pageIndex;
 
   // 2. The section index finished with its end anchor.
+  if (!FinishSectionIndex(job)) return 0;
 
   // 3. The end anchor's titleEnd.
   if (job->anchorCount > 0) {
