@@ -250,6 +250,22 @@ struct ExportJob {
   int32_t scanMayCarry;             // a token cut by the chunk's end may wait for the next page
   // -- analysis
   // -- completion
+  // Records of the segment being scanned, for rolling back a carried
+  // segment: the segment (page and offset of its start) in which the last
+  // link target, name or outline entry was recorded, and the counts and
+  // link state as they stood at that segment's start.
+  int32_t recordSegmentSet;
+  int32_t recordSegmentPage;
+  int32_t recordSegmentOffset;
+  int32_t segmentLinkTargetCount;
+  int32_t segmentNameCount;
+  int32_t segmentOutlineCount;
+  int32_t segmentPendingLinkTargets;
+  int32_t segmentLinkTargetInParagraph;
+  uint32_t segmentLinkFlags;
+  // SourceDescriptor copies handed out by image requests and not yet
+  // released, chained through a word behind each copy.
+  sx_word *imageSourceCopies;
 };
 
 #endif
