@@ -67,10 +67,12 @@ bool GrowPageArrays(ExportJob *job) {
   const uint64_t bufferBytes = static_cast<uint64_t>(wanted) * sizeof(uint8_t *);
   const uint64_t lengthBytes = static_cast<uint64_t>(wanted) * sizeof(int32_t);
   if (wanted < job->pageCapacity || bufferBytes > UINT32_MAX) return false;
-  auto *buffers = static_cast<uint8_t **>(HostRealloc(job, job->pageBuffers, static_cast<uint32_t>(bufferBytes)));
+  auto *buffers =
+      static_cast<uint8_t **>(HostRealloc(job, job->pageBuffers, static_cast<uint32_t>(bufferBytes)));
   if (!buffers) return false;
   job->pageBuffers = buffers;
-  auto *lengths = static_cast<int32_t *>(HostRealloc(job, job->pageLengths, static_cast<uint32_t>(lengthBytes)));
+  auto *lengths =
+      static_cast<int32_t *>(HostRealloc(job, job->pageLengths, static_cast<uint32_t>(lengthBytes)));
   if (!lengths) return false;
   job->pageLengths = lengths;
   for (int32_t slot = job->pageCapacity; slot < wanted; ++slot) {
@@ -151,7 +153,8 @@ uint8_t *SpoolFetchPage(ExportJob *job, int32_t page, int32_t *fillLength) {
   // Reloading the window is safe only once every page is in the file.
   if (!Spilled(job) || !job->spoolComplete || page < 0 || page > job->pageIndex) return nullptr;
   if (FileSeek(job->spoolFile, static_cast<int64_t>(page) * kSpoolRecordSize, 0) != 0) return nullptr;
-  const int32_t count = page + job->lastSlot <= job->pageIndex ? job->lastSlot + 1 : job->pageIndex - page + 1;
+  const int32_t count =
+      page + job->lastSlot <= job->pageIndex ? job->lastSlot + 1 : job->pageIndex - page + 1;
   // The window holds nothing until every record of the reload has arrived.
   job->nextSlot = 0;
   for (int32_t s = 0; s < count; ++s) {
@@ -182,7 +185,8 @@ int32_t SpoolFlush(ExportJob *job) {
 void SpoolRelease(ExportJob *job) {
   if (job->pageBuffers) {
     const int32_t slots = AllocatedSlots(job);
-    for (int32_t slot = 0; slot < slots && slot < job->pageCapacity; ++slot) HostFree(job, job->pageBuffers[slot]);
+    for (int32_t slot = 0; slot < slots && slot < job->pageCapacity; ++slot)
+      HostFree(job, job->pageBuffers[slot]);
     HostFree(job, job->pageBuffers);
     job->pageBuffers = nullptr;
   }

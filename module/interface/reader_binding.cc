@@ -210,8 +210,8 @@ int32_t ReaderLoad(ExportJob *job, sx_word *inputStream, sx_word *fileIdentity, 
   }
 
   job->readerWantsStream = 0;
-  job->readerInstance = ReaderEntry<SxReaderOpenFn>(job, SX_READER_OPEN)(job, ReaderCallback,
-                                                                         &job->readerWantsStream, services, flags);
+  job->readerInstance = ReaderEntry<SxReaderOpenFn>(job, SX_READER_OPEN)(
+      job, ReaderCallback, &job->readerWantsStream, services, flags);
   if (!job->readerInstance) {
     *error = SX_ERR_MEMORY;
     return 0;
@@ -230,7 +230,8 @@ int32_t ReaderLoad(ExportJob *job, sx_word *inputStream, sx_word *fileIdentity, 
     job->inputStream = inputStream;
   }
 
-  *error = ReaderEntry<SxReaderBeginFn>(job, SX_READER_BEGIN)(job->readerInstance, fileIdentity, size, inputStream);
+  *error = ReaderEntry<SxReaderBeginFn>(job, SX_READER_BEGIN)(job->readerInstance, fileIdentity, size,
+                                                              inputStream);
   if (*error == 0) return 1;
   if (HostErrorCode(job) != 0) *error = HostErrorCode(job);
   return 0;

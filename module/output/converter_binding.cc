@@ -52,15 +52,16 @@ int32_t ConverterLoad(ExportJob *job, int32_t outputKind, int32_t *error) {
     return 0;
   }
   job->converterModule = module;
-  auto entry = reinterpret_cast<SxConverterEntryFn>(HostEntry<SxGetModuleEntryFn>(job, SX_HOST_GET_MODULE_ENTRY)(
-      services, module, SX_ORDINAL(SX_CONVERTER_ORDINAL)));
+  auto entry = reinterpret_cast<SxConverterEntryFn>(HostEntry<SxGetModuleEntryFn>(
+      job, SX_HOST_GET_MODULE_ENTRY)(services, module, SX_ORDINAL(SX_CONVERTER_ORDINAL)));
   std::memset(job->converter, 0, sizeof(job->converter));
   if (!entry) {
     *error = SX_ERR_MODULE;
     return 0;
   }
   entry(job->converter);
-  if (job->converter[SX_CONV_HANDLER_COUNT] == 0) job->converter[SX_CONV_HANDLER_COUNT] = kDefaultHandlerCount;
+  if (job->converter[SX_CONV_HANDLER_COUNT] == 0)
+    job->converter[SX_CONV_HANDLER_COUNT] = kDefaultHandlerCount;
   if (!ConverterComplete(job)) {
     *error = SX_ERR_MODULE;
     return 0;

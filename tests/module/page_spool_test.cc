@@ -1,5 +1,7 @@
 // The page spool on its own: pages filled the way the first pass fills
 // them, the spill to the spool file, the window and its reloads, teardown.
+#include "module/intake/page_spool.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <iterator>
 #include <string>
 
-#include "module/intake/page_spool.h"
 #include "module/interface/lifecycle.h"
 #include "module/platform/file_layer.h"
 #include "sectex/tokens.h"

@@ -69,7 +69,7 @@ TEST_F(ScannerTest, FixedLengthsIgnoreTheLengthField) {
   const struct {
     uint8_t code;
     int32_t fixed;
-  } cases[] = {{TOKEN_FIXED9, 9},  {TOKEN_LINE_BREAK, 5}, {TOKEN_BREAK, 6}, {TOKEN_FIXED21, 12},
+  } cases[] = {{TOKEN_FIXED9, 9},  {TOKEN_LINE_BREAK, 5}, {TOKEN_BREAK, 6},    {TOKEN_FIXED21, 12},
                {TOKEN_TAB, 5},     {TOKEN_FIXED24, 10},   {TOKEN_FIXED33, 21}, {TOKEN_FIXED35, 6},
                {TOKEN_FIXED36, 7}, {TOKEN_FIXED37, 9}};
   for (const auto &c : cases) {
@@ -90,11 +90,11 @@ TEST_F(ScannerTest, InvalidFramingEndsTheScanAtTheBadToken) {
   const int32_t at = static_cast<int32_t>(good.size());
   const std::string bad[] = {
       std::string(1, '\x28') + "anything",                       // code 40
-      std::string(1, '\xff'),                                     // code 255
-      Tokens().TokenWithLength(TOKEN_EXTENSION, 0).bytes(),       // code 39, length 0
-      Tokens().TokenWithLength(TOKEN_EXTENSION, -7).bytes(),      // code 39, negative
-      Tokens().TokenWithLength(TOKEN_OPAQUE34, 0).bytes(),        // handled code, length 0
-      Tokens().TokenWithLength(TOKEN_TABLE, INT32_MIN).bytes(), // handled code, negative
+      std::string(1, '\xff'),                                    // code 255
+      Tokens().TokenWithLength(TOKEN_EXTENSION, 0).bytes(),      // code 39, length 0
+      Tokens().TokenWithLength(TOKEN_EXTENSION, -7).bytes(),     // code 39, negative
+      Tokens().TokenWithLength(TOKEN_OPAQUE34, 0).bytes(),       // handled code, length 0
+      Tokens().TokenWithLength(TOKEN_TABLE, INT32_MIN).bytes(),  // handled code, negative
   };
   for (const std::string &b : bad) {
     EXPECT_EQ(Scan(good.bytes() + b + good.bytes()), 0);
@@ -123,11 +123,11 @@ TEST_F(ScannerTest, ChunksLongerThanAPageAreRefused) {
 // text is not 16-bit); otherwise the scan fails.
 TEST_F(ScannerTest, CutTokensWaitForTheNextPageOrFail) {
   const std::string cutTokens[] = {
-      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 3),  // inside the length field
-      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 8),  // inside the payload
-      Tokens().TokenWithLength(TOKEN_OPAQUE31, 0x7fffffff).bytes(),    // damaged length
-      Tokens().Fixed(TOKEN_FIXED33).bytes().substr(0, 20),             // fixed length
-      Tokens().Token(TOKEN_EXTENSION, "abc").bytes().substr(0, 6),     // no table entry
+      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 3),   // inside the length field
+      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 8),   // inside the payload
+      Tokens().TokenWithLength(TOKEN_OPAQUE31, 0x7fffffff).bytes(),  // damaged length
+      Tokens().Fixed(TOKEN_FIXED33).bytes().substr(0, 20),           // fixed length
+      Tokens().Token(TOKEN_EXTENSION, "abc").bytes().substr(0, 6),   // no table entry
   };
   const std::string before = Tokens().Token(TOKEN_OPAQUE32, "x").Filler(4).bytes();
   for (const std::string &cut : cutTokens) {
