@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev libexpat1-dev libcli11-dev
   libxml2-utils zip unzip
+  pybind11-dev python3-pybind11 python3-dask python3-distributed python3-pytest python3-pandas python3-dev
 )
 missing=()
 for p in "${packages[@]}"; do
