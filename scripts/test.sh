@@ -17,5 +17,5 @@ for config in "${configs[@]}"; do
   echo "== $config"
   cmake -S . -B "build/$config" "${flags[@]}" >/dev/null
   cmake --build "build/$config" -j "$jobs"
-  ctest --test-dir "build/$config" --output-on-failure -j "$jobs"
+  ctest --test-dir "build/$config" --output-on-failure --no-tests=error --timeout 600 -j "$jobs"
 done

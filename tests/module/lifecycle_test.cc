@@ -263,6 +263,8 @@ struct CharsetCase {
   int detections;
 };
 
+void PrintTo(const CharsetCase &c, std::ostream *out) { *out << c.name; }
+
 class GetTextCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
 
 TEST_P(GetTextCharsetTest, ChoosesInOrder) {
