@@ -170,12 +170,14 @@ int32_t ExtractTitle(ExportJob *job, char **title, int32_t *titleLength, int32_t
 
   CollectPair collected{nullptr, 0};
   job->collectMode = 1;
+  job->collectFailed = 0;
   const int32_t rendered = RenderRange(job, &from, &to, &collected, 1, 1, 1);
   // The pair lives on this stack frame: no later write may reach it.
   job->collectMode = 0;
   job->collectTarget = nullptr;
   job->collectCapacity = 0;
-  if (!rendered) {
+  // A title that lost text to a failed growth is a failed title.
+  if (!rendered || job->collectFailed) {
     HostFree(job, collected.text);
     return 0;
   }

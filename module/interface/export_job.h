@@ -249,6 +249,7 @@ struct ExportJob {
   int32_t spoolComplete;            // spilled mode: SpoolFlush wrote the last pages
   int32_t scanMayCarry;             // a token cut by the chunk's end may wait for the next page
   // -- analysis
+  int32_t collectFailed;            // a write request could not grow the title being collected
   // -- completion
   // Records of the segment being scanned, for rolling back a carried
   // segment: the segment (page and offset of its start) in which the last

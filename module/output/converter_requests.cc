@@ -54,13 +54,22 @@ int64_t WriteOut(ExportJob *job, const char *bytes, int64_t count) {
 // once the buffer has grown.
 intptr_t CollectText(ExportJob *job, const char *text, int64_t n) {
   CollectPair *pair = job->collectTarget;
-  if (!pair || pair->length < 0) return 0;
+  if (!pair || pair->length < 0) {
+    job->collectFailed = 1;
+    return 0;
+  }
   const int64_t needed = static_cast<int64_t>(pair->length) + n;
   if (needed >= job->collectCapacity) {
     const int64_t capacity = job->collectCapacity + ((needed - job->collectCapacity) / kCollectStep + 1) * kCollectStep;
-    if (capacity > INT32_MAX) return 0;
+    if (capacity > INT32_MAX) {
+      job->collectFailed = 1;
+      return 0;
+    }
     void *grown = HostRealloc(job, pair->text, static_cast<uint32_t>(capacity));
-    if (!grown) return 0;
+    if (!grown) {
+      job->collectFailed = 1;
+      return 0;
+    }
     pair->text = static_cast<char *>(grown);
     job->collectCapacity = static_cast<int32_t>(capacity);
   }
