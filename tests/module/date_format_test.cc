@@ -62,13 +62,13 @@ TEST(DateFormatTest, ShortNamesQuotesAndLiterals) {
 
 TEST(DateFormatTest, ResultThatDoesNotFitIsRefused) {
   const std::tm date = Date(2024, 3, 5, 2);
-  char buffer[8];
-  EXPECT_EQ(FormatDatePicture("dd-MM-yy", date, buffer, 9), 8);  // exactly fits with its terminator
+  char buffer[9];
+  EXPECT_EQ(FormatDatePicture("dd-MM-yy", date, buffer, sizeof buffer), 8);  // just fits with its terminator
+  EXPECT_STREQ(buffer, "05-03-24");
   char small[8];
   EXPECT_EQ(FormatDatePicture("dd-MM-yy", date, small, 8), 0);
   EXPECT_STREQ(small, "");
   EXPECT_EQ(FormatDatePicture(nullptr, date, small, 8), 0);
-  (void)buffer;
 }
 
 TEST(DateFormatTest, TodayHasTheShapeOfItsPicture) {
