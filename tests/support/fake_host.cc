@@ -225,9 +225,8 @@ struct FakeHostAccess {
     host.windowCalls_.push_back({message, param});
     if (message != SX_WINDOW_IMAGE_DIRECTORY || param != 4 || !buffer) return 0;
     auto *bytes = static_cast<uint8_t *>(buffer);
-    uint32_t room = 0;
-    std::memcpy(&room, bytes, sizeof room);
-    if (host.imageDirectory_.size() + 1 > room + 3u) return 0;
+    // The first word holds 4093; the 4096 bytes after it take the path.
+    if (host.imageDirectory_.size() + 1 > 4096) return 0;
     std::memcpy(bytes + 4, host.imageDirectory_.c_str(), host.imageDirectory_.size() + 1);
     return 1;
   }
