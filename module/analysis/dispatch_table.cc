@@ -5,6 +5,8 @@
 #include "module/analysis/dispatch.h"
 #include "module/analysis/format_state.h"
 #include "module/analysis/heading_detection.h"
+#include "module/analysis/notes_links.h"
+#include "module/analysis/outline.h"
 #include "module/analysis/transcode.h"
 
 namespace sectex {
@@ -21,14 +23,14 @@ const DispatchEntry kTokenDispatchTable[kTokenDispatchCount] = {
     {0, DefaultHandler},        // 7 Opaque7
     {0, BreakLongHandler},      // 8 BreakLong
     {9, nullptr},               // 9 Fixed9
-    {0, DefaultHandler},        // 10 Field
+    {0, FieldHandler},          // 10 Field
     {1, nullptr},               // 11 Filler
     {0, BreakShortHandler},     // 12 BreakShort
     {0, ParagraphEndHandler},   // 13 ParagraphEnd
     {5, nullptr},               // 14 Fixed14
     {0, FontChangeHandler},     // 15 FontChange
-    {0, DefaultHandler},        // 16 NotePair
-    {0, DefaultHandler},        // 17 Link
+    {0, NotePairHandler},       // 16 NotePair
+    {0, LinkHandler},           // 17 Link
     {6, nullptr},               // 18 Fixed18
     {0, DefaultHandler},        // 19 Opaque19
     {0, ContentMarkHandler},    // 20 ContentMark
@@ -49,7 +51,7 @@ const DispatchEntry kTokenDispatchTable[kTokenDispatchCount] = {
     {6, nullptr},               // 35 Fixed35
     {7, nullptr},               // 36 Fixed36
     {9, nullptr},               // 37 Fixed37
-    {0, DefaultHandler},        // 38 Outline
+    {0, AddOutlineEntry},       // 38 Outline
 };
 // clang-format on
 

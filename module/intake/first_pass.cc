@@ -7,7 +7,11 @@
 #include <cstring>
 
 #include "module/analysis/dispatch.h"
+#include "module/analysis/notes_links.h"
+#include "module/analysis/segment_records.h"
 #include "module/analysis/section_index.h"
+#include "module/intake/coalesce.h"
+#include "module/intake/link_detection.h"
 #include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/interface/reader_binding.h"
@@ -94,8 +98,10 @@ int32_t ReadStream(ExportJob *job, int32_t *error) {
     *fill += carry.length;
 
     // 4. Text runs joined.
+    CoalesceTextRuns(job, page, fill);
 
     // 5. Written addresses turned into links, when the options ask for it.
+    if (OptionWord(job, SX_OPT_AUTO_HYPERLINKS)) DetectLinks(job, page, fill);
 
     // 6. The tail, before the scan changes the chunk.
     KeepTail(&tail, page, *fill);
@@ -110,6 +116,7 @@ int32_t ReadStream(ExportJob *job, int32_t *error) {
 
     // 8. What the next page takes over.
     carry = NextCarry(job, page, *fill, tail);
+    if (carry.length != 0) RollBackCarriedRecords(job);
 
     // 9. The next page.
     ++job->pageIndex;
@@ -142,6 +149,9 @@ int32_t Finish(ExportJob *job) {
   }
 
   // 5. Notes and references moved to their sections.
+  if (job->sectionCount > 0 && job->noteLists) ReanchorNotes(job);
+  if (job->subtype6Refs.entries && job->subtype6Refs.count != 0) ReanchorRefList(job, &job->subtype6Refs);
+  if (job->subtype7Refs.entries && job->subtype7Refs.count != 0) ReanchorRefList(job, &job->subtype7Refs);
 
   return 1;
 }

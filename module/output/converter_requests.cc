@@ -9,6 +9,7 @@
 
 #include "module/interface/host_access.h"
 #include "module/interface/reader_binding.h"
+#include "module/output/image_requests.h"
 #include "sectex/options.h"
 
 namespace sectex {
@@ -291,7 +292,7 @@ extern "C" intptr_t ConverterRequest(ExportJob *job, int32_t code, intptr_t p, i
     case CREQ_GET_RECORD:
       return CopyEntry(job->records, job->recordCount, SX_RECORD_WORDS, p, n);
     case CREQ_IMAGE:
-      return 0;
+      return HandleImageRequest(job, n, reinterpret_cast<sx_word *>(p));
     case CREQ_GET_OPTION_VALUE:
       return OptionValueRequest(job, p);
     case CREQ_GET_NAME:
