@@ -1,0 +1,622 @@
+#include "converters/common/converter.h"
+
+#include <algorithm>
+#include <new>
+
+#include "converters/common/text.h"
+#include "sectex/options.h"
+
+namespace sectex::conv {
+namespace {
+
+// Past this size a paragraph is written in parts, so memory stays bounded.
+constexpr size_t kBodyLimit = 64 * 1024;
+// What one link keeps of its text, for the plain converter's comparison.
+constexpr size_t kLinkTextLimit = 2048;
+constexpr size_t kMaxTableDepth = 16;
+constexpr size_t kMaxListDepth = 9;
+constexpr size_t kMaxCachedStyles = 4096;
+constexpr uint32_t kMaxSpan = 1000;
+
+constexpr uint32_t kAttributeOrder[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
+                                        ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
+constexpr uint32_t kAllAttributes = ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT |
+                                    ATTR_SUBSCRIPT;
+
+// Begin's flags use the anchor encoding; tokens use the ATTR_* bits.
+uint32_t AttributesFromAnchor(uint32_t flags) {
+  uint32_t attributes = flags & (ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE);
+  if (flags & SX_ANCHOR_ATTR16) attributes |= ATTR_SUPERSCRIPT;
+  if (flags & SX_ANCHOR_ATTR32) attributes |= ATTR_SUBSCRIPT;
+  return attributes;
+}
+
+int ListStart(const ListItem &item) {
+  if (item.kind != LIST_ORDERED) return 1;
+  int start = 0;
+  size_t i = 0;
+  while (i < item.label.size() && i < 6 && item.label[i] >= '0' && item.label[i] <= '9')
+    start = start * 10 + (item.label[i++] - '0');
+  return i ? start : 1;
+}
+
+const char *ModuleOption(const sx_word *options, int word) {
+  return options ? reinterpret_cast<const char *>(options[word]) : nullptr;
+}
+
+}  // namespace
+
+Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
+    : requests_(job, request),
+      images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR), ModuleOption(options, SX_OPT_IMAGE_PREFIX)) {}
+
+// --- entries ---------------------------------------------------------------
+
+void Converter::ResetRun() {
+  // A run that failed never saw End: what it left is dropped unwritten.
+  pending_ = {};
+  paragraph_open_ = paragraph_emitted_ = false;
+  paragraph_ = {};
+  body_.clear();
+  out_.clear();
+  link_.reset();
+  link_text_.clear();
+  open_inline_.clear();
+  lists_.clear();
+  tables_.clear();
+  ignored_tables_ = 0;
+  note_open_ = false;
+}
+
+int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t note_mode) {
+  ResetRun();
+  attributes_ = AttributesFromAnchor(flags);
+  title_ = title == 1;
+  title_done_ = false;
+  note_mode_ = title_ ? 0 : note_mode;
+  section_start_ = !title_ && note_mode_ == 0;
+  if (section_start_) {
+    referenced_.clear();
+    targets_placed_.clear();
+  }
+  bool continues_notes = note_mode_ != 0 && note_mode_ == last_note_mode_;
+  if (!continues_notes) last_note_.reset();
+  if (!title_) {
+    last_note_mode_ = note_mode_;
+    RunStarted(continues_notes);
+  }
+  return 1;
+}
+
+int32_t Converter::End() {
+  if (!title_) {
+    CloseBlocks();
+    if (note_mode_) CloseNoteElement();
+    Flush();
+  }
+  ResetRun();
+  return 1;
+}
+
+intptr_t Converter::Passthrough() {
+  intptr_t refs = rendered_refs_;
+  rendered_refs_ = 0;
+  return refs;
+}
+
+int32_t Converter::Handle(const uint8_t *token) {
+  uint8_t code = token[0];
+  if (code == TOKEN_FILLER) return 1;
+  if (code > TOKEN_MAX_CODE) return -1;
+  TokenView view(token);
+  if (view.length() < TOKEN_HEADER) return -1;
+  try {
+    return Dispatch(view);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+}
+
+int32_t Converter::Dispatch(const TokenView &token) {
+  const int32_t length = token.length();
+  switch (token.code()) {
+    case TOKEN_TEXT_RUN: return OnText(token);
+    case TOKEN_PARAGRAPH_FORMAT: {
+      auto align = token.U8(PARAGRAPH_FORMAT_BYTE);
+      if (!align) return -1;
+      pending_.align = *align;
+      return length;
+    }
+    case TOKEN_TABLE: return OnTable(token);
+    case TOKEN_SPECIAL_CHAR: {
+      auto code_point = token.U32(SPECIAL_CHAR_CODE);
+      if (!code_point) return -1;
+      std::string text;
+      AppendCodePoint(text, *code_point, Escape::kNone);
+      Content(text);
+      return length;
+    }
+    case TOKEN_CHAR_ATTRIBUTE: {
+      auto code = token.I32(CHAR_ATTRIBUTE_CODE);
+      if (!code) return -1;
+      uint32_t bits = static_cast<uint32_t>(*code);
+      if (bits & ATTR_ON) {
+        bits &= ~static_cast<uint32_t>(ATTR_ON);
+        if (bits && (bits & kAllAttributes) == bits) attributes_ |= bits;
+      } else if (bits && (bits & kAllAttributes) == bits) {
+        attributes_ &= ~bits;
+      }
+      return length;
+    }
+    case TOKEN_LIST_ITEM: return OnListItem(token);
+    case TOKEN_BREAK_LONG:
+    case TOKEN_BREAK_SHORT:
+    case TOKEN_PARAGRAPH_END: ParagraphEnd(); return length;
+    case TOKEN_FIELD: return OnField(token);
+    case TOKEN_LINE_BREAK:
+      if (title_) {
+        Content(" ");
+      } else {
+        BeforeContent();
+        LineBreak();
+      }
+      return length;
+    case TOKEN_TAB:
+      if (title_) {
+        Content(" ");
+      } else {
+        BeforeContent();
+        Tab();
+      }
+      return length;
+    case TOKEN_NOTE_PAIR: {
+      auto first = token.I32(NOTE_PAIR_FIRST), second = token.I32(NOTE_PAIR_SECOND);
+      if (!first || !second) return -1;
+      if (*first != -1) OnNoteReference(NoteKind::kFootnote, *first);
+      if (*second != -1) OnNoteReference(NoteKind::kEndnote, *second);
+      return length;
+    }
+    case TOKEN_LINK: return OnLink(token);
+    case TOKEN_BREAK: {
+      auto kind = token.U8(BREAK_KIND);
+      if (!kind) return -1;
+      if (!title_ && (*kind == BREAK_PAGE || *kind == BREAK_RULE)) {
+        EnsureNote();
+        FinishParagraph(true);
+        CloseLists();
+        Break(*kind);
+        Flush();
+      }
+      return length;
+    }
+    case TOKEN_IMAGE: return OnImage(token);
+    case TOKEN_OUTLINE_LEVEL: {
+      auto level = token.I32(OUTLINE_LEVEL_VALUE);
+      if (!level) return -1;
+      pending_.outline_level = *level == -1 ? 1 : std::max(0, *level);
+      return length;
+    }
+    case TOKEN_STYLE: {
+      auto subtype = token.U8(STYLE_SUBTYPE);
+      auto number = token.I32(STYLE_NUMBER);
+      if (!subtype || !number) return -1;
+      if (*subtype == STYLE_PARAGRAPH) pending_.style = *number;
+      return length;
+    }
+    default:
+      // Formatting the output does not show (fonts, regions, charsets,
+      // outline entries) and codes of other parties: stepped over.
+      return length;
+  }
+}
+
+// --- tokens ----------------------------------------------------------------
+
+int32_t Converter::OnText(const TokenView &token) {
+  auto text = token.Counted(TEXT_RUN_COUNT, TEXT_RUN_TEXT);
+  if (!text) return -1;
+  if (!text->empty()) Content(*text);
+  return token.length();
+}
+
+int32_t Converter::OnField(const TokenView &token) {
+  const int32_t length = token.length();
+  auto subtype = token.U8(FIELD_SUBTYPE);
+  if (!subtype) return -1;
+  switch (*subtype) {
+    case FIELD_NOTE1:
+    case FIELD_NOTE2: {
+      auto id = token.I32(FIELD_NOTE_ID);
+      if (!id) return -1;
+      OnNoteReference(*subtype == FIELD_NOTE1 ? NoteKind::kFootnote : NoteKind::kEndnote, *id);
+      return length;
+    }
+    case FIELD_REF6:
+    case FIELD_REF7: {
+      auto id = token.U32(FIELD_REF_ID);
+      if (!id) return -1;
+      OnNoteReference(*subtype == FIELD_REF6 ? NoteKind::kComment : NoteKind::kReference,
+                      static_cast<int32_t>(*id));
+      return length;
+    }
+    case FIELD_DATE: {
+      // The date's text may reach into the room after the length field's end.
+      if (length < DATE_RUN_TEXT || length > INT32_MAX - SX_DATE_ROOM) return -1;
+      const int32_t occupied = length + SX_DATE_ROOM;
+      uint32_t count = sx_get_u32(token.data() + DATE_RUN_COUNT);
+      if (count > static_cast<uint32_t>(occupied - DATE_RUN_TEXT)) return -1;
+      if (count) Content(token.Bytes(DATE_RUN_TEXT, static_cast<int32_t>(count)));
+      return occupied;
+    }
+    default: return length;
+  }
+}
+
+std::optional<NoteKind> Converter::RunNoteKind() const {
+  if (note_mode_ & (SX_NOTE_LIST1 | SX_NOTE_LIST1B)) return NoteKind::kFootnote;
+  if (note_mode_ & (SX_NOTE_LIST2 | SX_NOTE_LIST2B)) return NoteKind::kEndnote;
+  if (note_mode_ & (SX_NOTE_REFS6 | SX_NOTE_ALL6)) return NoteKind::kComment;
+  if (note_mode_ & (SX_NOTE_REFS7 | SX_NOTE_ALL7)) return NoteKind::kReference;
+  return std::nullopt;
+}
+
+void Converter::OnNoteReference(NoteKind kind, int32_t id) {
+  if (title_) return;
+  if (note_mode_ && RunNoteKind() == kind) {
+    // The mark of the next note.
+    CloseNoteElement();
+    note_ = Note{kind, id, false};
+    OpenNote(note_);
+    note_open_ = true;
+    last_note_ = note_;
+    return;
+  }
+  BeforeContent();
+  bool first = referenced_.insert({static_cast<int>(kind), id}).second;
+  NoteReference(kind, id, first);
+  rendered_refs_ |= intptr_t{1} << static_cast<int>(kind);
+}
+
+int32_t Converter::OnLink(const TokenView &token) {
+  const int32_t length = token.length();
+  auto subtype = token.U8(LINK_SUBTYPE);
+  if (!subtype) return -1;
+  if (*subtype == LINK_START) {
+    auto id = token.I32(LINK_ID);
+    if (!id) return -1;
+    if (title_) return length;
+    EndLink();
+    Link link;
+    if (auto name = requests_.Name(*id)) link.address = ClassifyAddress(*name);
+    if (link.address.kind == Address::Kind::kInternal) link.target_id = target_ids_.IdFor(link.address.href);
+    link_ = std::move(link);
+    link_text_.clear();
+  } else if (*subtype == LINK_END) {
+    if (!title_) EndLink();
+  } else if (*subtype == LINK_TARGET) {
+    auto target = token.U32(6);
+    if (!target) return -1;
+    if (title_) return length;
+    std::string name;
+    if (auto counted = token.Counted(LINK_TARGET_NAME_LENGTH, LINK_TARGET_NAME)) {
+      name = std::string(*counted);
+    } else if (length >= LINK_TARGET_NAME) {
+      return -1;  // a name whose count lies
+    }
+    if (name.empty()) name = "target-" + std::to_string(*target);
+    const std::string &id = target_ids_.IdFor(name);
+    if (targets_placed_.insert(id).second) {
+      BeforeContent();
+      Target(id);
+    }
+  }
+  return length;
+}
+
+void Converter::EndLink() {
+  if (!link_) return;
+  if (paragraph_open_) LinkEnded(*link_, link_text_);
+  link_.reset();
+  link_text_.clear();
+}
+
+int32_t Converter::OnListItem(const TokenView &token) {
+  auto level = token.U8(LIST_ITEM_LEVEL), kind = token.U8(LIST_ITEM_KIND);
+  auto list = token.U32(LIST_ITEM_LIST);
+  auto label = token.Counted(LIST_ITEM_LABEL_LENGTH, LIST_ITEM_LABEL);
+  if (!level || !kind || !list || !label) return -1;
+  ListItem item{*level, *kind == LIST_ORDERED ? uint8_t{LIST_ORDERED} : uint8_t{LIST_BULLET}, *list, {}};
+  AppendText(item.label, *label, Escape::kNone);
+  if (title_) {
+    if (!item.label.empty()) Content(item.label + " ");
+  } else if (!paragraph_emitted_) {
+    pending_.item = std::move(item);
+  }
+  return token.length();
+}
+
+int32_t Converter::OnImage(const TokenView &token) {
+  auto image = ParseImage(token);
+  if (!image) return -1;
+  if (title_) return token.length();
+  BeforeContent();
+  Image(*image, images_.Place(token.data(), *image));
+  if (body_.size() > kBodyLimit) FlushBody(false);
+  return token.length();
+}
+
+int32_t Converter::OnTable(const TokenView &token) {
+  auto subtype = token.U8(TABLE_SUBTYPE);
+  auto value = token.U32(TABLE_VALUE);
+  if (!subtype || !value) return -1;
+  if (title_) return token.length();
+  EnsureNote();
+  FinishParagraph();
+  switch (*subtype) {
+    case TABLE_START:
+      if (tables_.size() >= kMaxTableDepth) {
+        ++ignored_tables_;
+        break;
+      }
+      CloseLists();
+      if (!tables_.empty() && !tables_.back().cell) {  // a table needs a cell to sit in
+        if (!tables_.back().row) OpenRow(), tables_.back().row = true;
+        OpenCell(1), tables_.back().cell = true;
+      }
+      OpenTable(std::min(*value, kMaxSpan));
+      tables_.push_back({});
+      break;
+    case TABLE_ROW_START:
+      if (tables_.empty()) break;
+      CloseLists();
+      if (tables_.back().cell) CloseCell(), tables_.back().cell = false;
+      if (tables_.back().row) CloseRow();
+      OpenRow();
+      tables_.back().row = true;
+      break;
+    case TABLE_CELL_START:
+      if (tables_.empty()) break;
+      CloseLists();
+      if (tables_.back().cell) CloseCell();
+      if (!tables_.back().row) OpenRow(), tables_.back().row = true;
+      OpenCell(std::clamp<uint32_t>(*value, 1, kMaxSpan));
+      tables_.back().cell = true;
+      break;
+    case TABLE_CELL_END:
+      if (tables_.empty() || !tables_.back().cell) break;
+      CloseLists();
+      CloseCell();
+      tables_.back().cell = false;
+      break;
+    case TABLE_ROW_END:
+      if (tables_.empty() || !tables_.back().row) break;
+      CloseLists();
+      if (tables_.back().cell) CloseCell(), tables_.back().cell = false;
+      CloseRow();
+      tables_.back().row = false;
+      break;
+    case TABLE_END:
+      if (ignored_tables_) {
+        --ignored_tables_;
+      } else if (!tables_.empty()) {
+        CloseTableLevel();
+      }
+      break;
+    default: break;
+  }
+  Flush();
+  return token.length();
+}
+
+// --- paragraphs ----------------------------------------------------------------
+
+void Converter::Content(std::string_view text) {
+  if (title_) {
+    if (title_done_) return;
+    std::string plain;
+    AppendText(plain, text, Escape::kNone);
+    requests_.Write(plain);
+    return;
+  }
+  BeforeContent();
+  if (link_ && link_text_.size() < kLinkTextLimit) link_text_ += text.substr(0, kLinkTextLimit - link_text_.size());
+  Text(text);
+  if (body_.size() > kBodyLimit) FlushBody(false);
+}
+
+void Converter::BeforeContent() {
+  EnsureNote();
+  paragraph_open_ = true;
+  Reconcile();
+}
+
+std::vector<Inline> Converter::WantedInline() const {
+  std::vector<Inline> wanted;
+  bool shows_link = link_ && link_->address.kind != Address::Kind::kRefused;
+  if (inline_style_ == InlineStyle::kFlat) {
+    if (shows_link) wanted.push_back({true, 0});
+    if (attributes_) wanted.push_back({false, attributes_});
+  } else {
+    for (uint32_t attribute : kAttributeOrder)
+      if (attributes_ & attribute) wanted.push_back({false, attribute});
+    if (shows_link) wanted.push_back({true, 0});
+  }
+  return wanted;
+}
+
+// Brings the open inline elements in line with the attributes and link in
+// force: closes from the innermost element that no longer applies, then opens
+// what is missing. Called before content, so toggles without text between
+// them leave no empty elements.
+void Converter::Reconcile() {
+  std::vector<Inline> wanted = WantedInline();
+  size_t keep = 0;
+  if (inline_style_ == InlineStyle::kFlat) {
+    while (keep < open_inline_.size() && keep < wanted.size() && open_inline_[keep] == wanted[keep]) ++keep;
+  } else {
+    while (keep < open_inline_.size() &&
+           std::find(wanted.begin(), wanted.end(), open_inline_[keep]) != wanted.end())
+      ++keep;
+  }
+  while (open_inline_.size() > keep) {
+    CloseInline(open_inline_.back());
+    open_inline_.pop_back();
+  }
+  for (const Inline &element : wanted) {
+    if (std::find(open_inline_.begin(), open_inline_.end(), element) != open_inline_.end()) continue;
+    OpenInline(element);
+    open_inline_.push_back(element);
+  }
+}
+
+void Converter::CloseAllInline() {
+  while (!open_inline_.empty()) {
+    CloseInline(open_inline_.back());
+    open_inline_.pop_back();
+  }
+}
+
+void Converter::ParagraphEnd() {
+  if (title_) {
+    title_done_ = true;
+    return;
+  }
+  if (note_mode_ && !paragraph_open_ && !note_open_) last_note_.reset();  // the separator between notes
+  FinishParagraph();
+  pending_ = {};
+  section_start_ = false;
+}
+
+const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
+  if (auto found = styles_.find(number); found != styles_.end()) return found->second;
+  if (styles_.size() >= kMaxCachedStyles) styles_.clear();
+  return styles_.emplace(number, requests_.Style(number)).first->second;
+}
+
+int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
+  int level = pending_.outline_level;
+  if (level <= 0 && style) {
+    if (style->level < 0) return 0;  // a style that is never a heading
+    level = style->level;
+  }
+  if (level <= 0 && section_start_) level = requests_.SectionLevel();
+  return std::clamp(level, 0, 6);
+}
+
+// Writes the body so far; on the first part the paragraph's form is decided.
+void Converter::FlushBody(bool last) {
+  if (!paragraph_emitted_) {
+    paragraph_ = {};
+    const std::optional<StyleInfo> *style = pending_.style > 0 ? &StyleOf(pending_.style) : nullptr;
+    if (style && *style) paragraph_.style = (*style)->name;
+    paragraph_.level = ResolveLevel(style ? *style : std::nullopt);
+    paragraph_.align = pending_.align;
+    if (pending_.item && paragraph_.level == 0) {
+      PlaceInList(*pending_.item);
+      paragraph_.item = pending_.item;
+    } else {
+      CloseLists();
+      if (pending_.item) paragraph_.label = pending_.item->label;
+    }
+  }
+  EmitParagraph(paragraph_, !paragraph_emitted_, last);
+  paragraph_emitted_ = true;
+  body_.clear();
+  Flush();
+}
+
+void Converter::FinishParagraph(bool keep_properties) {
+  if (!paragraph_open_) return;
+  EndLink();
+  CloseAllInline();
+  if (paragraph_emitted_ || !body_.empty()) FlushBody(true);
+  body_.clear();
+  paragraph_open_ = paragraph_emitted_ = false;
+  if (keep_properties) {
+    pending_.item.reset();
+  } else {
+    pending_ = {};
+  }
+}
+
+// --- lists, tables, notes --------------------------------------------------------
+
+void Converter::PlaceInList(const ListItem &item) {
+  // An item may go one level deeper than the list it follows, no further.
+  size_t level = std::min({static_cast<size_t>(item.level), lists_.size(), kMaxListDepth - 1});
+  while (lists_.size() > level + 1) {
+    CloseItem();
+    CloseList(lists_.back());
+    lists_.pop_back();
+  }
+  if (lists_.size() == level + 1) {
+    CloseItem();
+    if (lists_.back().kind != item.kind || lists_.back().id != item.list) {
+      CloseList(lists_.back());
+      lists_.pop_back();
+    }
+  }
+  if (lists_.size() == level) {
+    lists_.push_back(List{item.kind, item.list, ListStart(item)});
+    OpenList(lists_.back());
+  }
+  OpenItem(item);
+}
+
+void Converter::CloseLists() {
+  while (!lists_.empty()) {
+    CloseItem();
+    CloseList(lists_.back());
+    lists_.pop_back();
+  }
+}
+
+void Converter::CloseTableLevel() {
+  FinishParagraph();
+  CloseLists();
+  Table &table = tables_.back();
+  if (table.cell) CloseCell();
+  if (table.row) CloseRow();
+  CloseTable();
+  tables_.pop_back();
+}
+
+void Converter::CloseTables() {
+  while (!tables_.empty()) CloseTableLevel();
+  ignored_tables_ = 0;
+}
+
+void Converter::CloseBlocks() {
+  FinishParagraph();
+  CloseLists();
+  CloseTables();
+}
+
+void Converter::EnsureNote() {
+  if (!note_mode_ || note_open_) return;
+  if (last_note_) {
+    note_ = *last_note_;
+    note_.continued = true;
+  } else {
+    note_ = Note{RunNoteKind().value_or(NoteKind::kFootnote), std::nullopt, false};
+  }
+  OpenNote(note_);
+  note_open_ = true;
+  last_note_ = note_;
+}
+
+void Converter::CloseNoteElement() {
+  if (!note_open_) return;
+  CloseBlocks();
+  CloseNote(note_);
+  note_open_ = false;
+  Flush();
+}
+
+void Converter::Flush() {
+  if (out_.empty()) return;
+  requests_.Write(out_);
+  out_.clear();
+}
+
+}  // namespace sectex::conv

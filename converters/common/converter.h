@@ -1,0 +1,219 @@
+// The part that the three converters share: reading every token, keeping the
+// state of paragraphs, character attributes, links, lists, tables and notes,
+// and calling the output format's hooks in an order that always nests.
+//
+// Output model. Inline content of the current paragraph collects in body();
+// blocks collect in out(), which is written with one CREQ_WRITE after each
+// block. Every block ends with a newline, so each write is whole lines and
+// the module's line breaking never has to cut inside a word or a tag.
+//
+// Note runs. A note's sub-stream starts with its mark, a Field of the run's
+// kind; the mark opens the note. End closes what is open, the note too; a
+// later run of the same note mode whose content comes without a mark first
+// continues the last note (a note that spans several chunks), and a run that
+// holds only the separator ends it.
+#ifndef SECTEX_CONVERTERS_COMMON_CONVERTER_H
+#define SECTEX_CONVERTERS_COMMON_CONVERTER_H
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "converters/common/address.h"
+#include "converters/common/identifiers.h"
+#include "converters/common/images.h"
+#include "converters/common/requests.h"
+#include "converters/common/token_view.h"
+
+namespace sectex::conv {
+
+enum class NoteKind { kFootnote, kEndnote, kComment, kReference };
+
+struct Note {
+  NoteKind kind = NoteKind::kFootnote;
+  std::optional<int32_t> id;  // none for a body that came without its mark
+  bool continued = false;     // a later part of a note split over runs
+};
+
+struct ListItem {
+  int level = 0;
+  uint8_t kind = LIST_BULLET;
+  uint32_t list = 0;
+  std::string label;
+};
+
+struct Paragraph {
+  int level = 0;  // heading level 1..6, 0 for a body paragraph
+  std::string style;
+  uint8_t align = SX_ALIGN_LEFT;
+  std::optional<ListItem> item;  // set for a list paragraph that is no heading
+  std::string label;             // a heading's list label, written before its text
+};
+
+struct List {
+  uint8_t kind = LIST_BULLET;
+  uint32_t id = 0;
+  int start = 1;  // the first item's number, from its label
+};
+
+struct Link {
+  Address address;
+  std::string target_id;  // kInternal: the id of the link target
+};
+
+// One open inline element: an attribute (bits ATTR_*) or the current link.
+struct Inline {
+  bool link = false;
+  uint32_t attributes = 0;
+  bool operator==(const Inline &) const = default;
+};
+
+class Converter {
+ public:
+  Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *options);
+  virtual ~Converter() = default;
+  Converter(const Converter &) = delete;
+  Converter &operator=(const Converter &) = delete;
+
+  int32_t Begin(uint32_t flags, int32_t title, uint32_t note_mode);
+  int32_t End();
+  intptr_t Passthrough();
+  // Answers the bytes the token occupies, or -1.
+  int32_t Handle(const uint8_t *token);
+
+ protected:
+  // How attributes nest: one element per attribute inside the link, or one
+  // element for the whole set of attributes, inside the link.
+  enum class InlineStyle { kNested, kFlat };
+  void SetInlineStyle(InlineStyle style) { inline_style_ = style; }
+
+  // --- inline hooks: append to body() -----------------------------------
+  virtual void Text(std::string_view text) = 0;  // raw document text
+  virtual void OpenInline(const Inline &element) = 0;
+  virtual void CloseInline(const Inline &element) = 0;
+  virtual void LineBreak() = 0;
+  virtual void Tab() = 0;
+  // first: this is the first reference to the note in the section.
+  virtual void NoteReference(NoteKind kind, int32_t id, bool first) = 0;
+  virtual void Target(const std::string &id) = 0;
+  virtual void Image(const ImageToken &image, const PlacedImage &placed) = 0;
+  // A link ends while its paragraph is still open; text is what it showed.
+  virtual void LinkEnded(const Link &, std::string_view /*text*/) {}
+  // A run other than a title begins; continues_notes: a note run that
+  // follows a run of the same note mode.
+  virtual void RunStarted(bool /*continues_notes*/) {}
+
+  // --- block hooks: append to out() --------------------------------------
+  // The paragraph's content is body(); a paragraph longer than the body limit
+  // comes in parts (first and last tell which).
+  virtual void EmitParagraph(const Paragraph &paragraph, bool first, bool last) = 0;
+  virtual void OpenList(const List &list) = 0;
+  virtual void CloseList(const List &list) = 0;
+  virtual void OpenItem(const ListItem &item) = 0;
+  virtual void CloseItem() = 0;
+  virtual void Break(uint8_t kind) = 0;
+  virtual void OpenTable(uint32_t columns) = 0;
+  virtual void CloseTable() = 0;
+  virtual void OpenRow() = 0;
+  virtual void CloseRow() = 0;
+  virtual void OpenCell(uint32_t span) = 0;
+  virtual void CloseCell() = 0;
+  virtual void OpenNote(const Note &note) = 0;
+  virtual void CloseNote(const Note &note) = 0;
+
+  std::string &body() { return body_; }
+  std::string &out() { return out_; }
+  const Link *link() const { return link_ ? &*link_ : nullptr; }
+  bool in_note_run() const { return note_mode_ != 0; }
+
+ private:
+  struct Table {
+    bool row = false, cell = false;
+  };
+  struct Pending {  // properties of the paragraph being read
+    int outline_level = 0;
+    int32_t style = 0;
+    uint8_t align = SX_ALIGN_LEFT;
+    std::optional<ListItem> item;
+  };
+
+  int32_t Dispatch(const TokenView &token);
+  int32_t OnText(const TokenView &token);
+  int32_t OnField(const TokenView &token);
+  int32_t OnLink(const TokenView &token);
+  int32_t OnTable(const TokenView &token);
+  int32_t OnListItem(const TokenView &token);
+  int32_t OnImage(const TokenView &token);
+  void OnNoteReference(NoteKind kind, int32_t id);
+
+  // Text content: in a title run written at once, else into the body.
+  void Content(std::string_view text);
+  void BeforeContent();
+  void Reconcile();
+  std::vector<Inline> WantedInline() const;
+  void CloseAllInline();
+  void EndLink();
+  void FinishParagraph(bool keep_properties = false);
+  void FlushBody(bool last);
+  void ParagraphEnd();
+  int ResolveLevel(const std::optional<StyleInfo> &style);
+  const std::optional<StyleInfo> &StyleOf(int32_t number);
+  void PlaceInList(const ListItem &item);
+  void CloseLists();
+  void CloseTables();
+  void CloseTableLevel();
+  void EnsureNote();
+  void CloseNoteElement();
+  std::optional<NoteKind> RunNoteKind() const;
+  void CloseBlocks();
+  void Flush();
+  void ResetRun();
+
+  Requests requests_;
+  ImageExporter images_;
+  TargetIds target_ids_;
+  InlineStyle inline_style_ = InlineStyle::kNested;
+
+  // The run.
+  bool title_ = false;
+  bool title_done_ = false;
+  uint32_t note_mode_ = 0;
+  uint32_t last_note_mode_ = 0;
+  bool section_start_ = false;  // the run's first paragraph is still to end
+
+  // The paragraph.
+  Pending pending_;
+  bool paragraph_open_ = false;     // content has started
+  bool paragraph_emitted_ = false;  // its first part was written
+  Paragraph paragraph_;
+  std::string body_, out_;
+
+  // Inline state.
+  uint32_t attributes_ = 0;
+  std::optional<Link> link_;
+  std::string link_text_;
+  std::vector<Inline> open_inline_;
+
+  std::vector<List> lists_;
+  std::vector<Table> tables_;
+  int ignored_tables_ = 0;
+
+  bool note_open_ = false;
+  Note note_;
+  std::optional<Note> last_note_;
+
+  intptr_t rendered_refs_ = 0;
+  std::set<std::pair<int, int32_t>> referenced_;  // notes referenced in this section
+  std::unordered_set<std::string> targets_placed_;
+  std::unordered_map<int32_t, std::optional<StyleInfo>> styles_;
+};
+
+}  // namespace sectex::conv
+
+#endif

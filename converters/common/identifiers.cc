@@ -1,0 +1,40 @@
+#include "converters/common/identifiers.h"
+
+namespace sectex::conv {
+namespace {
+
+bool IsNameByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// Ids of the forms the converters use for notes, which a target must not take.
+bool LooksLikeNoteId(std::string_view id) {
+  for (std::string_view prefix : {"fn", "en", "cm", "rf"}) {
+    if (id.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = id.substr(prefix.size());
+    if (rest.substr(0, 3) == "ref") rest.remove_prefix(3);
+    if (!rest.empty() && rest.front() == '-') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SanitizeName(std::string_view text, size_t max_length) {
+  std::string name;
+  for (char c : text.substr(0, max_length)) name += IsNameByte(c) ? c : '_';
+  return name;
+}
+
+const std::string &TargetIds::IdFor(std::string_view name) {
+  std::string key(name);
+  if (auto found = ids_.find(key); found != ids_.end()) return found->second;
+  std::string base = SanitizeName(name);
+  if (base.empty() || LooksLikeNoteId(base)) base = "t-" + base;
+  std::string id = base;
+  for (int n = 2; taken_.count(id); ++n) id = base + "-" + std::to_string(n);
+  taken_.insert(id);
+  return ids_.emplace(std::move(key), std::move(id)).first->second;
+}
+
+}  // namespace sectex::conv

@@ -1,0 +1,30 @@
+// Names that the converters put into id and class attributes and into file
+// names: only [A-Za-z0-9_-] (and '.' in file names) survive.
+#ifndef SECTEX_CONVERTERS_COMMON_IDENTIFIERS_H
+#define SECTEX_CONVERTERS_COMMON_IDENTIFIERS_H
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace sectex::conv {
+
+// Every other byte becomes '_'; the result is at most max_length bytes.
+std::string SanitizeName(std::string_view text, size_t max_length = 64);
+
+// The ids that link targets get, from their names. One name always maps to
+// the same id; two names that sanitise alike get distinct ids, and no id can
+// collide with the note ids of the converters ("fn-1", "fnref-1", ...).
+class TargetIds {
+ public:
+  const std::string &IdFor(std::string_view name);
+
+ private:
+  std::unordered_map<std::string, std::string> ids_;
+  std::unordered_set<std::string> taken_;
+};
+
+}  // namespace sectex::conv
+
+#endif

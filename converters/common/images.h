@@ -1,0 +1,57 @@
+// Images: the image token's fields, and the copy of the image into the
+// output folder that a section file then refers to.
+#ifndef SECTEX_CONVERTERS_COMMON_IMAGES_H
+#define SECTEX_CONVERTERS_COMMON_IMAGES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "converters/common/requests.h"
+#include "converters/common/token_view.h"
+
+namespace sectex::conv {
+
+struct ImageToken {
+  std::string name;  // a path, or the name of an object of the document
+  uint32_t width = 0, height = 0, flags = 0;
+  std::string alt;
+};
+// Null when the token's length cannot hold its fields.
+std::optional<ImageToken> ParseImage(const TokenView &token);
+
+struct PlacedImage {
+  std::string reference;  // how the output refers to the copy; empty when not copied
+  int32_t width = 0;      // twips, 0 when unknown
+  int32_t height = 0;
+};
+
+class ImageExporter {
+ public:
+  // output_dir null: nothing is copied. prefix is put before file names.
+  ImageExporter(const Requests &requests, const char *output_dir, const char *prefix);
+  // Asks the module for the image behind token, copies it once per source
+  // and releases the module's target again.
+  PlacedImage Place(const uint8_t *token, const ImageToken &image);
+
+ private:
+  struct Copy {
+    std::string file;
+    int32_t width = 0, height = 0;
+  };
+  std::optional<Copy> CopyImage(const sx_word *request, const ImageToken &image);
+  std::string UniqueFileName(const std::string &source, const char *extension);
+
+  const Requests &requests_;
+  std::string output_dir_;
+  std::string prefix_;
+  bool enabled_;
+  std::unordered_map<std::string, std::optional<Copy>> copies_;  // by source
+  std::unordered_set<std::string> file_names_;
+};
+
+}  // namespace sectex::conv
+
+#endif

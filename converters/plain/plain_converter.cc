@@ -1,0 +1,255 @@
+#include "converters/plain/plain_converter.h"
+
+#include <algorithm>
+
+#include "converters/common/notes.h"
+#include "converters/common/text.h"
+
+namespace sectex::conv {
+namespace {
+
+constexpr size_t kWidth = 78;
+constexpr size_t kMaxColumn = 40;
+// A table holding more than this is written in pieces of rows.
+constexpr size_t kTableBytesLimit = 1 << 20;
+
+std::vector<std::string> Indented(std::string_view text, const std::string &first, size_t hanging) {
+  size_t width = kWidth > first.size() + 10 ? kWidth - std::max(DisplayWidth(first), hanging) : 10;
+  std::vector<std::string> lines = WrapWords(text, width);
+  for (size_t i = 0; i < lines.size(); ++i)
+    lines[i] = (i == 0 ? first : std::string(hanging, ' ')) + lines[i];
+  return lines;
+}
+
+std::string Padded(const std::string &text, size_t width) {
+  size_t have = DisplayWidth(text);
+  return have >= width ? text : text + std::string(width - have, ' ');
+}
+
+}  // namespace
+
+void PlainConverter::RunStarted(bool continues_notes) {
+  if (!continues_notes) blank_pending_ = after_item_ = false;
+  tables_.clear();
+  note_prefix_.clear();
+}
+
+void PlainConverter::Text(std::string_view text) { AppendText(body(), text, Escape::kNone); }
+
+void PlainConverter::OpenInline(const Inline &) {}
+
+void PlainConverter::CloseInline(const Inline &) {}
+
+void PlainConverter::LineBreak() { body() += ' '; }
+
+void PlainConverter::Tab() { body() += ' '; }
+
+void PlainConverter::NoteReference(NoteKind kind, int32_t id, bool) { body() += "[" + NoteLabel(kind, id) + "]"; }
+
+void PlainConverter::Target(const std::string &) {}
+
+void PlainConverter::Image(const ImageToken &image, const PlacedImage &placed) {
+  size_t slash = image.name.find_last_of("/\\");
+  std::string name = image.alt.empty() ? image.name.substr(slash == std::string::npos ? 0 : slash + 1) : image.alt;
+  std::string &out = body();
+  out += "[image: ";
+  AppendText(out, name, Escape::kNone);
+  if (!placed.reference.empty()) out += " <" + placed.reference + ">";
+  out += ']';
+}
+
+void PlainConverter::LinkEnded(const Link &link, std::string_view text) {
+  if (link.address.kind != Address::Kind::kWeb) return;
+  std::string shown(text);
+  const std::string &href = link.address.href;
+  if (shown == href || "mailto:" + shown == href || "http://" + shown == href) return;
+  body() += " <";
+  AppendText(body(), href, Escape::kNone);
+  body() += '>';
+}
+
+PlainConverter::Cell *PlainConverter::CurrentCell() {
+  if (tables_.empty() || tables_.back().rows.empty() || tables_.back().rows.back().empty()) return nullptr;
+  return &tables_.back().rows.back().back();
+}
+
+void PlainConverter::StartBlock(bool list_item) {
+  if (blank_pending_ && !(list_item && after_item_)) out() += '\n';
+  blank_pending_ = true;
+  after_item_ = list_item;
+}
+
+void PlainConverter::WriteLines(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) {
+    std::string trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    out() += trimmed + '\n';
+  }
+}
+
+void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool) {
+  std::string text = body();
+  if (first && !paragraph.label.empty()) text = paragraph.label + " " + text;
+  if (Cell *cell = CurrentCell()) {
+    if (paragraph.item && first) text = paragraph.item->label + " " + text;
+    if (first || cell->paragraphs.empty()) {
+      cell->paragraphs.push_back(text);
+      cell->preformatted.push_back(false);
+    } else {
+      cell->paragraphs.back() += text;
+    }
+    tables_.back().bytes += text.size();
+    return;
+  }
+  if (first) StartBlock(paragraph.item.has_value());
+  std::vector<std::string> lines;
+  if (paragraph.item) {
+    std::string indent(2 * static_cast<size_t>(paragraph.item->level), ' ');
+    std::string label = paragraph.item->label.empty() ? "-" : paragraph.item->label;
+    std::string lead = first ? indent + label + " " : std::string(indent.size() + DisplayWidth(label) + 1, ' ');
+    lines = Indented(text, lead, DisplayWidth(lead));
+  } else if (paragraph.level >= 3) {
+    lines = Indented(text, first ? std::string(static_cast<size_t>(paragraph.level), '#') + " " : "", 0);
+  } else if (first && !note_prefix_.empty()) {
+    lines = Indented(text, note_prefix_, DisplayWidth(note_prefix_));
+    note_prefix_.clear();
+  } else {
+    lines = Indented(text, "", 0);
+  }
+  WriteLines(lines);
+  if (paragraph.level == 1 || paragraph.level == 2) {
+    size_t width = 0;
+    for (const std::string &line : lines) width = std::max(width, DisplayWidth(line));
+    out() += std::string(std::max<size_t>(width, 1), paragraph.level == 1 ? '=' : '-') + '\n';
+  }
+}
+
+void PlainConverter::OpenList(const List &) {}
+
+void PlainConverter::CloseList(const List &) { after_item_ = false; }
+
+void PlainConverter::OpenItem(const ListItem &) {}
+
+void PlainConverter::CloseItem() {}
+
+void PlainConverter::Break(uint8_t kind) {
+  if (CurrentCell()) return;
+  StartBlock(false);
+  out() += kind == BREAK_PAGE ? "\f\n" : "* * *\n";
+}
+
+void PlainConverter::OpenTable(uint32_t) { tables_.emplace_back(); }
+
+void PlainConverter::OpenRow() {
+  if (!tables_.empty()) tables_.back().rows.emplace_back();
+}
+
+void PlainConverter::CloseRow() {
+  if (tables_.size() == 1 && tables_.back().bytes > kTableBytesLimit) FlushTable(tables_.back());
+}
+
+void PlainConverter::OpenCell(uint32_t span) {
+  if (tables_.empty() || tables_.back().rows.empty()) return;
+  Cell cell;
+  cell.span = span;
+  tables_.back().rows.back().push_back(std::move(cell));
+}
+
+void PlainConverter::CloseCell() {}
+
+void PlainConverter::CloseTable() {
+  if (tables_.empty()) return;
+  Table table = std::move(tables_.back());
+  tables_.pop_back();
+  if (Cell *cell = CurrentCell()) {
+    for (std::string &line : RenderTable(table)) {
+      tables_.back().bytes += line.size();
+      cell->paragraphs.push_back(std::move(line));
+      cell->preformatted.push_back(true);
+    }
+    return;
+  }
+  FlushTable(table);
+}
+
+void PlainConverter::FlushTable(Table &table) {
+  if (!table.rows.empty()) {
+    StartBlock(false);
+    WriteLines(RenderTable(table));
+  }
+  table.rows.clear();
+  table.bytes = 0;
+}
+
+// Columns as wide as their widest cell (up to kMaxColumn, where text wraps),
+// cells separated by " | ". A cell spanning columns gets their widths and
+// the separators between them.
+std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
+  size_t columns = 0;
+  for (const Row &row : table.rows) {
+    size_t used = 0;
+    for (const Cell &cell : row) used += cell.span;
+    columns = std::max(columns, used);
+  }
+  columns = std::min<size_t>(columns, 1000);
+  std::vector<size_t> widths(columns, 1);
+  for (const Row &row : table.rows) {
+    size_t column = 0;
+    for (const Cell &cell : row) {
+      if (column >= columns) break;
+      size_t natural = 0;
+      for (size_t i = 0; i < cell.paragraphs.size(); ++i) {
+        size_t width = DisplayWidth(cell.paragraphs[i]);
+        natural = std::max(natural, cell.preformatted[i] ? width : std::min(width, kMaxColumn));
+      }
+      size_t last = std::min(column + cell.span, columns) - 1;
+      size_t spanned = 3 * (last - column);
+      for (size_t c = column; c <= last; ++c) spanned += widths[c];
+      if (natural > spanned) widths[last] += natural - spanned;
+      column += cell.span;
+    }
+  }
+  std::vector<std::string> lines;
+  for (const Row &row : table.rows) {
+    std::vector<std::vector<std::string>> cells;
+    std::vector<size_t> cell_widths;
+    size_t column = 0;
+    for (const Cell &cell : row) {
+      if (column >= columns) break;
+      size_t last = std::min(column + cell.span, columns) - 1;
+      size_t width = 3 * (last - column);
+      for (size_t c = column; c <= last; ++c) width += widths[c];
+      std::vector<std::string> cell_lines;
+      for (size_t i = 0; i < cell.paragraphs.size(); ++i) {
+        auto part = CutLines(cell.paragraphs[i], width);
+        cell_lines.insert(cell_lines.end(), part.begin(), part.end());
+      }
+      cells.push_back(std::move(cell_lines));
+      cell_widths.push_back(width);
+      column += cell.span;
+    }
+    for (; column < columns; ++column) {  // a short row still shows its empty cells
+      cells.emplace_back();
+      cell_widths.push_back(widths[column]);
+    }
+    size_t height = 1;
+    for (const auto &cell : cells) height = std::max(height, cell.size());
+    for (size_t line = 0; line < height; ++line) {
+      std::string text;
+      for (size_t c = 0; c < cells.size(); ++c) {
+        if (c) text += " | ";
+        text += Padded(line < cells[c].size() ? cells[c][line] : "", cell_widths[c]);
+      }
+      lines.push_back(std::move(text));
+    }
+  }
+  return lines;
+}
+
+void PlainConverter::OpenNote(const Note &note) {
+  note_prefix_ = note.id && !note.continued ? "[" + NoteLabel(note.kind, *note.id) + "] " : "";
+}
+
+void PlainConverter::CloseNote(const Note &) { note_prefix_.clear(); }
+
+}  // namespace sectex::conv

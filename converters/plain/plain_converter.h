@@ -1,0 +1,69 @@
+// plainemit: plain text, wrapped at 78 columns.
+#ifndef SECTEX_CONVERTERS_PLAIN_PLAIN_CONVERTER_H
+#define SECTEX_CONVERTERS_PLAIN_PLAIN_CONVERTER_H
+
+#include <string>
+#include <vector>
+
+#include "converters/common/converter.h"
+
+namespace sectex::conv {
+
+class PlainConverter : public Converter {
+ public:
+  PlainConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
+      : Converter(job, request, options) {}
+
+ protected:
+  void Text(std::string_view text) override;
+  void OpenInline(const Inline &element) override;
+  void CloseInline(const Inline &element) override;
+  void LineBreak() override;
+  void Tab() override;
+  void NoteReference(NoteKind kind, int32_t id, bool first) override;
+  void Target(const std::string &id) override;
+  void Image(const ImageToken &image, const PlacedImage &placed) override;
+  void EmitParagraph(const Paragraph &paragraph, bool first, bool last) override;
+  void OpenList(const List &list) override;
+  void CloseList(const List &list) override;
+  void OpenItem(const ListItem &item) override;
+  void CloseItem() override;
+  void Break(uint8_t kind) override;
+  void OpenTable(uint32_t columns) override;
+  void CloseTable() override;
+  void OpenRow() override;
+  void CloseRow() override;
+  void OpenCell(uint32_t span) override;
+  void CloseCell() override;
+  void OpenNote(const Note &note) override;
+  void CloseNote(const Note &note) override;
+  void LinkEnded(const Link &link, std::string_view text) override;
+  void RunStarted(bool continues_notes) override;
+
+ private:
+  struct Cell {
+    uint32_t span = 1;
+    std::vector<std::string> paragraphs;
+    std::vector<bool> preformatted;  // lines of a nested table: never rewrapped
+  };
+  using Row = std::vector<Cell>;
+  struct Table {
+    std::vector<Row> rows;
+    size_t bytes = 0;
+  };
+
+  Cell *CurrentCell();
+  void StartBlock(bool list_item);
+  void WriteLines(const std::vector<std::string> &lines);
+  std::vector<std::string> RenderTable(const Table &table) const;
+  void FlushTable(Table &table);
+
+  std::vector<Table> tables_;
+  bool blank_pending_ = false;  // a blank line goes before the next block
+  bool after_item_ = false;     // the last block was a list item
+  std::string note_prefix_;     // "[3] " before the first paragraph of a note
+};
+
+}  // namespace sectex::conv
+
+#endif

@@ -1,0 +1,178 @@
+#include "converters/web/web_converter.h"
+
+#include "converters/common/identifiers.h"
+#include "converters/common/notes.h"
+#include "converters/common/text.h"
+
+namespace sectex::conv {
+namespace {
+
+const char *AttributeTag(uint32_t attribute) {
+  switch (attribute) {
+    case ATTR_BOLD: return "b";
+    case ATTR_ITALIC: return "i";
+    case ATTR_UNDERLINE: return "u";
+    case ATTR_STRIKE: return "s";
+    case ATTR_SUPERSCRIPT: return "sup";
+    default: return "sub";
+  }
+}
+
+void Attribute(std::string &out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  AppendText(out, value, Escape::kMarkup);
+  out += '"';
+}
+
+// The classes of a body paragraph: its style (unless the default one) and
+// its alignment.
+std::string ParagraphClasses(const Paragraph &paragraph) {
+  std::string classes;
+  std::string lower = LowerAscii(paragraph.style);
+  if (!paragraph.style.empty() && lower != "normal" && lower != "standard") classes = SanitizeName(paragraph.style);
+  const char *align = paragraph.align == SX_ALIGN_CENTER    ? "align-center"
+                      : paragraph.align == SX_ALIGN_RIGHT   ? "align-right"
+                      : paragraph.align == SX_ALIGN_JUSTIFY ? "align-justify"
+                                                            : nullptr;
+  if (align) classes += (classes.empty() ? "" : " ") + std::string(align);
+  return classes;
+}
+
+}  // namespace
+
+void WebConverter::Text(std::string_view text) { AppendText(body(), text, Escape::kMarkup); }
+
+void WebConverter::OpenInline(const Inline &element) {
+  if (!element.link) {
+    body() += '<' + std::string(AttributeTag(element.attributes)) + '>';
+    return;
+  }
+  const Link *current = link();
+  body() += "<a";
+  if (current->address.kind == Address::Kind::kInternal)
+    Attribute(body(), "href", "#" + current->target_id);
+  else
+    Attribute(body(), "href", current->address.href);
+  body() += '>';
+}
+
+void WebConverter::CloseInline(const Inline &element) {
+  body() += element.link ? std::string("</a>") : "</" + std::string(AttributeTag(element.attributes)) + '>';
+}
+
+void WebConverter::LineBreak() { body() += "<br>"; }
+
+void WebConverter::Tab() { body() += '\t'; }
+
+void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
+  std::string &out = body();
+  out += "<sup class=\"";
+  out += NoteKindName(kind);
+  out += "-ref\"><a";
+  if (first) Attribute(out, "id", NoteRefId(kind, id));
+  Attribute(out, "href", "#" + NoteId(kind, id));
+  out += '>' + NoteLabel(kind, id) + "</a></sup>";
+}
+
+void WebConverter::Target(const std::string &id) {
+  body() += "<a";
+  Attribute(body(), "id", id);
+  body() += "></a>";
+}
+
+void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
+  std::string &out = body();
+  if (placed.reference.empty()) {
+    if (!image.alt.empty()) {
+      out += "<span class=\"image-alt\">";
+      AppendText(out, image.alt, Escape::kMarkup);
+      out += "</span>";
+    }
+    return;
+  }
+  out += "<img";
+  Attribute(out, "src", placed.reference);
+  Attribute(out, "alt", image.alt);
+  if (int32_t width = TwipsToPixels(placed.width)) Attribute(out, "width", std::to_string(width));
+  if (int32_t height = TwipsToPixels(placed.height)) Attribute(out, "height", std::to_string(height));
+  out += '>';
+}
+
+void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
+  std::string &o = out();
+  std::string tag = paragraph.level ? "h" + std::to_string(paragraph.level) : "p";
+  if (first && !paragraph.item) {
+    o += '<' + tag;
+    if (!paragraph.level) {
+      std::string classes = ParagraphClasses(paragraph);
+      if (!classes.empty()) Attribute(o, "class", classes);
+    }
+    o += '>';
+    if (!paragraph.label.empty()) {
+      AppendText(o, paragraph.label, Escape::kMarkup);
+      o += ' ';
+    }
+  }
+  o += body();
+  if (last) o += paragraph.item ? "\n" : "</" + tag + ">\n";
+}
+
+void WebConverter::OpenList(const List &list) {
+  if (list.kind != LIST_ORDERED) {
+    out() += "<ul>\n";
+    return;
+  }
+  out() += "<ol";
+  if (list.start != 1) Attribute(out(), "start", std::to_string(list.start));
+  out() += ">\n";
+}
+
+void WebConverter::CloseList(const List &list) { out() += list.kind == LIST_ORDERED ? "</ol>\n" : "</ul>\n"; }
+
+void WebConverter::OpenItem(const ListItem &) { out() += "<li>"; }
+
+void WebConverter::CloseItem() { out() += "</li>\n"; }
+
+void WebConverter::Break(uint8_t kind) { out() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n"; }
+
+void WebConverter::OpenTable(uint32_t) { out() += "<table>\n"; }
+
+void WebConverter::CloseTable() { out() += "</table>\n"; }
+
+void WebConverter::OpenRow() { out() += "<tr>\n"; }
+
+void WebConverter::CloseRow() { out() += "</tr>\n"; }
+
+void WebConverter::OpenCell(uint32_t span) {
+  out() += "<td";
+  if (span > 1) Attribute(out(), "colspan", std::to_string(span));
+  out() += ">\n";
+}
+
+void WebConverter::CloseCell() { out() += "</td>\n"; }
+
+void WebConverter::OpenNote(const Note &note) {
+  std::string &o = out();
+  o += "<li";
+  if (note.id && !note.continued) Attribute(o, "id", NoteId(note.kind, *note.id));
+  std::string classes = NoteKindName(note.kind);
+  if (note.continued) classes += " note-continued";
+  Attribute(o, "class", classes);
+  if (note.id) Attribute(o, "value", std::to_string(*note.id));
+  if (note.continued) Attribute(o, "style", "list-style-type:none");
+  o += ">\n";
+}
+
+void WebConverter::CloseNote(const Note &note) {
+  std::string &o = out();
+  if (note.id) {
+    o += "<a class=\"note-back\"";
+    Attribute(o, "href", "#" + NoteRefId(note.kind, *note.id));
+    o += ">\u21a9</a>";
+  }
+  o += "</li>\n";
+}
+
+}  // namespace sectex::conv

@@ -1,0 +1,41 @@
+// webemit: HTML5 fragments.
+#ifndef SECTEX_CONVERTERS_WEB_WEB_CONVERTER_H
+#define SECTEX_CONVERTERS_WEB_WEB_CONVERTER_H
+
+#include "converters/common/converter.h"
+
+namespace sectex::conv {
+
+class WebConverter : public Converter {
+ public:
+  WebConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
+      : Converter(job, request, options) {}
+
+ protected:
+  void Text(std::string_view text) override;
+  void OpenInline(const Inline &element) override;
+  void CloseInline(const Inline &element) override;
+  void LineBreak() override;
+  void Tab() override;
+  void NoteReference(NoteKind kind, int32_t id, bool first) override;
+  void Target(const std::string &id) override;
+  void Image(const ImageToken &image, const PlacedImage &placed) override;
+  void EmitParagraph(const Paragraph &paragraph, bool first, bool last) override;
+  void OpenList(const List &list) override;
+  void CloseList(const List &list) override;
+  void OpenItem(const ListItem &item) override;
+  void CloseItem() override;
+  void Break(uint8_t kind) override;
+  void OpenTable(uint32_t columns) override;
+  void CloseTable() override;
+  void OpenRow() override;
+  void CloseRow() override;
+  void OpenCell(uint32_t span) override;
+  void CloseCell() override;
+  void OpenNote(const Note &note) override;
+  void CloseNote(const Note &note) override;
+};
+
+}  // namespace sectex::conv
+
+#endif
