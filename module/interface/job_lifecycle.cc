@@ -4,10 +4,10 @@
 // fully rendered goes the same way.
 #include <cstring>
 
+#include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/interface/lifecycle.h"
 #include "module/interface/reader_binding.h"
-#include "module/intake/page_spool.h"
 #include "module/output/converter_binding.h"
 
 namespace sectex {
@@ -99,7 +99,8 @@ void ReleaseSectionIndex(ExportJob *job) {
 
 }  // namespace sectex
 
-extern "C" ExportJob *CreateJob(uint32_t hostHandle, sx_word *hostContext, int32_t *error, SxHostNotifyFn notify) {
+extern "C" ExportJob *CreateJob(uint32_t hostHandle, sx_word *hostContext, int32_t *error,
+                                SxHostNotifyFn notify) {
   auto *services = reinterpret_cast<sx_word *>(hostContext[0]);
   auto *job = static_cast<ExportJob *>(
       reinterpret_cast<SxAllocFn>(services[SX_HOST_ALLOC])(&services[SX_HOST_ALLOCATOR], sizeof(ExportJob)));

@@ -32,8 +32,8 @@ extern "C" uint32_t GetTextCharset(ExportJob *job) {
   uint32_t &charset = job->format.textCharset;
   if (auto getCharset = ReaderEntry<SxReaderGetCharsetFn>(job, SX_READER_GET_CHARSET))
     charset = getCharset(job->readerInstance, &job->wideTextFlag);
-  if (job->options && OptionWord(job, SX_OPT_DEFAULT_CHARSET_SET) && OptionWord(job, SX_OPT_DEFAULT_CHARSET) &&
-      charset == 0) {
+  if (job->options && OptionWord(job, SX_OPT_DEFAULT_CHARSET_SET) &&
+      OptionWord(job, SX_OPT_DEFAULT_CHARSET) && charset == 0) {
     charset = OptionWord(job, SX_OPT_DEFAULT_CHARSET);
     return charset;
   }

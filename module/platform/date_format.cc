@@ -19,9 +19,9 @@ const char *DayName(int weekday, bool full) {
 }
 
 const char *MonthName(int month, bool full) {
-  static constexpr nl_item kFull[] = {MON_1, MON_2, MON_3, MON_4, MON_5, MON_6,
+  static constexpr nl_item kFull[] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                       MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-  static constexpr nl_item kShort[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4, ABMON_5, ABMON_6,
+  static constexpr nl_item kShort[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
   if (month < 0 || month > 11) return "";
   return nl_langinfo(full ? kFull[month] : kShort[month]);

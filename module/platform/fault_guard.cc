@@ -38,7 +38,8 @@ class AlternateStack {
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
     const long systemSize = SIGSTKSZ;
-    const size_t size = systemSize > static_cast<long>(kMinimumSize) ? static_cast<size_t>(systemSize) : kMinimumSize;
+    const size_t size =
+        systemSize > static_cast<long>(kMinimumSize) ? static_cast<size_t>(systemSize) : kMinimumSize;
     memory_ = std::malloc(size);
     if (!memory_) return;
     stack_t stack{};

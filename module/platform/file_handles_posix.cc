@@ -89,9 +89,15 @@ int64_t SysWrite(FileHandle file, const void *buffer, uint32_t count) {
 int64_t SysSeek(FileHandle file, int64_t offset, int32_t origin) {
   int whence;
   switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
+    case 0:
+      whence = SEEK_SET;
+      break;
+    case 1:
+      whence = SEEK_CUR;
+      break;
+    case 2:
+      whence = SEEK_END;
+      break;
     default:
       errno = EINVAL;
       return -1;

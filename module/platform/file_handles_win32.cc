@@ -16,11 +16,20 @@ namespace {
 void SetErrnoFromLastError() {
   const DWORD code = GetLastError();
   switch (code) {
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
-    case ERROR_NOT_ENOUGH_MEMORY: errno = ENOMEM; break;
-    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
-    case ERROR_FILE_EXISTS: errno = EEXIST; break;
-    default: errno = static_cast<int>(code);
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+      errno = ENOMEM;
+      break;
+    case ERROR_SHARING_VIOLATION:
+      errno = EACCES;
+      break;
+    case ERROR_FILE_EXISTS:
+      errno = EEXIST;
+      break;
+    default:
+      errno = static_cast<int>(code);
   }
 }
 

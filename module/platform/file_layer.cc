@@ -1,8 +1,8 @@
 // The file layer's stream level: mode strings and item counts over the
 // handle level of the platform.
-#include <cstring>
-
 #include "module/platform/file_layer.h"
+
+#include <cstring>
 
 namespace sectex {
 

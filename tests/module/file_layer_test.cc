@@ -24,7 +24,9 @@ class FileLayerTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Path(const char *name) const { return dir_ + "/" + name; }
-  void Make(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  void Make(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
   std::string Contents(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -37,7 +39,7 @@ TEST_F(FileLayerTest, ModeStringsGiveTheFlagTable) {
     const char *mode;
     int32_t flags;
   } cases[] = {
-      {"a", 0x109}, {"a+", 0x10A}, {"ab+", 0x10A}, {"r", 0},   {"rb", 0},     {"r+", 0x2}, {"w", 0x301},
+      {"a", 0x109},  {"a+", 0x10A},  {"ab+", 0x10A}, {"r", 0}, {"rb", 0}, {"r+", 0x2}, {"w", 0x301},
       {"wb", 0x301}, {"w+b", 0x302}, {"wb+", 0x302}, {"x", 0}, {"x+", 0}, {"", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(FileModeFlags(c.mode), c.flags) << c.mode;

@@ -1,10 +1,11 @@
 // The entry point, CreateJob, DestroyJob's teardown and the small operations.
+#include "module/interface/lifecycle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "module/interface/host_access.h"
-#include "module/interface/lifecycle.h"
 #include "module/interface/reader_binding.h"
 #include "module/output/converter_binding.h"
 #include "tests/support/alloc_sweep.h"
@@ -25,7 +26,7 @@ template <typename T>
 T *HostArray(FakeHost &host, size_t count) {
   sx_word *s = host.services();
   auto *block = reinterpret_cast<SxAllocFn>(s[SX_HOST_ALLOC])(&s[SX_HOST_ALLOCATOR],
-                                                               static_cast<uint32_t>(count * sizeof(T)));
+                                                              static_cast<uint32_t>(count * sizeof(T)));
   std::memset(block, 0, count * sizeof(T));
   return static_cast<T *>(block);
 }
@@ -300,15 +301,16 @@ TEST_P(GetTextCharsetTest, ChoosesInOrder) {
   DestroyJob(job);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetTextCharsetTest,
-    ::testing::Values(CharsetCase{"ReaderKnows", true, 65, true, 9, 65, 0},
-                      CharsetCase{"OptionsDefault", true, 0, true, 9, 2, 0},
-                      CharsetCase{"HostDefault", true, 0, false, 9, 9, 0},
-                      CharsetCase{"NoReaderEntryHostDefault", false, 65, false, 9, 9, 0},
-                      CharsetCase{"Detected", true, 0, false, 0, 3, 1},
-                      CharsetCase{"NoReaderEntryDetected", false, 0, false, 0, 3, 1}),
-    [](const ::testing::TestParamInfo<CharsetCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GetTextCharsetTest,
+                         ::testing::Values(CharsetCase{"ReaderKnows", true, 65, true, 9, 65, 0},
+                                           CharsetCase{"OptionsDefault", true, 0, true, 9, 2, 0},
+                                           CharsetCase{"HostDefault", true, 0, false, 9, 9, 0},
+                                           CharsetCase{"NoReaderEntryHostDefault", false, 65, false, 9, 9, 0},
+                                           CharsetCase{"Detected", true, 0, false, 0, 3, 1},
+                                           CharsetCase{"NoReaderEntryDetected", false, 0, false, 0, 3, 1}),
+                         [](const ::testing::TestParamInfo<CharsetCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(GetTextCharsetFallbackTest, WithoutDetectionTheCharsetStaysNone) {
   FakeHost host;

@@ -159,7 +159,8 @@ TEST(FakeModulesTest, ReaderAndConverterComeThroughTheHost) {
   ASSERT_EQ(instance, &reader);
   uint8_t buffer[4096];
   int32_t length = -1, status = -1;
-  ASSERT_EQ(reinterpret_cast<SxReaderReadFn>(table[SX_READER_READ])(instance, buffer, &length, &status, 4096), 0);
+  ASSERT_EQ(reinterpret_cast<SxReaderReadFn>(table[SX_READER_READ])(instance, buffer, &length, &status, 4096),
+            0);
   EXPECT_EQ(length, 16);
   EXPECT_EQ(status, 100);
 
@@ -169,14 +170,16 @@ TEST(FakeModulesTest, ReaderAndConverterComeThroughTheHost) {
   ASSERT_NE(convEntry, nullptr);
   sx_word conv[SX_CONV_WORDS] = {};
   convEntry(conv);
-  void *ci = reinterpret_cast<SxConverterOpenFn>(conv[SX_CONV_OPEN])(nullptr, nullptr, 0, nullptr, s, 0, nullptr, 16);
+  void *ci = reinterpret_cast<SxConverterOpenFn>(conv[SX_CONV_OPEN])(nullptr, nullptr, 0, nullptr, s, 0,
+                                                                     nullptr, 16);
   ASSERT_EQ(ci, &converter);
   auto handlers = reinterpret_cast<SxTokenHandlerFn *>(conv[SX_CONV_HANDLERS]);
   EXPECT_EQ(handlers[0](ci, buffer), 11);
   EXPECT_EQ(handlers[TOKEN_PARAGRAPH_END](ci, buffer + 11), -1);
   Tokens date;
   date.FieldDate(1, "12");
-  EXPECT_EQ(handlers[TOKEN_FIELD](ci, reinterpret_cast<const uint8_t *>(date.bytes().data())), 18 + SX_DATE_ROOM);
+  EXPECT_EQ(handlers[TOKEN_FIELD](ci, reinterpret_cast<const uint8_t *>(date.bytes().data())),
+            18 + SX_DATE_ROOM);
   EXPECT_EQ(converter.codes(), (std::vector<int>{0, 13, 10}));
   EXPECT_EQ(host.entryLookups(), (std::vector<std::string>{SX_READER_ENTRY_NAME, "#26"}));
 }

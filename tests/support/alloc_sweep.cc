@@ -16,10 +16,10 @@ SweepResult SweepAllocationFailures(const std::function<bool(FakeHost &)> &scena
     const bool failed = host.failedAllocations() > 0;
     if (host.liveBlocks() != 0 || host.badFrees() != 0) {
       result.firstBadRun = k;
-      result.report = "run failing allocation " + std::to_string(k) + ": " + std::to_string(host.liveBlocks()) +
-                      " live blocks (" + std::to_string(host.liveBytes()) + " bytes), " +
-                      std::to_string(host.badFrees()) + " bad frees, scenario " +
-                      (succeeded ? "succeeded" : "failed");
+      result.report = "run failing allocation " + std::to_string(k) + ": " +
+                      std::to_string(host.liveBlocks()) + " live blocks (" +
+                      std::to_string(host.liveBytes()) + " bytes), " + std::to_string(host.badFrees()) +
+                      " bad frees, scenario " + (succeeded ? "succeeded" : "failed");
       return result;
     }
     if (!failed) {

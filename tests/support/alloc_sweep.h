@@ -20,11 +20,11 @@
 namespace sectex::test {
 
 struct SweepResult {
-  int64_t runs = 0;           // scenario runs, the final unfailed one included
-  int64_t allocations = 0;    // attempts of the unfailed run
-  int64_t firstBadRun = 0;    // the k whose run leaked or freed badly; 0 when none
-  bool finished = false;      // a run needed no failure before the limit
-  std::string report;         // what went wrong, for the test's message
+  int64_t runs = 0;         // scenario runs, the final unfailed one included
+  int64_t allocations = 0;  // attempts of the unfailed run
+  int64_t firstBadRun = 0;  // the k whose run leaked or freed badly; 0 when none
+  bool finished = false;    // a run needed no failure before the limit
+  std::string report;       // what went wrong, for the test's message
   bool clean() const { return finished && firstBadRun == 0; }
 };
 

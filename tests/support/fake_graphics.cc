@@ -1,6 +1,5 @@
 #include "tests/support/fake_graphics.h"
 
-
 namespace sectex::test {
 
 struct GraphicsAccess {
@@ -26,8 +25,8 @@ struct GraphicsAccess {
 };
 
 extern "C" {
-static int32_t CImageSize(sx_word *services, void *loadModule, intptr_t zero, const void *target, int32_t *width,
-                          int32_t *height) {
+static int32_t CImageSize(sx_word *services, void *loadModule, intptr_t zero, const void *target,
+                          int32_t *width, int32_t *height) {
   return GraphicsAccess::ImageSize(services, loadModule, zero, target, width, height);
 }
 }

@@ -210,7 +210,8 @@ struct FakeHostAccess {
     FakeHost &host = Of(services);
     if (ConversionFails(host) || !source || !destination) return 0;
     // The flag marks 16-bit text in the other byte order.
-    const auto points = DecodeText(source->text, source->length, flag ? SX_CHARSET_UTF16BE : SX_CHARSET_UTF16LE);
+    const auto points =
+        DecodeText(source->text, source->length, flag ? SX_CHARSET_UTF16BE : SX_CHARSET_UTF16LE);
     return Deliver(EncodeText(points, host.targetCharset(), static_cast<uint32_t>(replacement)), destination);
   }
   static void DetectCharset(sx_word *services, intptr_t) {
@@ -239,8 +240,10 @@ struct FakeHostAccess {
       case SX_NOTIFY_OUTPUT_STREAM: {
         if (host->outputStreams_.empty()) return 0;
         size_t index = host->nextOutputStream_;
-        if (index >= host->outputStreams_.size()) index = host->outputStreams_.size() - 1;
-        else ++host->nextOutputStream_;
+        if (index >= host->outputStreams_.size())
+          index = host->outputStreams_.size() - 1;
+        else
+          ++host->nextOutputStream_;
         return reinterpret_cast<intptr_t>(host->outputStreams_[index]);
       }
       case SX_NOTIFY_PROGRESS:
@@ -255,7 +258,9 @@ struct FakeHostAccess {
 extern "C" {
 static void *FakeAlloc(sx_word *a, uint32_t size) { return FakeHostAccess::Alloc(a, size); }
 static void FakeFree(sx_word *a, void *block) { FakeHostAccess::Free(a, block); }
-static void *FakeRealloc(sx_word *a, void *block, uint32_t size) { return FakeHostAccess::Realloc(a, block, size); }
+static void *FakeRealloc(sx_word *a, void *block, uint32_t size) {
+  return FakeHostAccess::Realloc(a, block, size);
+}
 static void *FakeAllocArray(sx_word *a, int32_t count, int32_t size) {
   return FakeHostAccess::AllocArray(a, count, size);
 }
@@ -268,7 +273,9 @@ static void *FakeGetModuleEntry(sx_word *s, void *module, const char *entry) {
   return FakeHostAccess::GetModuleEntry(s, module, entry);
 }
 static void FakeUnloadModule(sx_word *s, void *module) { FakeHostAccess::UnloadModule(s, module); }
-static intptr_t FakeReaderRequest1(sx_word *s, void *block) { return FakeHostAccess::ReaderRequest1(s, block); }
+static intptr_t FakeReaderRequest1(sx_word *s, void *block) {
+  return FakeHostAccess::ReaderRequest1(s, block);
+}
 static intptr_t FakeReaderRequest10(sx_word *s, void *data, intptr_t a, intptr_t b, intptr_t c) {
   return FakeHostAccess::ReaderRequest10(s, data, a, b, c);
 }

@@ -71,8 +71,14 @@ class FakeHost {
 
   // --- allocator -------------------------------------------------------
   // Attempts count Alloc, Realloc, AllocArray and DupString calls from 1.
-  void FailAllocation(int64_t n) { failAt_ = n; failFrom_ = 0; }     // only the nth
-  void FailAllocationsFrom(int64_t n) { failFrom_ = n; failAt_ = 0; } // the nth and all later
+  void FailAllocation(int64_t n) {
+    failAt_ = n;
+    failFrom_ = 0;
+  }  // only the nth
+  void FailAllocationsFrom(int64_t n) {
+    failFrom_ = n;
+    failAt_ = 0;
+  }  // the nth and all later
   void StopFailing() { failAt_ = failFrom_ = 0; }
   int64_t allocationAttempts() const { return attempts_; }
   int64_t failedAllocations() const { return failed_; }

@@ -64,9 +64,11 @@ struct ConverterAccess {
     const int32_t size = TokenSize(token);
     converter.events.push_back("H" + std::to_string(code));
     converter.handlerCalls.push_back(
-        {code, size > 0 ? std::string(reinterpret_cast<const char *>(token), static_cast<size_t>(size)) : ""});
+        {code,
+         size > 0 ? std::string(reinterpret_cast<const char *>(token), static_cast<size_t>(size)) : ""});
     auto found = converter.behaviour.find(code);
-    const HandlerBehaviour behaviour = found == converter.behaviour.end() ? HandlerBehaviour::Step : found->second;
+    const HandlerBehaviour behaviour =
+        found == converter.behaviour.end() ? HandlerBehaviour::Step : found->second;
     switch (behaviour) {
       case HandlerBehaviour::Fail:
         return -1;
@@ -134,7 +136,8 @@ int32_t ConverterAccess::Entry(sx_word *table) {
   if (!converter) return 0;
   converter->handlers_.assign(static_cast<size_t>(converter->handlerArraySize), CConverterHandler);
   for (int code : converter->nullHandlers)
-    if (code >= 0 && code < converter->handlerArraySize) converter->handlers_[static_cast<size_t>(code)] = nullptr;
+    if (code >= 0 && code < converter->handlerArraySize)
+      converter->handlers_[static_cast<size_t>(code)] = nullptr;
   auto set = [&](int word, sx_word value) {
     if (!converter->absentEntries.count(word)) table[word] = value;
   };

@@ -47,10 +47,10 @@ struct HandlerCall {
 };
 
 enum class HandlerBehaviour {
-  Step,     // write the readable text and answer the token's size
-  Fail,     // answer -1
-  Zero,     // answer 0 (a broken converter)
-  Fault     // raise a real SIGSEGV by writing to an unmapped address
+  Step,  // write the readable text and answer the token's size
+  Fail,  // answer -1
+  Zero,  // answer 0 (a broken converter)
+  Fault  // raise a real SIGSEGV by writing to an unmapped address
 };
 
 class RecordingConverter {
@@ -58,14 +58,14 @@ class RecordingConverter {
   RecordingConverter();
 
   // Registers this converter under each name with its ordinal-26 entry.
-  void Install(FakeHost &host, const std::vector<std::string> &names = {"plainemit.dll", "webemit.dll",
-                                                                       "tagemit.dll"});
+  void Install(FakeHost &host,
+               const std::vector<std::string> &names = {"plainemit.dll", "webemit.dll", "tagemit.dll"});
   static SxConverterEntryFn entry();
 
   // --- configuration ---------------------------------------------------
-  int32_t handlerCount = 0;         // HandlerCount stored by the entry (0: the module's default)
-  int32_t handlerArraySize = 40;    // entries in the Handlers array
-  std::set<int> nullHandlers;       // codes whose Handlers entry is null
+  int32_t handlerCount = 0;       // HandlerCount stored by the entry (0: the module's default)
+  int32_t handlerArraySize = 40;  // entries in the Handlers array
+  std::set<int> nullHandlers;     // codes whose Handlers entry is null
   std::map<int, HandlerBehaviour> behaviour;
   // Entries left null (SX_CONV_CLOSE, SX_CONV_PASSTHROUGH, ...).
   std::set<int> absentEntries;

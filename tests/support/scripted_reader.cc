@@ -112,12 +112,18 @@ static int32_t CReaderBegin(void *instance, sx_word *identity, uint32_t size, sx
 static int32_t CReaderRead(void *instance, uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
   return ReaderAccess::Read(instance, buffer, length, status, max);
 }
-static intptr_t CReaderPass(void *instance, intptr_t a, intptr_t b) { return ReaderAccess::Pass(instance, a, b); }
-static intptr_t CReaderPass2(void *instance, intptr_t a, intptr_t b) { return ReaderAccess::Pass2(instance, a, b); }
+static intptr_t CReaderPass(void *instance, intptr_t a, intptr_t b) {
+  return ReaderAccess::Pass(instance, a, b);
+}
+static intptr_t CReaderPass2(void *instance, intptr_t a, intptr_t b) {
+  return ReaderAccess::Pass2(instance, a, b);
+}
 static int32_t CReaderOpenSub(void *instance, int32_t kind, int32_t id) {
   return ReaderAccess::OpenSubStream(instance, kind, id);
 }
-static int32_t CReaderCloseSub(void *instance, int32_t kind) { return ReaderAccess::CloseSubStream(instance, kind); }
+static int32_t CReaderCloseSub(void *instance, int32_t kind) {
+  return ReaderAccess::CloseSubStream(instance, kind);
+}
 static int32_t CReaderGetName(void *instance, int32_t id, char *buffer, int32_t size) {
   return ReaderAccess::GetName(instance, id, buffer, size);
 }

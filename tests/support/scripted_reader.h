@@ -52,7 +52,8 @@ class ScriptedReader {
 
   // Registers this reader as a module at path with its entry, and makes the
   // host's FindReader answer that path and entry.
-  void Install(FakeHost &host, const std::string &path = kPath, const std::string &entry = SX_READER_ENTRY_NAME);
+  void Install(FakeHost &host, const std::string &path = kPath,
+               const std::string &entry = SX_READER_ENTRY_NAME);
   // The entry function that fills a ReaderInterface from this reader.
   static SxReaderEntryFn entry();
 

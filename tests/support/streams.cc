@@ -8,7 +8,9 @@ namespace sectex::test {
 // The object's last word holds its C++ owner.
 struct StreamAccess {
   static OutputStream &Out(sx_word *stream) { return *reinterpret_cast<OutputStream *>(stream[7]); }
-  static InputStream &In(sx_word *stream) { return *reinterpret_cast<InputStream *>(stream[SX_STREAM_WORDS - 1]); }
+  static InputStream &In(sx_word *stream) {
+    return *reinterpret_cast<InputStream *>(stream[SX_STREAM_WORDS - 1]);
+  }
 
   static int32_t Write(sx_word *stream, const void *bytes, int32_t count) {
     OutputStream &out = Out(stream);
@@ -37,7 +39,9 @@ struct StreamAccess {
   static int32_t Seek(sx_word *stream, int32_t offset, int32_t origin) {
     InputStream &in = In(stream);
     in.seeks_.push_back({offset, origin});
-    const int64_t base = origin == 2 ? static_cast<int64_t>(in.bytes_.size()) : origin == 1 ? in.position_ : 0;
+    const int64_t base = origin == 2   ? static_cast<int64_t>(in.bytes_.size())
+                         : origin == 1 ? in.position_
+                                       : 0;
     if (base + offset < 0) return -1;
     in.position_ = base + offset;
     return 0;
@@ -51,10 +55,16 @@ struct StreamAccess {
 };
 
 extern "C" {
-static int32_t StreamWrite(sx_word *s, const void *bytes, int32_t count) { return StreamAccess::Write(s, bytes, count); }
+static int32_t StreamWrite(sx_word *s, const void *bytes, int32_t count) {
+  return StreamAccess::Write(s, bytes, count);
+}
 static int32_t StreamReady(sx_word *s) { return StreamAccess::Ready(s); }
-static int32_t StreamRead(sx_word *s, void *buffer, int32_t size) { return StreamAccess::Read(s, buffer, size); }
-static int32_t StreamSeek(sx_word *s, int32_t offset, int32_t origin) { return StreamAccess::Seek(s, offset, origin); }
+static int32_t StreamRead(sx_word *s, void *buffer, int32_t size) {
+  return StreamAccess::Read(s, buffer, size);
+}
+static int32_t StreamSeek(sx_word *s, int32_t offset, int32_t origin) {
+  return StreamAccess::Seek(s, offset, origin);
+}
 static int32_t StreamTell(sx_word *s) { return StreamAccess::Tell(s); }
 static void StreamClose(sx_word *s) { StreamAccess::Close(s); }
 }

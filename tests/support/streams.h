@@ -25,7 +25,10 @@ class OutputStream {
   const std::vector<std::string> &writes() const { return writes_; }
   // Every write takes at most this many bytes (-1: all).
   void SetWriteLimit(int32_t limit) { limit_ = limit; }
-  void Clear() { text_.clear(); writes_.clear(); }
+  void Clear() {
+    text_.clear();
+    writes_.clear();
+  }
 
  private:
   friend struct StreamAccess;

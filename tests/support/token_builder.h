@@ -68,8 +68,8 @@ class Tokens {
 
   // --- notes, fields, links --------------------------------------------
   Tokens &FieldNote(uint8_t subtype, int32_t noteId, uint8_t kind = 0);  // subtype 0 or 1
-  Tokens &FieldRef(uint8_t subtype, uint32_t id);                         // subtype 6 or 7
-  Tokens &FieldPlain(uint8_t subtype);                                    // 2, 3, 4, 8.. : no payload
+  Tokens &FieldRef(uint8_t subtype, uint32_t id);                        // subtype 6 or 7
+  Tokens &FieldPlain(uint8_t subtype);                                   // 2, 3, 4, 8.. : no payload
   // A date field as a reader delivers it: L = 16 + text size, then 80 Filler bytes.
   Tokens &FieldDate(uint8_t format, std::string_view text = {});
   Tokens &NotePair(uint8_t kind, int32_t first, int32_t second);
