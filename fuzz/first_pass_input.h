@@ -1,4 +1,5 @@
-// One fuzz input through BeginJob for the HTML output kind. The first four
+// One fuzz input through BeginJob for the HTML output kind, then every section
+// selected and rendered through the recording converter. The first four
 // bytes choose the setting: the page memory limit, link detection, heading
 // descriptors and the text charset. The rest is the reader's stream as
 // records of a 16-bit little-endian length (at most 4096) and that many
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/render_sections.h"
 #include "module/interface/lifecycle.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_converter.h"
@@ -75,7 +77,7 @@ inline void RunFirstPassInput(const uint8_t *data, size_t size) {
   int32_t error = 0;
   ExportJob *job = CreateJob(host.handle(), host.context(), &error, FakeHost::notify());
   if (!job) return;
-  BeginJob(job, input.object(), identity, SX_OUTPUT_HTML, options, &settings, &error);
+  if (BeginJob(job, input.object(), identity, SX_OUTPUT_HTML, options, &settings, &error)) RenderEverySection(job);
   DestroyJob(job);
   if (host.liveBlocks() != 0 || host.badFrees() != 0 || host.liveModules() != 0) std::abort();
 }
