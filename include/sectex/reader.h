@@ -156,7 +156,8 @@ enum {
   SX_RERR_TOO_LARGE = 110,         /* total inflated size above the limit */
   SX_RERR_BAD_RELATIONSHIP = 111,  /* a relationship target escapes the package */
   SX_RERR_XML = 112,               /* malformed XML */
-  SX_RERR_MEMORY = 113             /* out of memory */
+  SX_RERR_MEMORY = 113,            /* out of memory */
+  SX_RERR_BUFFER = 114             /* the read buffer cannot hold the next token */
 };
 
 #endif

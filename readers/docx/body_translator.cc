@@ -1,0 +1,682 @@
+// WordprocessingML elements to tokens.
+#include "readers/docx/body_translator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "readers/docx/limits.h"
+#include "sectex/tokens.h"
+
+namespace docx {
+namespace {
+
+constexpr size_t kMaxRunText = TOKEN_READ_MAX - TEXT_RUN_TEXT;
+constexpr size_t kPauseBytes = 64 * 1024;
+constexpr uint32_t kEmuPerTwip = 635;
+constexpr int32_t kAttributeBits[] = {ATTR_BOLD,  ATTR_ITALIC,      ATTR_UNDERLINE,
+                                      ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
+
+bool Equals(const char *value, const char *expected) { return value && std::strcmp(value, expected) == 0; }
+
+// Elements whose content is not part of the text: deleted text, revision
+// records of old properties, section and table properties, form data.
+bool IsSkipped(std::string_view local) {
+  static constexpr std::string_view kSkipped[] = {
+      "del",        "moveFrom",       "sectPr",        "rPrChange",   "pPrChange",  "sectPrChange",
+      "tblPrChange", "trPrChange",    "tcPrChange",    "tblGridChange", "numberingChange", "sdtPr",
+      "sdtEndPr",   "tblPr",          "trPr",          "tblPrEx",     "fldData",    "ffData",
+      "background", "footnotePr",     "endnotePr",     "customXmlPr", "smartTagPr", "delText",
+      "delInstrText", "placeholder"};
+  for (const auto &skipped : kSkipped) {
+    if (local == skipped) return true;
+  }
+  return false;
+}
+
+uint32_t ClampedTwips(const char *emu) {
+  const auto value = NumberValue(emu);
+  if (!value || *value <= 0) return 0;
+  const int64_t twips = *value / kEmuPerTwip;
+  return twips > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(twips);
+}
+
+// A VML length ("72pt", "1in", "2.5cm", "96px", "120") in twips.
+uint32_t VmlTwips(std::string_view text) {
+  const std::string copy(text);
+  char *end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end == copy.c_str() || !(value > 0)) return 0;
+  const std::string_view unit(end);
+  double twips = value * 15;  // pixels at 96 per inch
+  if (unit.substr(0, 2) == "pt") twips = value * 20;
+  if (unit.substr(0, 2) == "in") twips = value * 1440;
+  if (unit.substr(0, 2) == "cm") twips = value * 1440 / 2.54;
+  if (unit.substr(0, 2) == "mm") twips = value * 144 / 2.54;
+  if (unit.substr(0, 2) == "pc") twips = value * 240;
+  if (twips >= INT32_MAX) return INT32_MAX;
+  return static_cast<uint32_t>(std::lround(twips));
+}
+
+void ReadVmlStyle(const char *style, uint32_t &width, uint32_t &height) {
+  std::string_view rest = style ? style : "";
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find(';'), rest.size());
+    const std::string_view item = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = item.substr(0, colon);
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+    const std::string_view value = item.substr(colon + 1);
+    if (key == "width") width = VmlTwips(value);
+    if (key == "height") height = VmlTwips(value);
+  }
+}
+
+}  // namespace
+
+BodyTranslator::BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId)
+    : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {}
+
+bool BodyTranslator::ShouldPause() { return queue_.size() >= kPauseBytes; }
+
+void BodyTranslator::StartElement(const XmlName &name, const char **attributes, int depth) {
+  if (skipDepth_) return;
+  if (active_) {
+    StartContent(name, attributes, depth);
+    return;
+  }
+  if (depth != 2) return;
+  if (scope_ == Scope::kBody) {
+    if (name.Is(Ns::kW, "body")) {
+      active_ = true;
+    } else {
+      Skip(depth);
+    }
+    return;
+  }
+  active_ = true;
+  switch (scope_) {
+    case Scope::kFootnote: queue_.NoteField(FIELD_NOTE1, noteId_); break;
+    case Scope::kEndnote: queue_.NoteField(FIELD_NOTE2, noteId_); break;
+    default: queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(noteId_)); break;
+  }
+}
+
+void BodyTranslator::EndElement(const XmlName &, int depth) {
+  if (skipDepth_) {
+    if (depth == skipDepth_) skipDepth_ = 0;
+    return;
+  }
+  if (!active_) return;
+  if (depth == 2) {
+    Finish();
+    active_ = false;
+    if (scope_ != Scope::kBody && parser_) parser_->Stop();
+    return;
+  }
+  const Frame frame = frames_.back();
+  frames_.pop_back();
+  EndFrame(frame);
+}
+
+void BodyTranslator::StartContent(const XmlName &name, const char **attributes, int depth) {
+  const Kind parent = frames_.empty() ? Kind::kTransparent : frames_.back().kind;
+  if (parent == Kind::kRunProperties) {
+    if (name.ns == Ns::kW && name.local.size() > 6 && name.local.substr(name.local.size() - 6) == "Change") {
+      Skip(depth);
+      return;
+    }
+    if (!runs_.empty()) ReadRunProperty(name, attributes, context_.fonts, runs_.back().direct);
+    Push(Kind::kLeaf);
+    return;
+  }
+  if (parent == Kind::kParagraphProperties) {
+    StartParagraphProperty(name, attributes, depth);
+    return;
+  }
+  if (parent == Kind::kCellProperties) {
+    if (name.Is(Ns::kW, "gridSpan") && !cells_.empty()) {
+      const auto span = NumberValue(FindAttribute(attributes, Ns::kW, "val"));
+      if (span && *span > 0 && *span < 10000) cells_.back().span = static_cast<uint32_t>(*span);
+    }
+    Skip(depth);
+    return;
+  }
+  if (parent == Kind::kCell && !name.Is(Ns::kW, "tcPr")) EnsureCellStarted();
+  if (parent == Kind::kLeaf || parent == Kind::kText || parent == Kind::kInstruction) {
+    Skip(depth);
+    return;
+  }
+  if (name.ns == Ns::kW) {
+    if (IsSkipped(name.local)) {
+      Skip(depth);
+      return;
+    }
+    if (parent == Kind::kRun) {
+      StartRunChild(name.local, attributes);
+      return;
+    }
+    StartWordElement(name.local, attributes, parent);
+    return;
+  }
+  StartOther(name, attributes, depth);
+}
+
+void BodyTranslator::StartWordElement(std::string_view local, const char **attributes, Kind parent) {
+  if (local == "r") {
+    runs_.emplace_back();
+    Push(Kind::kRun);
+  } else if (local == "p") {
+    FlushText();
+    paragraphs_.emplace_back();
+    Push(Kind::kParagraph);
+  } else if (local == "pPr" && parent == Kind::kParagraph) {
+    Push(Kind::kParagraphProperties);
+  } else if (local == "bookmarkStart") {
+    AddBookmark(attributes);
+    Push(Kind::kLeaf);
+  } else if (local == "hyperlink") {
+    OpenHyperlink(attributes);
+  } else if (local == "fldSimple") {
+    const char *instruction = FindAttribute(attributes, Ns::kW, "instr");
+    BeginField(true, instruction ? std::string(Utf8Prefix(instruction, kMaxInstructionBytes)) : std::string());
+    Push(Kind::kSimpleField);
+  } else if (local == "tbl") {
+    FlushText();
+    EnterRegion();
+    tables_.emplace_back();
+    Push(Kind::kTable);
+  } else if (local == "tblGrid") {
+    Push(Kind::kTableGrid);
+  } else if (local == "gridCol" && parent == Kind::kTableGrid) {
+    if (!tables_.empty() && !tables_.back().started) ++tables_.back().columns;
+    Push(Kind::kLeaf);
+  } else if (local == "tr") {
+    EnsureTableStarted();
+    queue_.Table(TABLE_ROW_START, 0);
+    Push(Kind::kRow);
+  } else if (local == "tc") {
+    cells_.emplace_back();
+    Push(Kind::kCell);
+  } else if (local == "tcPr" && parent == Kind::kCell) {
+    Push(Kind::kCellProperties);
+  } else if (local == "txbxContent") {
+    FlushText();
+    EnterRegion();
+    Push(Kind::kTextBox);
+  } else {
+    Push(Kind::kTransparent);
+  }
+}
+
+void BodyTranslator::StartRunChild(std::string_view local, const char **attributes) {
+  if (local == "rPr") {
+    Push(Kind::kRunProperties);
+    return;
+  }
+  if (local == "t") {
+    Push(Kind::kText);
+    return;
+  }
+  if (local == "instrText") {
+    Push(Kind::kInstruction);
+    return;
+  }
+  if (local == "fldChar") {
+    const char *type = FindAttribute(attributes, Ns::kW, "fldCharType");
+    if (Equals(type, "begin")) BeginField(false, {});
+    if (Equals(type, "separate")) SeparateField();
+    if (Equals(type, "end")) EndField();
+    Push(Kind::kLeaf);
+    return;
+  }
+  if (local == "drawing") {
+    drawings_.emplace_back();
+    Push(Kind::kDrawing);
+    return;
+  }
+  if (local == "pict" || local == "object") {
+    Push(Kind::kTransparent);
+    return;
+  }
+  Push(Kind::kLeaf);
+  if (local == "noBreakHyphen") {
+    AppendText("-");
+    return;
+  }
+  const bool tab = local == "tab" || local == "ptab";
+  const bool lineBreak = local == "br" || local == "cr";
+  const bool footnote = local == "footnoteReference";
+  const bool endnote = local == "endnoteReference";
+  const bool comment = local == "commentReference";
+  if (!(tab || lineBreak || footnote || endnote || comment) || Suppressed()) return;
+  EnsureParagraphStarted();
+  EnsureRunFormat();
+  FlushText();
+  if (tab) {
+    queue_.Tab();
+  } else if (lineBreak) {
+    const char *type = FindAttribute(attributes, Ns::kW, "type");
+    if (local == "br" && Equals(type, "page")) {
+      queue_.Break(BREAK_PAGE);
+    } else if (local == "br" && Equals(type, "column")) {
+      queue_.Break(BREAK_COLUMN);
+    } else {
+      queue_.LineBreak();
+    }
+  } else {
+    const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "id"));
+    if (!id || *id < INT32_MIN || *id > INT32_MAX) return;
+    if (footnote) queue_.NoteField(FIELD_NOTE1, static_cast<int32_t>(*id));
+    if (endnote) queue_.NoteField(FIELD_NOTE2, static_cast<int32_t>(*id));
+    if (comment && *id >= 0) queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(*id));
+  }
+}
+
+void BodyTranslator::StartParagraphProperty(const XmlName &name, const char **attributes, int depth) {
+  if (name.ns != Ns::kW || name.local == "rPr" || name.local == "tabs" || IsSkipped(name.local)) {
+    Skip(depth);
+    return;
+  }
+  if (name.local == "numPr") {
+    Push(Kind::kParagraphProperties);
+    return;
+  }
+  if (!paragraphs_.empty()) ReadParagraphProperty(name, attributes, paragraphs_.back().direct);
+  Push(Kind::kLeaf);
+}
+
+void BodyTranslator::StartOther(const XmlName &name, const char **attributes, int depth) {
+  const std::string_view local = name.local;
+  switch (name.ns) {
+    case Ns::kMc:
+      if (local == "AlternateContent") {
+        Push(Kind::kAlternate);
+        return;
+      }
+      if ((local == "Choice" || local == "Fallback") && !frames_.empty() && frames_.back().kind == Kind::kAlternate) {
+        // One alternative only: the first choice, else the fallback.
+        if (frames_.back().flag) {
+          Skip(depth);
+          return;
+        }
+        frames_.back().flag = true;
+      }
+      Push(Kind::kTransparent);
+      return;
+    case Ns::kM:
+      if (local == "r") {
+        runs_.emplace_back();
+        Push(Kind::kRun);
+      } else if (local == "t") {
+        Push(Kind::kText);
+      } else {
+        Push(Kind::kTransparent);
+      }
+      return;
+    case Ns::kWp:
+      if (!drawings_.empty()) {
+        if (local == "extent") {
+          drawings_.back().width = ClampedTwips(FindAttribute(attributes, Ns::kNone, "cx"));
+          drawings_.back().height = ClampedTwips(FindAttribute(attributes, Ns::kNone, "cy"));
+        } else if (local == "docPr") {
+          const char *descr = FindAttribute(attributes, Ns::kNone, "descr");
+          const char *title = FindAttribute(attributes, Ns::kNone, "title");
+          drawings_.back().alt = descr && *descr ? descr : title ? title : "";
+        }
+      }
+      Push(Kind::kTransparent);
+      return;
+    case Ns::kA:
+      if (local == "blip") AddBlip(attributes);
+      Push(Kind::kTransparent);
+      return;
+    case Ns::kV:
+      if (local == "imagedata") {
+        AddVmlImage(attributes);
+        Push(Kind::kLeaf);
+        return;
+      }
+      if (const char *style = FindAttribute(attributes, Ns::kNone, "style")) {
+        ShapeSize size;
+        ReadVmlStyle(style, size.width, size.height);
+        shapes_.push_back(size);
+        Push(Kind::kShape);
+        return;
+      }
+      Push(Kind::kTransparent);
+      return;
+    default:
+      Push(Kind::kTransparent);
+      return;
+  }
+}
+
+void BodyTranslator::EndFrame(const Frame &frame) {
+  switch (frame.kind) {
+    case Kind::kParagraph:
+      EnsureParagraphStarted();
+      FlushText();
+      queue_.ParagraphEnd();
+      paragraphs_.pop_back();
+      break;
+    case Kind::kRun:
+      runs_.pop_back();
+      break;
+    case Kind::kHyperlink:
+      if (frame.flag) {
+        FlushText();
+        queue_.LinkEnd();
+      }
+      break;
+    case Kind::kSimpleField:
+      while (!fields_.empty() && !fields_.back().simple) EndField();
+      if (!fields_.empty()) {
+        FinishField(fields_.back());
+        fields_.pop_back();
+      }
+      break;
+    case Kind::kTable:
+      EnsureTableStarted();
+      FlushText();
+      queue_.Table(TABLE_END, 0);
+      tables_.pop_back();
+      LeaveRegion();
+      break;
+    case Kind::kRow:
+      FlushText();
+      queue_.Table(TABLE_ROW_END, 0);
+      break;
+    case Kind::kCell:
+      EnsureCellStarted();
+      FlushText();
+      queue_.Table(TABLE_CELL_END, 0);
+      cells_.pop_back();
+      break;
+    case Kind::kTextBox:
+      FlushText();
+      LeaveRegion();
+      // The surrounding paragraph and run take up their own style again.
+      if (!paragraphs_.empty()) paragraphs_.back().started = false;
+      if (!runs_.empty()) runs_.back().formatReady = false;
+      break;
+    case Kind::kDrawing: {
+      const DrawingState drawing = std::move(drawings_.back());
+      drawings_.pop_back();
+      if (Suppressed()) break;
+      for (const Blip &blip : drawing.blips) {
+        EmitImage(blip.name, blip.external, drawing.width, drawing.height, drawing.alt);
+      }
+      break;
+    }
+    case Kind::kShape:
+      shapes_.pop_back();
+      break;
+    default:
+      break;
+  }
+}
+
+void BodyTranslator::Text(std::string_view text) {
+  if (!active_ || skipDepth_ || frames_.empty()) return;
+  const Kind kind = frames_.back().kind;
+  if (kind == Kind::kText) {
+    AppendText(text);
+  } else if (kind == Kind::kInstruction && !fields_.empty()) {
+    FieldState &field = fields_.back();
+    if (!field.inResult && field.instruction.size() < kMaxInstructionBytes) {
+      field.instruction.append(text.substr(0, kMaxInstructionBytes - field.instruction.size()));
+    }
+  }
+}
+
+void BodyTranslator::AppendText(std::string_view text) {
+  if (FieldState *date = CollectingDate()) {
+    if (date->cached.size() < kMaxCachedDateBytes) date->cached.append(text);
+    return;
+  }
+  if (Suppressed() || text.empty()) return;
+  EnsureParagraphStarted();
+  EnsureRunFormat();
+  pendingText_.append(text);
+  while (pendingText_.size() >= kMaxRunText) {
+    std::string_view piece = Utf8Prefix(pendingText_, kMaxRunText);
+    if (piece.empty()) piece = std::string_view(pendingText_).substr(0, kMaxRunText);
+    queue_.TextRun(piece);
+    pendingText_.erase(0, piece.size());
+  }
+}
+
+void BodyTranslator::FlushText() {
+  if (pendingText_.empty()) return;
+  queue_.TextRun(pendingText_);
+  pendingText_.clear();
+}
+
+bool BodyTranslator::Suppressed() const {
+  for (const FieldState &field : fields_) {
+    if (!field.inResult || (field.kind == FieldInstruction::Kind::kDate)) return true;
+  }
+  return false;
+}
+
+BodyTranslator::FieldState *BodyTranslator::CollectingDate() {
+  for (FieldState &field : fields_) {
+    if (!field.inResult) return nullptr;
+    if (field.kind == FieldInstruction::Kind::kDate) return &field;
+  }
+  return nullptr;
+}
+
+void BodyTranslator::EnsureParagraphStarted() {
+  if (paragraphs_.empty() || paragraphs_.back().started) return;
+  ParagraphState &paragraph = paragraphs_.back();
+  paragraph.started = true;
+  FlushText();
+  const StyleSheet &styles = context_.styles;
+  paragraph.style = styles.Paragraph(paragraph.direct.style);
+  ParagraphProperties effective = paragraph.direct;
+  if (paragraph.style) effective.Inherit(paragraph.style->paragraph);
+  effective.Inherit(styles.defaultParagraph());
+
+  const uint32_t flag = (effective.keepNext.value_or(false) ? SX_PFLAG_KEEP_NEXT : 0) |
+                        (effective.pageBreakBefore.value_or(false) ? SX_PFLAG_PAGE_BREAK_BEFORE : 0);
+  const uint32_t indent = effective.leftIndent.value_or(0);
+  const uint8_t alignment = effective.alignment.value_or(SX_ALIGN_LEFT);
+  if (flag != emittedFlag_ || indent != emittedIndent_ || alignment != emittedAlignment_) {
+    queue_.ParagraphFormat(flag, indent, alignment);
+    emittedFlag_ = flag;
+    emittedIndent_ = indent;
+    emittedAlignment_ = alignment;
+  }
+  if (paragraph.style && paragraph.style->number > 0) queue_.Style(STYLE_PARAGRAPH, paragraph.style->number);
+  if (effective.outlineLevel && *effective.outlineLevel < 9) queue_.OutlineLevel(*effective.outlineLevel + 1);
+  if (!paragraph.listDone) {
+    paragraph.listDone = true;
+    const int numId = effective.numberingId.value_or(0);
+    if (numId > 0) {
+      const int level = effective.numberingLevel.value_or(0);
+      if (const auto label = lists_.Next(context_.numbering, styles, numId, level)) {
+        queue_.ListItem(static_cast<uint8_t>(level), label->kind, static_cast<uint32_t>(numId), label->text);
+      }
+    }
+  }
+  if (!runs_.empty()) runs_.back().formatReady = false;
+}
+
+void BodyTranslator::EnsureRunFormat() {
+  if (!runs_.empty() && runs_.back().formatReady) return;
+  const Style *paragraphStyle = paragraphs_.empty() ? nullptr : paragraphs_.back().style;
+  RunFormat format = paragraphStyle ? paragraphStyle->baseFormat : context_.styles.defaultFormat();
+  if (!runs_.empty()) {
+    RunState &run = runs_.back();
+    if (const Style *character = context_.styles.Character(run.direct.characterStyle)) {
+      character->run.ApplyTo(format);
+    }
+    run.direct.ApplyTo(format);
+    run.formatReady = true;
+  }
+  EmitFormat(format);
+}
+
+void BodyTranslator::EmitFormat(const RunFormat &format) {
+  if (formatKnown_ && format == emittedFormat_) return;
+  FlushText();
+  for (const int32_t bit : kAttributeBits) {
+    const bool on = (format.attributes & static_cast<uint32_t>(bit)) != 0;
+    const bool was = (emittedFormat_.attributes & static_cast<uint32_t>(bit)) != 0;
+    if (on != was) queue_.CharAttribute(on ? ATTR_ON + bit : bit);
+  }
+  if (!formatKnown_ || format.font != emittedFormat_.font || format.halfPoints != emittedFormat_.halfPoints) {
+    queue_.FontChange(format.font, -format.halfPoints);
+  }
+  emittedFormat_ = format;
+  formatKnown_ = true;
+}
+
+void BodyTranslator::EnterRegion() {
+  if (regionDepth_++ == 0) queue_.Region(true);
+}
+
+void BodyTranslator::LeaveRegion() {
+  if (regionDepth_ > 0 && --regionDepth_ == 0) queue_.Region(false);
+}
+
+void BodyTranslator::EnsureTableStarted() {
+  if (tables_.empty() || tables_.back().started) return;
+  tables_.back().started = true;
+  queue_.Table(TABLE_START, tables_.back().columns);
+}
+
+void BodyTranslator::EnsureCellStarted() {
+  if (cells_.empty() || cells_.back().started) return;
+  cells_.back().started = true;
+  queue_.Table(TABLE_CELL_START, cells_.back().span);
+}
+
+void BodyTranslator::BeginField(bool simple, std::string instruction) {
+  if (fields_.size() >= static_cast<size_t>(kMaxXmlDepth)) return;
+  FieldState field;
+  field.simple = simple;
+  field.instruction = std::move(instruction);
+  fields_.push_back(std::move(field));
+  if (simple) SeparateField();
+}
+
+void BodyTranslator::SeparateField() {
+  if (fields_.empty() || fields_.back().inResult) return;
+  ClassifyField(fields_.back());
+  fields_.back().inResult = true;
+}
+
+void BodyTranslator::EndField() {
+  if (fields_.empty() || fields_.back().simple) return;
+  ClassifyField(fields_.back());
+  fields_.back().inResult = true;
+  FinishField(fields_.back());
+  fields_.pop_back();
+}
+
+void BodyTranslator::ClassifyField(FieldState &field) {
+  if (field.classified) return;
+  field.classified = true;
+  // A field inside another's instruction or date text only adds to it.
+  for (const FieldState &outer : fields_) {
+    if (&outer == &field) break;
+    if (!outer.inResult || outer.kind == FieldInstruction::Kind::kDate) return;
+  }
+  const FieldInstruction parsed = ParseFieldInstruction(field.instruction);
+  field.kind = parsed.kind;
+  field.dateFormat = parsed.dateFormat;
+  if (field.kind == FieldInstruction::Kind::kHyperlink && parsed.target.size() <= kMaxNameBytes) {
+    EnsureParagraphStarted();
+    FlushText();
+    queue_.LinkStart(context_.names.IdOf(parsed.target));
+    field.linkOpen = true;
+  }
+}
+
+void BodyTranslator::FinishField(FieldState &field) {
+  if (field.kind == FieldInstruction::Kind::kDate) {
+    // Only the outermost date field writes a token; inner ones fed its text.
+    if (CollectingDate() != &field) return;
+    EnsureParagraphStarted();
+    FlushText();
+    queue_.DateField(field.dateFormat, Utf8Prefix(field.cached, kMaxCachedDateBytes));
+  }
+  if (field.linkOpen) {
+    FlushText();
+    queue_.LinkEnd();
+    field.linkOpen = false;
+  }
+}
+
+void BodyTranslator::OpenHyperlink(const char **attributes) {
+  std::string target;
+  if (const char *id = FindAttribute(attributes, Ns::kR, "id")) {
+    if (const Relationship *relationship = context_.relationships.Find(id)) target = relationship->target;
+  }
+  if (const char *anchor = FindAttribute(attributes, Ns::kW, "anchor")) {
+    if (*anchor) target += "#" + std::string(anchor);
+  }
+  const bool open = !target.empty() && target.size() <= kMaxNameBytes && !Suppressed();
+  if (open) {
+    EnsureParagraphStarted();
+    FlushText();
+    queue_.LinkStart(context_.names.IdOf(target));
+  }
+  Push(Kind::kHyperlink, open);
+}
+
+void BodyTranslator::AddBookmark(const char **attributes) {
+  const char *name = FindAttribute(attributes, Ns::kW, "name");
+  if (!name || !*name || std::strcmp(name, "_GoBack") == 0) return;
+  const size_t length = std::strlen(name);
+  if (length > kMaxNameBytes) return;
+  FlushText();
+  const auto id = context_.names.IdOf("#" + std::string(name, length));
+  queue_.LinkTarget(static_cast<uint32_t>(id), std::string_view(name, length));
+}
+
+void BodyTranslator::AddBlip(const char **attributes) {
+  if (drawings_.empty()) return;
+  Blip blip;
+  const char *id = FindAttribute(attributes, Ns::kR, "embed");
+  if (!id || !*id) id = FindAttribute(attributes, Ns::kR, "link");
+  const Relationship *relationship = id ? context_.relationships.Find(id) : nullptr;
+  if (!relationship || relationship->target.empty()) return;
+  blip.name = relationship->target;
+  blip.external = relationship->external;
+  drawings_.back().blips.push_back(std::move(blip));
+}
+
+void BodyTranslator::AddVmlImage(const char **attributes) {
+  const char *id = FindAttribute(attributes, Ns::kR, "id");
+  if (!id) id = FindAttribute(attributes, Ns::kO, "relid");
+  const Relationship *relationship = id ? context_.relationships.Find(id) : nullptr;
+  if (!relationship || relationship->target.empty() || Suppressed()) return;
+  const char *title = FindAttribute(attributes, Ns::kO, "title");
+  const ShapeSize size = shapes_.empty() ? ShapeSize{} : shapes_.back();
+  EmitImage(relationship->target, relationship->external, size.width, size.height, title ? title : "");
+}
+
+void BodyTranslator::EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height,
+                               std::string_view alt) {
+  if (name.size() > kMaxNameBytes || name.find('\0') != std::string::npos) return;
+  EnsureParagraphStarted();
+  FlushText();
+  queue_.Image(name, width, height, external ? 0 : IMAGE_IN_DOCUMENT, Utf8Prefix(alt, kMaxAltTextBytes));
+}
+
+void BodyTranslator::Finish() {
+  FlushText();
+  while (!fields_.empty()) {
+    if (fields_.back().linkOpen) queue_.LinkEnd();
+    fields_.pop_back();
+  }
+}
+
+}  // namespace docx

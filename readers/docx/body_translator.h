@@ -1,0 +1,176 @@
+// Turns the WordprocessingML of a document body, a note or a comment into
+// tokens, as expat delivers it (docs/docx.md lists every mapping).
+#ifndef SECTEX_DOCX_BODY_TRANSLATOR_H
+#define SECTEX_DOCX_BODY_TRANSLATOR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "readers/docx/field_instruction.h"
+#include "readers/docx/name_table.h"
+#include "readers/docx/numbering.h"
+#include "readers/docx/relationships.h"
+#include "readers/docx/styles.h"
+#include "readers/docx/token_queue.h"
+#include "readers/docx/xml_parser.h"
+
+namespace docx {
+
+// What a stream's translation reads: shared by every stream of a document,
+// except the relationships, which belong to the stream's part.
+struct StreamContext {
+  const StyleSheet &styles;
+  const Numbering &numbering;
+  const FontTable &fonts;
+  const Relationships &relationships;
+  NameTable &names;
+};
+
+class BodyTranslator : public XmlHandler {
+ public:
+  // What the stream holds: the body of the main document, or one note or
+  // comment (its element lies at depth 2), which starts with its own mark.
+  enum class Scope { kBody, kFootnote, kEndnote, kComment };
+
+  BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId = 0);
+  // The parser to stop when a note's element ends.
+  void Attach(XmlParser *parser) { parser_ = parser; }
+
+  void StartElement(const XmlName &name, const char **attributes, int depth) override;
+  void EndElement(const XmlName &name, int depth) override;
+  void Text(std::string_view text) override;
+  bool ShouldPause() override;
+  // Flushes what is pending at the end of the stream.
+  void Finish();
+
+ private:
+  enum class Kind : uint8_t {
+    kTransparent,  // children are read as if they stood in the parent
+    kParagraph,
+    kParagraphProperties,
+    kRun,
+    kRunProperties,
+    kText,
+    kInstruction,
+    kHyperlink,
+    kSimpleField,
+    kTable,
+    kTableGrid,
+    kRow,
+    kCell,
+    kCellProperties,
+    kTextBox,
+    kDrawing,
+    kShape,
+    kAlternate,
+    kLeaf
+  };
+  struct Frame {
+    Kind kind;
+    bool flag = false;  // kHyperlink: a link was opened; kAlternate: a choice was taken
+  };
+  struct ParagraphState {
+    ParagraphProperties direct;
+    const Style *style = nullptr;
+    bool started = false;
+    bool listDone = false;
+  };
+  struct RunState {
+    RunProperties direct;
+    bool formatReady = false;
+  };
+  struct TableState {
+    uint32_t columns = 0;
+    bool started = false;
+  };
+  struct CellState {
+    uint32_t span = 1;
+    bool started = false;
+  };
+  struct FieldState {
+    FieldInstruction::Kind kind = FieldInstruction::Kind::kOther;
+    bool simple = false;
+    bool classified = false;
+    bool inResult = false;
+    bool linkOpen = false;
+    uint8_t dateFormat = kDefaultDateFormat;
+    std::string instruction;
+    std::string cached;
+  };
+  struct Blip {
+    std::string name;
+    bool external = false;
+  };
+  struct DrawingState {
+    uint32_t width = 0, height = 0;
+    std::string alt;
+    std::vector<Blip> blips;
+  };
+  struct ShapeSize {
+    uint32_t width = 0, height = 0;
+  };
+
+  void StartContent(const XmlName &name, const char **attributes, int depth);
+  void StartWordElement(std::string_view local, const char **attributes, Kind parent);
+  void StartRunChild(std::string_view local, const char **attributes);
+  void StartParagraphProperty(const XmlName &name, const char **attributes, int depth);
+  void StartOther(const XmlName &name, const char **attributes, int depth);
+  void EndFrame(const Frame &frame);
+  void Push(Kind kind, bool flag = false) { frames_.push_back({kind, flag}); }
+  void Skip(int depth) { skipDepth_ = depth; }
+
+  void EnsureParagraphStarted();
+  void EnsureRunFormat();
+  void EmitFormat(const RunFormat &format);
+  void FlushText();
+  void AppendText(std::string_view text);
+  bool Suppressed() const;
+  FieldState *CollectingDate();
+
+  void EnterRegion();
+  void LeaveRegion();
+  void EnsureTableStarted();
+  void EnsureCellStarted();
+
+  void BeginField(bool simple, std::string instruction);
+  void SeparateField();
+  void EndField();
+  void ClassifyField(FieldState &field);
+  void FinishField(FieldState &field);
+
+  void OpenHyperlink(const char **attributes);
+  void AddBookmark(const char **attributes);
+  void AddBlip(const char **attributes);
+  void AddVmlImage(const char **attributes);
+  void EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height, std::string_view alt);
+
+  const StreamContext &context_;
+  TokenQueue &queue_;
+  const Scope scope_;
+  const int32_t noteId_;
+  XmlParser *parser_ = nullptr;
+
+  bool active_ = false;
+  int skipDepth_ = 0;
+  std::vector<Frame> frames_;
+  std::vector<ParagraphState> paragraphs_;
+  std::vector<RunState> runs_;
+  std::vector<TableState> tables_;
+  std::vector<CellState> cells_;
+  std::vector<FieldState> fields_;
+  std::vector<DrawingState> drawings_;
+  std::vector<ShapeSize> shapes_;
+  int regionDepth_ = 0;
+  ListCounters lists_;
+
+  std::string pendingText_;
+  RunFormat emittedFormat_;
+  bool formatKnown_ = false;
+  uint32_t emittedFlag_ = 0, emittedIndent_ = 0;
+  uint8_t emittedAlignment_ = 0;
+};
+
+}  // namespace docx
+
+#endif

@@ -1,0 +1,205 @@
+// The reader instance.
+#include "readers/docx/docx_reader.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "readers/docx/reader_error.h"
+#include "sectex/export.h"
+
+namespace docx {
+namespace {
+
+constexpr const char *kNoteParts[] = {"footnotes", "endnotes", "comments"};
+constexpr const char *kNoteFiles[] = {"footnotes.xml", "endnotes.xml", "comments.xml"};
+constexpr BodyTranslator::Scope kNoteScopes[] = {BodyTranslator::Scope::kFootnote,
+                                                  BodyTranslator::Scope::kEndnote,
+                                                  BodyTranslator::Scope::kComment};
+
+// Runs body, turning the reader's failures into their codes.
+template <typename Body>
+int32_t Guarded(Body &&body) {
+  try {
+    body();
+    return 0;
+  } catch (const ReaderError &e) {
+    return e.code();
+  } catch (const std::bad_alloc &) {
+    return SX_RERR_MEMORY;
+  } catch (...) {
+    return SX_RERR_CORRUPT;
+  }
+}
+
+}  // namespace
+
+int32_t DocxReader::Fail(int32_t code) {
+  if (code) lastError_ = code;
+  return code;
+}
+
+std::string DocxReader::PartOfType(const std::string &type, const char *file) const {
+  std::string part = mainRelationships_.TargetOfType(type);
+  if (!part.empty()) return part;
+  // Without a relationship, the part's usual place beside the main part.
+  const size_t slash = mainPart_.rfind('/');
+  std::string usual = (slash == std::string::npos ? std::string() : mainPart_.substr(0, slash + 1)) + file;
+  return package_->Find(usual) ? usual : std::string();
+}
+
+void DocxReader::ReadPackage(const char *path) {
+  package_ = std::make_unique<Package>(path);
+  const Relationships packageRelationships = Relationships::Read(*package_, "");
+  mainPart_ = FindMainPart(*package_, packageRelationships);
+  mainRelationships_ = Relationships::Read(*package_, mainPart_);
+  fonts_ = ReadFontTable(*package_, PartOfType("fontTable", "fontTable.xml"));
+  styles_ = StyleSheet::Read(*package_, PartOfType("styles", "styles.xml"), fonts_);
+  numbering_ = Numbering::Read(*package_, PartOfType("numbering", "numbering.xml"));
+  std::string core = packageRelationships.TargetOfType("core-properties");
+  if (core.empty() && package_->Find("docProps/core.xml")) core = "docProps/core.xml";
+  properties_ = ReadCoreProperties(*package_, core);
+  for (size_t kind = 0; kind < notes_.size(); ++kind) {
+    NotePart &notes = notes_[kind];
+    notes.index = NoteIndex::Read(*package_, PartOfType(kNoteParts[kind], kNoteFiles[kind]));
+    if (notes.index.part().empty()) continue;
+    notes.relationships = Relationships::Read(*package_, notes.index.part());
+    notes.context = std::make_unique<StreamContext>(
+        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_});
+  }
+  mainContext_ = std::make_unique<StreamContext>(
+      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_});
+  const auto mainEntry = package_->Find(mainPart_);
+  if (!mainEntry) throw ReaderError(SX_RERR_NO_MAIN_PART);
+  mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry);
+}
+
+void DocxReader::SendSourceDescriptor(const sx_word *identity) {
+  sx_word descriptor[SX_SOURCE_WORDS] = {};
+  descriptor[2] = identity[SX_IDENTITY_FORMAT];
+  callback_(job_, SX_RREQ_SOURCE, descriptor);
+}
+
+void DocxReader::SendStyles() {
+  for (auto &style : styles_->all()) {
+    if (style->type != Style::Type::kParagraph) continue;
+    style->nameText = SxText{style->name.data(), style->name.size()};
+    sx_word record[SX_STYLE_WORDS] = {};
+    record[SX_STYLE_NAME] = reinterpret_cast<sx_word>(&style->nameText);
+    record[SX_STYLE_CHARSET] = SX_CHARSET_UTF8;
+    const std::optional<int> &level = style->ownOutlineLevel;
+    record[SX_STYLE_WORD4] = level && *level < 9 ? static_cast<sx_word>(*level + 1) : 0;
+    style->number = static_cast<int32_t>(callback_(job_, SX_RREQ_STYLE, record));
+  }
+}
+
+int32_t DocxReader::Begin(const sx_word *identity) {
+  if (package_) return Fail(SX_RERR_IO);
+  const int32_t code = Guarded([&] {
+    if (!identity) throw ReaderError(SX_RERR_IO);
+    ReadPackage(reinterpret_cast<const char *>(identity[SX_IDENTITY_PATH]));
+    SendSourceDescriptor(identity);
+    SendStyles();
+    main_ = std::make_unique<TokenSource>(*mainCursor_, *mainContext_);
+  });
+  if (code) {
+    mainError_ = code;
+    main_.reset();
+  }
+  return Fail(code);
+}
+
+int32_t DocxReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
+  if (!buffer || !length || !status) return Fail(SX_RERR_BUFFER);
+  const bool sub = sub_ != nullptr;
+  int32_t &streamError = sub ? subError_ : mainError_;
+  if (streamError) return Fail(streamError);
+  if (!sub && !main_) return Fail(SX_RERR_IO);
+  TokenSource &source = sub ? *sub_ : *main_;
+  const int32_t code = Guarded([&] { source.Read(buffer, max, length, status); });
+  if (code) {
+    streamError = code;
+    *length = 0;
+  }
+  return Fail(code);
+}
+
+int32_t DocxReader::OpenSubStream(int32_t kind, int32_t id) {
+  sub_.reset();
+  subError_ = 0;
+  if (kind < 0 || kind >= static_cast<int32_t>(notes_.size()) || !package_) return 1;
+  NotePart &notes = notes_[static_cast<size_t>(kind)];
+  const auto offset = notes.index.OffsetOf(id);
+  if (!offset || !notes.context) return 1;
+  return Fail(Guarded([&] {
+    if (!notes.cursor) {
+      const auto entry = package_->Find(notes.index.part());
+      if (!entry) throw ReaderError(SX_RERR_CORRUPT);
+      notes.cursor = std::make_unique<PartCursor>(*package_, *entry);
+    }
+    sub_ = std::make_unique<TokenSource>(*notes.cursor, *notes.context, kNoteScopes[kind], id,
+                                         notes.index.prologue(), *offset);
+  }));
+}
+
+void DocxReader::CloseSubStream() {
+  sub_.reset();
+  subError_ = 0;
+}
+
+int32_t DocxReader::GetName(int32_t id, char *buffer, int32_t size) const {
+  const std::string *text = names_.Text(id);
+  if (!text || !buffer || size <= 0) return 1;
+  const std::string_view kept = Utf8Prefix(*text, static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, kept.data(), kept.size());
+  buffer[kept.size()] = '\0';
+  return 0;
+}
+
+void DocxReader::StreamImage(SxImageBytes &request) {
+  request.result = 1;
+  if (!package_ || !request.name || !request.sink) return;
+  const auto entry = package_->Find(request.name);
+  if (!entry) return;
+  const int32_t code = Guarded([&] {
+    PartReader reader(*package_, *entry);
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+      const size_t got = reader.Read(block.data(), block.size());
+      if (got == 0) break;
+      if (!request.sink(request.context, block.data(), static_cast<int32_t>(got))) break;
+    }
+  });
+  request.result = code ? 1 : 0;
+  Fail(code);
+}
+
+void DocxReader::CopyProperty(SxProperty &request) const {
+  request.result = 1;
+  if (!request.name || !request.value || request.size <= 0) return;
+  const auto found = properties_.find(std::string_view(request.name));
+  if (found == properties_.end()) return;
+  const std::string_view kept = Utf8Prefix(found->second, static_cast<size_t>(request.size) - 1);
+  std::memcpy(request.value, kept.data(), kept.size());
+  request.value[kept.size()] = '\0';
+  request.result = 0;
+}
+
+intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
+  if (!a) return 1;
+  switch (b) {
+    case SX_PASS_IMAGE_BYTES:
+      StreamImage(*reinterpret_cast<SxImageBytes *>(a));
+      return 0;
+    case SX_PASS_PROPERTY:
+      CopyProperty(*reinterpret_cast<SxProperty *>(a));
+      return 0;
+    case SX_PASS_LAST_ERROR:
+      *reinterpret_cast<int32_t *>(a) = lastError_;
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace docx

@@ -1,0 +1,73 @@
+// One reader instance: the document's package, what was read from it at
+// begin, and the main stream and the open sub-stream.
+#ifndef SECTEX_DOCX_DOCX_READER_H
+#define SECTEX_DOCX_DOCX_READER_H
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "readers/docx/core_properties.h"
+#include "readers/docx/name_table.h"
+#include "readers/docx/note_index.h"
+#include "readers/docx/numbering.h"
+#include "readers/docx/package.h"
+#include "readers/docx/relationships.h"
+#include "readers/docx/styles.h"
+#include "readers/docx/token_source.h"
+#include "sectex/reader.h"
+
+namespace docx {
+
+class DocxReader {
+ public:
+  DocxReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
+
+  // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
+  int32_t Begin(const sx_word *identity);
+  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max);
+  int32_t OpenSubStream(int32_t kind, int32_t id);
+  void CloseSubStream();
+  int32_t GetName(int32_t id, char *buffer, int32_t size) const;
+  intptr_t Pass(intptr_t a, intptr_t b);
+
+ private:
+  // Notes (kind 0), endnotes (1) and comments (2), each from its own part.
+  struct NotePart {
+    NoteIndex index;
+    Relationships relationships;
+    std::unique_ptr<StreamContext> context;
+    std::unique_ptr<PartCursor> cursor;
+  };
+
+  void ReadPackage(const char *path);
+  std::string PartOfType(const std::string &type, const char *file) const;
+  void SendSourceDescriptor(const sx_word *identity);
+  void SendStyles();
+  int32_t Fail(int32_t code);
+  void StreamImage(SxImageBytes &request);
+  void CopyProperty(SxProperty &request) const;
+
+  ExportJob *job_;
+  SxReaderCallbackFn callback_;
+  std::unique_ptr<Package> package_;
+  std::string mainPart_;
+  Relationships mainRelationships_;
+  FontTable fonts_;
+  std::unique_ptr<StyleSheet> styles_;
+  std::unique_ptr<Numbering> numbering_;
+  CoreProperties properties_;
+  NameTable names_;
+  std::array<NotePart, 3> notes_;
+  std::unique_ptr<StreamContext> mainContext_;
+  std::unique_ptr<PartCursor> mainCursor_;
+  std::unique_ptr<TokenSource> main_;
+  std::unique_ptr<TokenSource> sub_;
+  int32_t lastError_ = 0;
+  int32_t mainError_ = 0;
+  int32_t subError_ = 0;
+};
+
+}  // namespace docx
+
+#endif

@@ -1,0 +1,29 @@
+// Field instructions ("DATE \@ "d MMMM yyyy"", "HYPERLINK "http://..."")
+// and the date format index closest to a date picture.
+#ifndef SECTEX_DOCX_FIELD_INSTRUCTION_H
+#define SECTEX_DOCX_FIELD_INSTRUCTION_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace docx {
+
+// The format index of a date field whose picture matches none of 0 to 8.
+constexpr uint8_t kDefaultDateFormat = 9;
+
+struct FieldInstruction {
+  enum class Kind { kOther, kDate, kHyperlink };
+  Kind kind = Kind::kOther;
+  uint8_t dateFormat = kDefaultDateFormat;
+  std::string target;  // hyperlinks: the address, "#bookmark" for \l
+};
+
+FieldInstruction ParseFieldInstruction(std::string_view instruction);
+
+// 0 to 8 for the date picture closest to picture, else kDefaultDateFormat.
+uint8_t DateFormatIndex(std::string_view picture);
+
+}  // namespace docx
+
+#endif

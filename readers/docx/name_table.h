@@ -1,0 +1,35 @@
+// The texts of link ids: hyperlink addresses and "#bookmark" names, shared by
+// the main stream and the sub-streams. Equal texts share one id, so a
+// bookmark's target id is the id of the links that lead to it.
+#ifndef SECTEX_DOCX_NAME_TABLE_H
+#define SECTEX_DOCX_NAME_TABLE_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace docx {
+
+class NameTable {
+ public:
+  int32_t IdOf(const std::string &text) {
+    const auto found = ids_.find(text);
+    if (found != ids_.end()) return found->second;
+    const auto id = static_cast<int32_t>(texts_.size());
+    texts_.push_back(text);
+    ids_.emplace(text, id);
+    return id;
+  }
+  const std::string *Text(int32_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < texts_.size() ? &texts_[static_cast<size_t>(id)] : nullptr;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, int32_t> ids_;
+};
+
+}  // namespace docx
+
+#endif

@@ -1,0 +1,75 @@
+// Indexing the notes and comments of a part.
+#include "readers/docx/note_index.h"
+
+#include <cstring>
+
+#include "readers/docx/limits.h"
+#include "readers/docx/part_parse.h"
+#include "readers/docx/properties.h"
+#include "readers/docx/reader_error.h"
+
+namespace docx {
+namespace {
+
+class IndexHandler : public XmlHandler {
+ public:
+  void Attach(XmlParser *parser) { parser_ = parser; }
+  void StartElement(const XmlName &name, const char **attributes, int depth) override {
+    if (depth == 1) {
+      rootEnd_ = parser_->EventOffset() + static_cast<uint64_t>(parser_->EventBytes());
+      return;
+    }
+    if (depth != 2 || name.ns != Ns::kW) return;
+    if (name.local != "footnote" && name.local != "endnote" && name.local != "comment") return;
+    const char *type = FindAttribute(attributes, Ns::kW, "type");
+    if (type && (std::strcmp(type, "separator") == 0 || std::strcmp(type, "continuationSeparator") == 0 ||
+                 std::strcmp(type, "continuationNotice") == 0)) {
+      return;
+    }
+    const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "id"));
+    if (id && *id >= INT32_MIN && *id <= INT32_MAX) {
+      offsets_.emplace(static_cast<int32_t>(*id), parser_->EventOffset());
+    }
+  }
+  void EndElement(const XmlName &, int) override {}
+  void Text(std::string_view) override {}
+
+  uint64_t rootEnd_ = 0;
+  std::unordered_map<int32_t, uint64_t> offsets_;
+
+ private:
+  XmlParser *parser_ = nullptr;
+};
+
+}  // namespace
+
+NoteIndex NoteIndex::Read(const Package &package, std::string part) {
+  NoteIndex index;
+  const auto entry = part.empty() ? std::nullopt : package.Find(part);
+  if (!entry) return index;
+  IndexHandler handler;
+  {
+    PartCursor cursor(package, *entry);
+    XmlParser parser(handler);
+    handler.Attach(&parser);
+    ParseWhole(cursor, parser);
+  }
+  if (handler.rootEnd_ > kMaxMarkupBytes) throw ReaderError(SX_RERR_TOO_LARGE);
+  PartCursor cursor(package, *entry);
+  while (index.prologue_.size() < handler.rootEnd_) {
+    const std::string_view bytes = cursor.Next(handler.rootEnd_ - index.prologue_.size());
+    if (bytes.empty()) throw ReaderError(SX_RERR_CORRUPT);
+    index.prologue_.append(bytes);
+  }
+  index.part_ = std::move(part);
+  index.offsets_ = std::move(handler.offsets_);
+  return index;
+}
+
+std::optional<uint64_t> NoteIndex::OffsetOf(int32_t id) const {
+  const auto found = offsets_.find(id);
+  if (found == offsets_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace docx

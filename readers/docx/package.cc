@@ -1,0 +1,167 @@
+// Opening the package and inflating its parts within the limits.
+#include "readers/docx/package.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "readers/docx/limits.h"
+#include "readers/docx/reader_error.h"
+
+namespace docx {
+namespace {
+
+constexpr size_t kWindowSize = 64 * 1024;
+constexpr unsigned char kOleMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+int32_t CodeOfZipError(int zipError) {
+  switch (zipError) {
+    case ZIP_ER_NOZIP: return SX_RERR_NOT_ZIP;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_NOENT:
+    case ZIP_ER_SEEK: return SX_RERR_IO;
+    case ZIP_ER_MEMORY: return SX_RERR_MEMORY;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return SX_RERR_ENCRYPTED;
+    default: return SX_RERR_CORRUPT;
+  }
+}
+
+// An encrypted document is an OLE compound file holding an EncryptionInfo
+// stream instead of a zip; any other OLE file is simply no zip.
+int32_t ClassifyOleFile(std::FILE *file) {
+  static const char kName[] = "E\0n\0c\0r\0y\0p\0t\0i\0o\0n\0I\0n\0f\0o\0";
+  constexpr size_t kNameBytes = sizeof(kName) - 1;
+  std::vector<char> block(64 * 1024 + kNameBytes);
+  size_t kept = 0;
+  std::rewind(file);
+  for (;;) {
+    const size_t got = std::fread(block.data() + kept, 1, block.size() - kept, file);
+    if (got == 0) return SX_RERR_NOT_ZIP;
+    const size_t have = kept + got;
+    for (size_t i = 0; i + kNameBytes <= have; ++i) {
+      if (std::memcmp(block.data() + i, kName, kNameBytes) == 0) return SX_RERR_ENCRYPTED;
+    }
+    kept = have < kNameBytes ? have : kNameBytes;
+    std::memmove(block.data(), block.data() + have - kept, kept);
+  }
+}
+
+void CheckFileKind(const char *path) {
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) throw ReaderError(SX_RERR_IO);
+  std::FILE *file = std::fopen(path, "rb");
+  if (!file) throw ReaderError(SX_RERR_IO);
+  unsigned char magic[8] = {};
+  const size_t got = std::fread(magic, 1, sizeof(magic), file);
+  int32_t code = 0;
+  if (got < 4) {
+    code = SX_RERR_NOT_ZIP;
+  } else if (got == sizeof(magic) && std::memcmp(magic, kOleMagic, sizeof(magic)) == 0) {
+    code = ClassifyOleFile(file);
+  }
+  std::fclose(file);
+  if (code) throw ReaderError(code);
+}
+
+}  // namespace
+
+Package::Package(const char *path) {
+  if (!path || !*path) throw ReaderError(SX_RERR_IO);
+  CheckFileKind(path);
+  int error = 0;
+  archive_ = zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive_) throw ReaderError(CodeOfZipError(error));
+  try {
+    const zip_int64_t entries = zip_get_num_entries(archive_, 0);
+    if (entries < 0) throw ReaderError(SX_RERR_CORRUPT);
+    if (entries > kMaxEntries) throw ReaderError(SX_RERR_TOO_MANY_ENTRIES);
+    uint64_t total = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+      zip_stat_t stat;
+      if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+        throw ReaderError(SX_RERR_CORRUPT);
+      }
+      if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+        throw ReaderError(SX_RERR_ENCRYPTED);
+      }
+      if (stat.valid & ZIP_STAT_SIZE) {
+        if (stat.size > kMaxTotalInflated - total) throw ReaderError(SX_RERR_TOO_LARGE);
+        total += stat.size;
+      }
+    }
+  } catch (...) {
+    zip_discard(archive_);
+    throw;
+  }
+}
+
+Package::~Package() { zip_discard(archive_); }
+
+std::optional<zip_uint64_t> Package::Find(std::string_view name) const {
+  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  if (name.empty()) return std::nullopt;
+  const std::string copy(name);
+  const zip_int64_t index = zip_name_locate(archive_, copy.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return std::nullopt;
+  return static_cast<zip_uint64_t>(index);
+}
+
+PartReader::PartReader(const Package &package, zip_uint64_t index) {
+  zip_stat_t stat;
+  if (zip_stat_index(package.archive(), index, 0, &stat) != 0) throw ReaderError(SX_RERR_CORRUPT);
+  size_ = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  compressedSize_ = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+  file_ = zip_fopen_index(package.archive(), index, 0);
+  if (!file_) throw ReaderError(CodeOfZipError(zip_error_code_zip(zip_get_error(package.archive()))));
+}
+
+PartReader::~PartReader() { zip_fclose(file_); }
+
+size_t PartReader::Read(char *buffer, size_t size) {
+  const zip_int64_t got = zip_fread(file_, buffer, size);
+  if (got < 0) throw ReaderError(CodeOfZipError(zip_error_code_zip(zip_file_get_error(file_))));
+  inflated_ += static_cast<uint64_t>(got);
+  if (inflated_ > size_) throw ReaderError(SX_RERR_CORRUPT);
+  if (inflated_ > kInflationAllowance && inflated_ / kMaxInflationRatio > compressedSize_) {
+    throw ReaderError(SX_RERR_INFLATION);
+  }
+  return static_cast<size_t>(got);
+}
+
+PartCursor::PartCursor(const Package &package, zip_uint64_t index)
+    : package_(package), index_(index), reader_(std::make_unique<PartReader>(package, index)),
+      window_(kWindowSize) {}
+
+bool PartCursor::Refill() {
+  windowStart_ += end_;
+  begin_ = end_ = 0;
+  end_ = reader_->Read(window_.data(), window_.size());
+  return end_ > 0;
+}
+
+std::string_view PartCursor::Next(size_t max) {
+  if (begin_ == end_ && !Refill()) return {};
+  const size_t count = std::min(max, end_ - begin_);
+  std::string_view bytes(window_.data() + begin_, count);
+  begin_ += count;
+  return bytes;
+}
+
+void PartCursor::Seek(uint64_t offset) {
+  if (offset < windowStart_) {
+    reader_ = std::make_unique<PartReader>(package_, index_);
+    windowStart_ = 0;
+    begin_ = end_ = 0;
+  }
+  while (offset > windowStart_ + end_) {
+    if (!Refill()) return;
+  }
+  begin_ = static_cast<size_t>(offset - windowStart_);
+}
+
+}  // namespace docx

@@ -1,0 +1,79 @@
+// The zip package of a document: opening it with the limits checked, and
+// inflating its parts as streams.
+#ifndef SECTEX_DOCX_PACKAGE_H
+#define SECTEX_DOCX_PACKAGE_H
+
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docx {
+
+class Package {
+ public:
+  // Opens the archive at path; throws ReaderError when it is no usable zip.
+  explicit Package(const char *path);
+  ~Package();
+  Package(const Package &) = delete;
+  Package &operator=(const Package &) = delete;
+
+  // The entry of a part name (no leading slash, any letter case), if any.
+  std::optional<zip_uint64_t> Find(std::string_view name) const;
+  zip_t *archive() const { return archive_; }
+
+ private:
+  zip_t *archive_ = nullptr;
+};
+
+// Inflates one entry from its start, enforcing the inflation limits and the
+// entry's declared size; throws ReaderError on damage.
+class PartReader {
+ public:
+  PartReader(const Package &package, zip_uint64_t index);
+  ~PartReader();
+  PartReader(const PartReader &) = delete;
+  PartReader &operator=(const PartReader &) = delete;
+
+  // Up to size bytes into buffer; 0 at the end of the entry.
+  size_t Read(char *buffer, size_t size);
+  uint64_t declaredSize() const { return size_; }
+
+ private:
+  zip_file_t *file_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t compressedSize_ = 0;
+  uint64_t inflated_ = 0;
+};
+
+// A part read through a window of its inflated bytes, which can be positioned
+// anywhere: forward by reading on, backward by inflating again from the start.
+class PartCursor {
+ public:
+  PartCursor(const Package &package, zip_uint64_t index);
+
+  // The next bytes, at most max; empty at the end. Valid until the next call.
+  std::string_view Next(size_t max);
+  void Seek(uint64_t offset);
+  uint64_t position() const { return windowStart_ + begin_; }
+  uint64_t declaredSize() const { return reader_->declaredSize(); }
+
+ private:
+  bool Refill();
+
+  const Package &package_;
+  zip_uint64_t index_;
+  std::unique_ptr<PartReader> reader_;
+  std::vector<char> window_;
+  uint64_t windowStart_ = 0;  // offset in the part of window_[0]
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+}  // namespace docx
+
+#endif

@@ -1,0 +1,147 @@
+// Reading rPr and pPr children and layering them.
+#include "readers/docx/properties.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sectex/tokens.h"
+
+namespace docx {
+
+void FontTable::Add(std::string name) {
+  numbers_.emplace(std::move(name), ++count_);
+}
+
+uint32_t FontTable::NumberOf(std::string_view name) const {
+  const auto found = numbers_.find(std::string(name));
+  return found == numbers_.end() ? 0 : found->second;
+}
+
+std::optional<int64_t> NumberValue(const char *text) {
+  if (!text || !*text) return std::nullopt;
+  char *end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text) return std::nullopt;
+  return static_cast<int64_t>(value);
+}
+
+bool SwitchValue(const char **attributes) {
+  const char *value = FindAttribute(attributes, Ns::kW, "val");
+  if (!value) return true;
+  return !(std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0 || std::strcmp(value, "off") == 0);
+}
+
+namespace {
+
+template <typename T>
+void Take(std::optional<T> &self, const std::optional<T> &below) {
+  if (!self) self = below;
+}
+
+void SetBit(uint32_t &bits, uint32_t bit, const std::optional<bool> &on) {
+  if (on) bits = *on ? (bits | bit) : (bits & ~bit);
+}
+
+}  // namespace
+
+void RunProperties::ApplyTo(RunFormat &format) const {
+  SetBit(format.attributes, ATTR_BOLD, bold);
+  SetBit(format.attributes, ATTR_ITALIC, italic);
+  SetBit(format.attributes, ATTR_UNDERLINE, underline);
+  SetBit(format.attributes, ATTR_STRIKE, strike);
+  if (vertical) {
+    format.attributes &= ~uint32_t{ATTR_SUPERSCRIPT | ATTR_SUBSCRIPT};
+    if (*vertical == 1) format.attributes |= ATTR_SUPERSCRIPT;
+    if (*vertical == 2) format.attributes |= ATTR_SUBSCRIPT;
+  }
+  if (font) format.font = *font;
+  if (halfPoints) format.halfPoints = *halfPoints;
+}
+
+void RunProperties::Inherit(const RunProperties &below) {
+  Take(bold, below.bold);
+  Take(italic, below.italic);
+  Take(underline, below.underline);
+  Take(strike, below.strike);
+  Take(vertical, below.vertical);
+  Take(font, below.font);
+  Take(halfPoints, below.halfPoints);
+}
+
+void ParagraphProperties::Inherit(const ParagraphProperties &below) {
+  if (style.empty()) style = below.style;
+  Take(alignment, below.alignment);
+  Take(leftIndent, below.leftIndent);
+  Take(keepNext, below.keepNext);
+  Take(pageBreakBefore, below.pageBreakBefore);
+  Take(outlineLevel, below.outlineLevel);
+  Take(numberingId, below.numberingId);
+  Take(numberingLevel, below.numberingLevel);
+}
+
+void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts, RunProperties &out) {
+  if (name.ns != Ns::kW) return;
+  const std::string_view local = name.local;
+  if (local == "b") {
+    out.bold = SwitchValue(attributes);
+  } else if (local == "i") {
+    out.italic = SwitchValue(attributes);
+  } else if (local == "u") {
+    const char *value = FindAttribute(attributes, Ns::kW, "val");
+    out.underline = !(value && std::strcmp(value, "none") == 0);
+  } else if (local == "strike" || local == "dstrike") {
+    out.strike = SwitchValue(attributes);
+  } else if (local == "vertAlign") {
+    const char *value = FindAttribute(attributes, Ns::kW, "val");
+    const std::string_view v = value ? value : "";
+    out.vertical = v == "superscript" ? 1 : v == "subscript" ? 2 : 0;
+  } else if (local == "rFonts") {
+    for (const char *key : {"ascii", "hAnsi", "eastAsia", "cs"}) {
+      if (const char *font = FindAttribute(attributes, Ns::kW, key)) {
+        out.font = fonts.NumberOf(font);
+        break;
+      }
+    }
+  } else if (local == "sz") {
+    const auto size = NumberValue(FindAttribute(attributes, Ns::kW, "val"));
+    if (size && *size > 0 && *size < 100000) out.halfPoints = static_cast<int32_t>(*size);
+  } else if (local == "rStyle") {
+    const char *value = FindAttribute(attributes, Ns::kW, "val");
+    out.characterStyle = value ? value : "";
+  }
+}
+
+void ReadParagraphProperty(const XmlName &name, const char **attributes, ParagraphProperties &out) {
+  if (name.ns != Ns::kW) return;
+  const std::string_view local = name.local;
+  const char *value = FindAttribute(attributes, Ns::kW, "val");
+  if (local == "pStyle") {
+    out.style = value ? value : "";
+  } else if (local == "jc") {
+    const std::string_view v = value ? value : "";
+    out.alignment = v == "center"                                   ? SX_ALIGN_CENTER
+                    : v == "right" || v == "end"                    ? SX_ALIGN_RIGHT
+                    : v == "both" || v == "distribute" || v == "justify" ? SX_ALIGN_JUSTIFY
+                                                                    : SX_ALIGN_LEFT;
+  } else if (local == "ind") {
+    const char *left = FindAttribute(attributes, Ns::kW, "left");
+    if (!left) left = FindAttribute(attributes, Ns::kW, "start");
+    const auto indent = NumberValue(left);
+    if (indent) out.leftIndent = *indent > 0 && *indent < INT32_MAX ? static_cast<uint32_t>(*indent) : 0;
+  } else if (local == "keepNext") {
+    out.keepNext = SwitchValue(attributes);
+  } else if (local == "pageBreakBefore") {
+    out.pageBreakBefore = SwitchValue(attributes);
+  } else if (local == "outlineLvl") {
+    const auto level = NumberValue(value);
+    if (level && *level >= 0 && *level <= 9) out.outlineLevel = static_cast<int>(*level);
+  } else if (local == "numId") {
+    const auto id = NumberValue(value);
+    if (id && *id >= 0 && *id < INT32_MAX) out.numberingId = static_cast<int>(*id);
+  } else if (local == "ilvl") {
+    const auto level = NumberValue(value);
+    if (level && *level >= 0 && *level <= 8) out.numberingLevel = static_cast<int>(*level);
+  }
+}
+
+}  // namespace docx

@@ -1,0 +1,25 @@
+// The reader's failures inside C++: a ReaderError carries the SX_RERR_* code
+// that the reader's entries hand back to the module.
+#ifndef SECTEX_DOCX_READER_ERROR_H
+#define SECTEX_DOCX_READER_ERROR_H
+
+#include <cstdint>
+#include <exception>
+
+#include "sectex/reader.h"
+
+namespace docx {
+
+class ReaderError : public std::exception {
+ public:
+  explicit ReaderError(int32_t code) : code_(code) {}
+  int32_t code() const { return code_; }
+  const char *what() const noexcept override { return "document cannot be read"; }
+
+ private:
+  int32_t code_;
+};
+
+}  // namespace docx
+
+#endif

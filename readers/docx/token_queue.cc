@@ -1,0 +1,190 @@
+// Writing tokens in the byte layouts of sectex/tokens.h.
+#include "readers/docx/token_queue.h"
+
+#include <cstring>
+
+#include "sectex/tokens.h"
+
+namespace docx {
+
+std::string_view Utf8Prefix(std::string_view text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  // Step back over continuation bytes to the start of the cut sequence.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+size_t TokenQueue::FrontUnit() const {
+  if (empty()) return 0;
+  const uint8_t *token = bytes_.data() + head_;
+  if (token[0] == TOKEN_FILLER) return 1;
+  size_t length = sx_get_u32(token + 1);
+  if (token[0] == TOKEN_FIELD && token[FIELD_SUBTYPE] == FIELD_DATE) length += SX_DATE_ROOM;
+  return length;
+}
+
+size_t TokenQueue::Drain(uint8_t *out, size_t max) {
+  size_t moved = 0;
+  const size_t available = size();
+  const uint8_t *start = bytes_.data() + head_;
+  while (moved < available) {
+    const uint8_t *token = start + moved;
+    size_t unit = token[0] == TOKEN_FILLER ? 1 : sx_get_u32(token + 1);
+    if (token[0] == TOKEN_FIELD && token[FIELD_SUBTYPE] == FIELD_DATE) unit += SX_DATE_ROOM;
+    if (moved + unit > max) break;
+    moved += unit;
+  }
+  std::memcpy(out, start, moved);
+  head_ += moved;
+  if (head_ == bytes_.size()) {
+    bytes_.clear();
+    head_ = 0;
+  } else if (head_ > 64 * 1024 && head_ * 2 > bytes_.size()) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  return moved;
+}
+
+uint8_t *TokenQueue::Begin(uint8_t code, size_t length) {
+  const size_t at = bytes_.size();
+  bytes_.resize(at + length);
+  uint8_t *token = bytes_.data() + at;
+  token[0] = code;
+  sx_put_u32(token + 1, static_cast<uint32_t>(length));
+  return token;
+}
+
+void TokenQueue::TextRun(std::string_view text) {
+  uint8_t *token = Begin(TOKEN_TEXT_RUN, TEXT_RUN_TEXT + text.size());
+  sx_put_u32(token + TEXT_RUN_COUNT, static_cast<uint32_t>(text.size()));
+  std::memcpy(token + TEXT_RUN_TEXT, text.data(), text.size());
+}
+
+void TokenQueue::ParagraphFormat(uint32_t flag, uint32_t indent, uint8_t alignment) {
+  uint8_t *token = Begin(TOKEN_PARAGRAPH_FORMAT, PARAGRAPH_FORMAT_LENGTH);
+  sx_put_u32(token + PARAGRAPH_FORMAT_FLAG, flag);
+  sx_put_u32(token + PARAGRAPH_FORMAT_INDENT, indent);
+  sx_put_u32(token + PARAGRAPH_FORMAT_INDENT + 4, 0);
+  token[PARAGRAPH_FORMAT_BYTE] = alignment;
+}
+
+void TokenQueue::Table(uint8_t subtype, uint32_t value) {
+  uint8_t *token = Begin(TOKEN_TABLE, TABLE_LENGTH);
+  token[TABLE_SUBTYPE] = subtype;
+  sx_put_u32(token + TABLE_VALUE, value);
+}
+
+void TokenQueue::CharAttribute(int32_t code) {
+  uint8_t *token = Begin(TOKEN_CHAR_ATTRIBUTE, CHAR_ATTRIBUTE_LENGTH);
+  sx_put_u32(token + CHAR_ATTRIBUTE_CODE, static_cast<uint32_t>(code));
+}
+
+void TokenQueue::Region(bool enter) {
+  uint8_t *token = Begin(TOKEN_REGION, REGION_LENGTH);
+  sx_put_u32(token + REGION_ENTER, enter ? 1 : 0);
+}
+
+void TokenQueue::ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label) {
+  uint8_t *token = Begin(TOKEN_LIST_ITEM, LIST_ITEM_LABEL + label.size());
+  token[LIST_ITEM_LEVEL] = level;
+  token[LIST_ITEM_KIND] = kind;
+  sx_put_u32(token + LIST_ITEM_LIST, list);
+  sx_put_u32(token + LIST_ITEM_LABEL_LENGTH, static_cast<uint32_t>(label.size()));
+  std::memcpy(token + LIST_ITEM_LABEL, label.data(), label.size());
+}
+
+void TokenQueue::NoteField(uint8_t subtype, int32_t id) {
+  uint8_t *token = Begin(TOKEN_FIELD, FIELD_NOTE_LENGTH);
+  token[FIELD_SUBTYPE] = subtype;
+  token[FIELD_NOTE_KIND] = 0;
+  sx_put_u32(token + FIELD_NOTE_ID, static_cast<uint32_t>(id));
+}
+
+void TokenQueue::ReferenceField(uint8_t subtype, uint32_t id) {
+  uint8_t *token = Begin(TOKEN_FIELD, FIELD_REF_LENGTH);
+  token[FIELD_SUBTYPE] = subtype;
+  sx_put_u32(token + FIELD_REF_ID, id);
+}
+
+void TokenQueue::DateField(uint8_t format, std::string_view cached) {
+  uint8_t *token = Begin(TOKEN_FIELD, DATE_RUN_TEXT + cached.size());
+  token[FIELD_SUBTYPE] = FIELD_DATE;
+  token[DATE_FORMAT] = format;
+  token[DATE_RUN] = TOKEN_TEXT_RUN;
+  sx_put_u32(token + DATE_RUN_LENGTH, static_cast<uint32_t>(TEXT_RUN_TEXT + cached.size()));
+  sx_put_u32(token + DATE_RUN_COUNT, static_cast<uint32_t>(cached.size()));
+  std::memcpy(token + DATE_RUN_TEXT, cached.data(), cached.size());
+  bytes_.insert(bytes_.end(), SX_DATE_ROOM, TOKEN_FILLER);
+}
+
+void TokenQueue::ParagraphEnd() { Begin(TOKEN_PARAGRAPH_END, TOKEN_HEADER); }
+
+void TokenQueue::LineBreak() { Begin(TOKEN_LINE_BREAK, LINE_BREAK_LENGTH); }
+
+void TokenQueue::FontChange(uint32_t font, int32_t size) {
+  uint8_t *token = Begin(TOKEN_FONT_CHANGE, FONT_CHANGE_LENGTH);
+  sx_put_u32(token + FONT_CHANGE_ID, font);
+  sx_put_u32(token + FONT_CHANGE_SIZE, static_cast<uint32_t>(size));
+}
+
+void TokenQueue::LinkStart(int32_t id) {
+  uint8_t *token = Begin(TOKEN_LINK, LINK_START_LENGTH);
+  token[LINK_SUBTYPE] = LINK_START;
+  sx_put_u32(token + LINK_ID, static_cast<uint32_t>(id));
+  sx_put_u32(token + LINK_WORD10, 0);
+  sx_put_u32(token + LINK_WORD14, 0);
+  sx_put_u32(token + LINK_WORD18, 0);
+}
+
+void TokenQueue::LinkEnd() {
+  uint8_t *token = Begin(TOKEN_LINK, LINK_END_LENGTH);
+  token[LINK_SUBTYPE] = LINK_END;
+}
+
+void TokenQueue::LinkTarget(uint32_t id, std::string_view name) {
+  uint8_t *token = Begin(TOKEN_LINK, LINK_TARGET_NAME + name.size());
+  token[LINK_SUBTYPE] = LINK_TARGET;
+  sx_put_u32(token + LINK_ID, id);
+  sx_put_u32(token + LINK_TARGET_NAME_LENGTH, static_cast<uint32_t>(name.size()));
+  std::memcpy(token + LINK_TARGET_NAME, name.data(), name.size());
+}
+
+void TokenQueue::Break(uint8_t kind) {
+  uint8_t *token = Begin(TOKEN_BREAK, BREAK_LENGTH);
+  token[BREAK_KIND] = kind;
+}
+
+void TokenQueue::Image(std::string_view name, uint32_t width, uint32_t height, uint32_t flags,
+                       std::string_view alt) {
+  const size_t q = IMAGE_NAME + name.size() + 1;
+  uint8_t *token = Begin(TOKEN_IMAGE, q + IMAGE_ALT + alt.size());
+  std::memset(token + IMAGE_NAME, 0, q + IMAGE_ALT - IMAGE_NAME);
+  std::memcpy(token + IMAGE_NAME, name.data(), name.size());
+  sx_put_u32(token + q + IMAGE_WIDTH, width);
+  sx_put_u32(token + q + IMAGE_HEIGHT, height);
+  sx_put_u32(token + q + IMAGE_FLAGS, flags);
+  sx_put_u32(token + q + IMAGE_ALT_LENGTH, static_cast<uint32_t>(alt.size()));
+  std::memcpy(token + q + IMAGE_ALT, alt.data(), alt.size());
+}
+
+void TokenQueue::Tab() { Begin(TOKEN_TAB, TAB_LENGTH); }
+
+void TokenQueue::OutlineLevel(int32_t level) {
+  uint8_t *token = Begin(TOKEN_OUTLINE_LEVEL, OUTLINE_LEVEL_LENGTH);
+  sx_put_u32(token + OUTLINE_LEVEL_VALUE, static_cast<uint32_t>(level));
+}
+
+void TokenQueue::Charset(uint32_t charset) {
+  uint8_t *token = Begin(TOKEN_CHARSET, CHARSET_LENGTH);
+  sx_put_u32(token + CHARSET_VALUE, charset);
+}
+
+void TokenQueue::Style(uint8_t subtype, int32_t number) {
+  uint8_t *token = Begin(TOKEN_STYLE, STYLE_LENGTH);
+  token[STYLE_SUBTYPE] = subtype;
+  sx_put_u32(token + STYLE_NUMBER, static_cast<uint32_t>(number));
+}
+
+}  // namespace docx

@@ -1,0 +1,57 @@
+// The reader's output queue: tokens are appended whole and handed out in
+// chunks that always end on a token boundary.
+#ifndef SECTEX_DOCX_TOKEN_QUEUE_H
+#define SECTEX_DOCX_TOKEN_QUEUE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace docx {
+
+// The longest prefix of text, at most max bytes, that does not cut a UTF-8 sequence.
+std::string_view Utf8Prefix(std::string_view text, size_t max);
+
+class TokenQueue {
+ public:
+  size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  // Moves whole tokens, at most max bytes, to out; the bytes moved. A date
+  // field and its room travel together.
+  size_t Drain(uint8_t *out, size_t max);
+  // The size of the first unit Drain would move (0 when empty).
+  size_t FrontUnit() const;
+
+  void TextRun(std::string_view text);  // one run; text fits a chunk
+  void ParagraphFormat(uint32_t flag, uint32_t indent, uint8_t alignment);
+  void Table(uint8_t subtype, uint32_t value);
+  void CharAttribute(int32_t code);
+  void Region(bool enter);
+  void ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label);
+  void NoteField(uint8_t subtype, int32_t id);
+  void ReferenceField(uint8_t subtype, uint32_t id);
+  void DateField(uint8_t format, std::string_view cached);
+  void ParagraphEnd();
+  void LineBreak();
+  void FontChange(uint32_t font, int32_t size);
+  void LinkStart(int32_t id);
+  void LinkEnd();
+  void LinkTarget(uint32_t id, std::string_view name);
+  void Break(uint8_t kind);
+  void Image(std::string_view name, uint32_t width, uint32_t height, uint32_t flags, std::string_view alt);
+  void Tab();
+  void OutlineLevel(int32_t level);
+  void Charset(uint32_t charset);
+  void Style(uint8_t subtype, int32_t number);
+
+ private:
+  uint8_t *Begin(uint8_t code, size_t length);
+
+  std::vector<uint8_t> bytes_;
+  size_t head_ = 0;
+};
+
+}  // namespace docx
+
+#endif

@@ -1,0 +1,59 @@
+// Feeding a part to the translator and draining its tokens.
+#include "readers/docx/token_source.h"
+
+#include "readers/docx/reader_error.h"
+#include "sectex/base.h"
+
+namespace docx {
+namespace {
+constexpr size_t kSlice = 16 * 1024;
+}
+
+TokenSource::TokenSource(PartCursor &cursor, const StreamContext &context)
+    : cursor_(cursor), translator_(context, queue_, BodyTranslator::Scope::kBody), parser_(translator_) {
+  translator_.Attach(&parser_);
+  cursor_.Seek(0);
+  queue_.Charset(SX_CHARSET_UTF8);
+}
+
+TokenSource::TokenSource(PartCursor &cursor, const StreamContext &context, BodyTranslator::Scope scope,
+                         int32_t id, std::string_view prologue, uint64_t offset)
+    : cursor_(cursor), translator_(context, queue_, scope, id), parser_(translator_), start_(offset) {
+  translator_.Attach(&parser_);
+  XmlParser::Status status = parser_.Feed(prologue, false);
+  while (status == XmlParser::Status::kPaused) status = parser_.Resume();
+  cursor_.Seek(offset);
+}
+
+void TokenSource::Pump() {
+  XmlParser::Status status;
+  if (paused_) {
+    status = parser_.Resume();
+  } else {
+    const std::string_view bytes = cursor_.Next(kSlice);
+    status = parser_.Feed(bytes, bytes.empty());
+  }
+  paused_ = status == XmlParser::Status::kPaused;
+  if (status == XmlParser::Status::kStopped) {
+    translator_.Finish();
+    finished_ = true;
+  }
+}
+
+int32_t TokenSource::Progress() const {
+  const uint64_t size = cursor_.declaredSize();
+  const uint64_t done = cursor_.position();
+  if (size <= start_ || done <= start_) return 0;
+  const uint64_t percent = (done - start_) * 99 / (size - start_);
+  return static_cast<int32_t>(percent > 99 ? 99 : percent);
+}
+
+void TokenSource::Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status) {
+  const size_t limit = max > 0 ? static_cast<size_t>(max) : 0;
+  while (!finished_ && queue_.size() < limit) Pump();
+  if (!queue_.empty() && queue_.FrontUnit() > limit) throw ReaderError(SX_RERR_BUFFER);
+  *length = static_cast<int32_t>(queue_.Drain(buffer, limit));
+  *status = finished_ && queue_.empty() ? 100 : Progress();
+}
+
+}  // namespace docx
