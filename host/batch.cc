@@ -1,0 +1,52 @@
+// Several documents at once: one job per thread, each with its own
+// services table, each into its own folder.
+#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "host/conversion.h"
+
+namespace sectex::host {
+
+std::vector<std::string> BatchFolderNames(const std::vector<std::filesystem::path> &inputs) {
+  std::vector<std::string> names;
+  std::set<std::string> used;
+  for (const std::filesystem::path &input : inputs) {
+    std::string stem = input.stem().string();
+    if (stem.empty() || stem[0] == '.') stem = "document" + stem;
+    std::string name = stem;
+    for (int n = 2; used.count(name); ++n) name = stem + "-" + std::to_string(n);
+    used.insert(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const JobSettings &settings,
+                                           const std::vector<std::filesystem::path> &inputs,
+                                           const std::filesystem::path &outRoot, unsigned threads,
+                                           const std::function<void(const ConversionReport &)> &done) {
+  const std::vector<std::string> folders = BatchFolderNames(inputs);
+  std::vector<ConversionReport> reports(inputs.size());
+  std::atomic<size_t> next{0};
+  std::mutex doneMutex;
+  auto work = [&] {
+    for (size_t i = next++; i < inputs.size(); i = next++) {
+      reports[i] = ConvertToDirectory(module, settings, inputs[i], outRoot / folders[i]);
+      if (done) {
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done(reports[i]);
+      }
+    }
+  };
+  const size_t count = std::max<size_t>(1, std::min<size_t>(threads, inputs.size()));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < count; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread &thread : pool) thread.join();
+  return reports;
+}
+
+}  // namespace sectex::host

@@ -1,0 +1,306 @@
+// sectex: splits documents into sections and writes them as text, HTML or XML.
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "host/charsets.h"
+#include "host/cli/cli_options.h"
+#include "host/cli/progress_bar.h"
+#include "host/conversion.h"
+
+namespace sectex::cli {
+namespace {
+
+using host::FailureKind;
+
+std::atomic<bool> gCancel{false};
+
+extern "C" void OnInterrupt(int) { gCancel.store(true); }
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process at once
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+const char *const kExitCodes = R"(Exit codes:
+  0  every document was converted
+  1  several documents failed, for different reasons
+  2  the command line is wrong
+  3  a document is missing or cannot be read
+  4  no reader for a document (unknown format)
+  5  a document is damaged or refused
+  6  out of memory
+  7  cancelled (Ctrl-C)
+  8  the output cannot be written
+  9  a module of sectex is missing or does not load (see --modules)
+ 10  a module failed while rendering)";
+
+// The flags of the module's options, as given.
+struct ModuleFlags {
+  std::vector<std::string> headingStyles;
+  std::vector<std::string> descriptors;
+  bool noDefaultHeadings = false;
+  bool headingsInRegions = false;
+  bool keepDetecting = false;
+  bool noAutoLink = false;
+  bool fixedDate = false;
+  bool skipOutline = false;
+  std::string memoryLimit;
+  std::string charset;
+  std::string maxMemory;
+};
+
+void AddModuleFlags(CLI::App *command, ModuleFlags &flags) {
+  command->add_option("--heading-style", flags.headingStyles,
+                      "NAME=LEVEL: paragraphs of style NAME are headings of LEVEL (1-6); NAME=none: never headings")
+      ->type_name("NAME=LEVEL");
+  command->add_option("--detect", flags.descriptors,
+                      "LEVEL:key=value,...: headings of LEVEL by formatting (min-chars, max-chars, min-size, "
+                      "max-size in points, bold, italic, underline, paragraph-flag, no-special-chars, style1, "
+                      "style2); LEVEL:none turns a level off")
+      ->type_name("RULE");
+  command->add_flag("--no-default-headings", flags.noDefaultHeadings,
+                    "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)");
+  command->add_flag("--headings-in-regions", flags.headingsInRegions, "look for headings inside text boxes too");
+  command->add_flag("--keep-detecting", flags.keepDetecting,
+                    "keep formatting rules after the document's own heading levels appear");
+  command->add_flag("--no-autolink", flags.noAutoLink, "leave web and file addresses in the text as they are");
+  command->add_flag("--fixed-date", flags.fixedDate, "date fields read 01/01/2000");
+  command->add_flag("--skip-outline", flags.skipOutline, "ignore the document's outline entries");
+  command->add_option("--memory-limit", flags.memoryLimit,
+                      "page memory kept before the token spool moves to a temporary file (default 64M)")
+      ->type_name("SIZE");
+  command->add_option("--charset", flags.charset, "charset of the output (default UTF-8)")->type_name("NAME");
+  command->add_option("--max-memory", flags.maxMemory, "refuse documents that need more heap than SIZE")
+      ->type_name("SIZE");
+}
+
+// Builds the settings from the flags; false with error for a bad value.
+bool BuildSettings(const ModuleFlags &flags, host::JobSettings &settings, std::string &error) {
+  host::ModuleOptions &options = settings.module;
+  for (const std::string &text : flags.headingStyles) {
+    host::HeadingStyleRule rule;
+    if (!ParseHeadingStyle(text, rule, error)) return false;
+    options.headingStyles.push_back(rule);
+  }
+  for (const std::string &text : flags.descriptors) {
+    int level = 0;
+    HeadingDescriptor descriptor{};
+    if (!ParseDescriptor(text, level, descriptor, error)) return false;
+    options.descriptors[level - 1] = descriptor;
+  }
+  options.defaultHeadings = !flags.noDefaultHeadings;
+  options.headingsInRegions = flags.headingsInRegions;
+  options.keepDetecting = flags.keepDetecting;
+  options.autoLinks = !flags.noAutoLink;
+  options.fixedDate = flags.fixedDate;
+  options.skipOutline = flags.skipOutline;
+  if (!flags.memoryLimit.empty()) {
+    auto size = ParseSize(flags.memoryLimit);
+    if (!size || *size > INT32_MAX) {
+      error = "--memory-limit: expected a size below 2G such as 512K or 64M";
+      return false;
+    }
+    options.pageMemoryLimit = static_cast<int32_t>(*size);
+  }
+  if (!flags.charset.empty()) {
+    auto charset = host::CharsetByName(flags.charset);
+    if (!charset) {
+      error = "--charset: unknown charset \"" + flags.charset + "\" (see docs/host.md for the list)";
+      return false;
+    }
+    options.targetCharset = *charset;
+  }
+  if (!flags.maxMemory.empty()) {
+    auto size = ParseSize(flags.maxMemory);
+    if (!size || *size == 0) {
+      error = "--max-memory: expected a size such as 256M";
+      return false;
+    }
+    settings.memoryLimit = *size;
+  }
+  settings.cancel = &gCancel;
+  return true;
+}
+
+void Report(const host::ConversionReport &report, bool verbose) {
+  if (report.failure) {
+    std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), report.failure.message.c_str());
+  } else if (verbose) {
+    std::fprintf(stderr, "sectex: %s: %zu sections into %s, peak heap %.1f MiB\n", report.input.c_str(),
+                 report.sections.size(), report.output.c_str(),
+                 static_cast<double>(report.memory.peakBytes) / (1024 * 1024));
+  }
+  if (verbose) {
+    for (const std::string &message : report.diagnostics) {
+      std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), message.c_str());
+    }
+  }
+}
+
+// One exit code for several documents: 0 when all succeeded, the shared
+// kind when all failures agree, else kSeveral.
+FailureKind Overall(const std::vector<host::ConversionReport> &reports) {
+  FailureKind overall = FailureKind::kNone;
+  for (const host::ConversionReport &report : reports) {
+    if (!report.failure) continue;
+    if (overall == FailureKind::kNone) {
+      overall = report.failure.kind;
+    } else if (overall != report.failure.kind) {
+      return FailureKind::kSeveral;
+    }
+  }
+  return overall;
+}
+
+int Usage(const std::string &message) {
+  std::fprintf(stderr, "sectex: %s\n", message.c_str());
+  return host::ExitCode(FailureKind::kUsage);
+}
+
+std::unique_ptr<host::ExportModule> LoadModule(std::string &directory) {
+  if (directory.empty()) {
+    if (const char *fromEnvironment = std::getenv("SECTEX_MODULE_DIR")) directory = fromEnvironment;
+  }
+  if (directory.empty()) directory = host::DefaultModuleDirectory().string();
+  if (directory.empty()) {
+    std::fprintf(stderr, "sectex: cannot find the sectex modules (libsectex.so); name their folder with --modules\n");
+    return nullptr;
+  }
+  std::string error;
+  auto module = host::ExportModule::Load(directory, error);
+  if (!module) std::fprintf(stderr, "sectex: %s\n", error.c_str());
+  return module;
+}
+
+}  // namespace
+
+int Main(int argc, char **argv) {
+  CLI::App app{"sectex: splits documents into sections at their headings and writes each section, with its "
+               "notes, as text, HTML or XML."};
+  app.footer(kExitCodes);
+  app.require_subcommand(1);
+  std::string modules;
+  bool verbose = false;
+  app.add_option("--modules", modules, "folder of the sectex modules (else $SECTEX_MODULE_DIR, else the installed ones)")
+      ->type_name("DIR");
+  app.add_flag("-v,--verbose", verbose, "say what was done, with the modules' messages");
+  app.set_version_flag("--version", "sectex 0.1.0");
+
+  ModuleFlags flags;
+  std::vector<std::string> inputs;
+  std::string outDir, single, type = "html";
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  CLI::App *convert = app.add_subcommand("convert", "write the sections of documents as files");
+  convert->add_option("inputs", inputs, "documents, or folders of documents")->required();
+  convert->add_option("-o,--output", outDir, "folder for the output (one subfolder per document when several)")
+      ->type_name("DIR");
+  convert->add_option("-t,--type", type, "text, html or xml (default html)")->check(CLI::IsMember({"text", "html", "xml"}));
+  convert->add_option("--single", single, "write all sections into FILE (- for standard output)")->type_name("FILE");
+  convert->add_option("-j,--jobs", jobs, "documents converted at the same time (default: all cores)")
+      ->check(CLI::Range(1u, 1024u));
+  AddModuleFlags(convert, flags);
+
+  std::string tocInput;
+  bool json = false;
+  CLI::App *toc = app.add_subcommand("toc", "print the section tree of a document");
+  toc->add_option("input", tocInput, "the document")->required();
+  toc->add_flag("--json", json, "print it as JSON");
+  AddModuleFlags(toc, flags);
+
+  std::string tokensInput;
+  CLI::App *tokens = app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
+  tokens->add_option("input", tokensInput, "the document")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : host::ExitCode(FailureKind::kUsage);
+  }
+
+  host::JobSettings settings;
+  std::string error;
+  if (!BuildSettings(flags, settings, error)) return Usage(error);
+  settings.kind = *host::OutputKindByName(type);
+
+  std::unique_ptr<host::ExportModule> module = LoadModule(modules);
+  if (!module) return host::ExitCode(FailureKind::kInstallation);
+  settings.moduleDirectory = module->directory();
+  CatchInterrupts();
+
+  if (*tokens) {
+    std::ios::sync_with_stdio(false);
+    host::Failure failure = host::DumpTokens(*module, settings, tokensInput, std::cout);
+    std::cout.flush();
+    if (failure) std::fprintf(stderr, "sectex: %s: %s\n", tokensInput.c_str(), failure.message.c_str());
+    return host::ExitCode(failure.kind);
+  }
+
+  if (*toc) {
+    settings.kind = host::OutputKind::kText;
+    host::ConversionReport report = host::ReadSectionTree(*module, settings, tocInput);
+    Report(report, verbose);
+    if (report.failure) return host::ExitCode(report.failure.kind);
+    if (json) {
+      std::fputs(host::SectionsJson(report, settings, "").c_str(), stdout);
+      return 0;
+    }
+    for (const host::SectionInfo &section : report.sections) {
+      std::printf("%d %s\n", section.number, section.title.c_str());
+      for (const host::SubSectionInfo &sub : section.subsections) {
+        std::printf("%*s%s\n", 2 * std::max(1, sub.level - 1), "", sub.title.c_str());
+      }
+    }
+    return 0;
+  }
+
+  const std::vector<std::filesystem::path> documents = ExpandInputs(inputs);
+  if (documents.empty()) return Usage("no documents to convert");
+  if (single.empty() == outDir.empty()) return Usage("convert needs either -o DIR or --single FILE");
+  if (!single.empty()) {
+    if (documents.size() != 1) return Usage("--single takes one document");
+    ProgressBar bar(documents[0].filename().string());
+    if (single != "-") settings.progress = [&bar](double fraction) { bar.Update(fraction); };
+    host::ConversionReport report = host::ConvertToFile(*module, settings, documents[0], single);
+    bar.Done();
+    Report(report, verbose);
+    return host::ExitCode(report.failure.kind);
+  }
+  if (documents.size() == 1) {
+    ProgressBar bar(documents[0].filename().string());
+    settings.progress = [&bar](double fraction) { bar.Update(fraction); };
+    host::ConversionReport report = host::ConvertToDirectory(*module, settings, documents[0], outDir);
+    bar.Done();
+    Report(report, verbose);
+    return host::ExitCode(report.failure.kind);
+  }
+  size_t finished = 0;
+  ProgressBar bar(std::to_string(documents.size()) + " documents");
+  auto reports = host::ConvertBatch(*module, settings, documents, outDir, jobs, [&](const host::ConversionReport &r) {
+    bar.Done();
+    Report(r, verbose);
+    bar.Update(static_cast<double>(++finished) / documents.size());
+  });
+  bar.Done();
+  const FailureKind overall = Overall(reports);
+  if (overall != FailureKind::kNone) {
+    const auto failed = std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
+    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed), reports.size());
+  }
+  return host::ExitCode(overall);
+}
+
+}  // namespace sectex::cli
+
+int main(int argc, char **argv) { return sectex::cli::Main(argc, argv); }

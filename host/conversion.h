@@ -1,0 +1,65 @@
+// What the host does with a document: a folder of section files with their
+// table of contents and sections.json, one file, the section tree, or the
+// token stream. Several documents convert in parallel, one job per thread.
+#ifndef SECTEX_HOST_CONVERSION_H
+#define SECTEX_HOST_CONVERSION_H
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/allocator.h"
+#include "host/export_module.h"
+#include "host/failure.h"
+#include "host/job_session.h"
+
+namespace sectex::host {
+
+struct ConversionReport {
+  std::filesystem::path input;
+  std::filesystem::path output;  // the folder or file written
+  Failure failure;
+  std::vector<SectionInfo> sections;
+  std::vector<std::string> diagnostics;
+  AllocatorStats memory;
+};
+
+// Writes index.<ext>, one file per section (section-001.<ext>, ...) with the
+// section's notes, images/ and sections.json into outDir.
+ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
+                                    const std::filesystem::path &input, const std::filesystem::path &outDir);
+
+// Writes every section in order into one file; "-" is standard output.
+// Images go to images/ beside the file (none for standard output).
+ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
+                               const std::filesystem::path &input, const std::filesystem::path &file);
+
+// The section tree only.
+ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
+                                 const std::filesystem::path &input);
+
+// The reader's token stream, one token a line.
+Failure DumpTokens(const ExportModule &module, const JobSettings &settings, const std::filesystem::path &input,
+                   std::ostream &out);
+
+// Converts each input into its own folder under outRoot (named after the
+// document, made unique), on up to `threads` threads. A failing document
+// does not stop the others; done is called (one call at a time) as each
+// document finishes. Reports are in input order.
+std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const JobSettings &settings,
+                                           const std::vector<std::filesystem::path> &inputs,
+                                           const std::filesystem::path &outRoot, unsigned threads,
+                                           const std::function<void(const ConversionReport &)> &done);
+
+// The folder names ConvertBatch gives the inputs: their stems, with -2, -3,
+// ... for repeats.
+std::vector<std::string> BatchFolderNames(const std::vector<std::filesystem::path> &inputs);
+
+// sections.json of a report, and the JSON section tree of `sectex toc`.
+std::string SectionsJson(const ConversionReport &report, const JobSettings &settings, const std::string &index);
+
+}  // namespace sectex::host
+
+#endif

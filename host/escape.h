@@ -1,0 +1,19 @@
+// Escaping plain text for the files the host writes itself.
+#ifndef SECTEX_HOST_ESCAPE_H
+#define SECTEX_HOST_ESCAPE_H
+
+#include <string>
+#include <string_view>
+
+namespace sectex::host {
+
+// &, <, >, " and ' as character references; control characters other than
+// tab and newline are dropped, since XML cannot hold them.
+std::string EscapeMarkup(std::string_view text);
+
+// A JSON string body (without the quotes); the text is UTF-8.
+std::string EscapeJson(std::string_view text);
+
+}  // namespace sectex::host
+
+#endif

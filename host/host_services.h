@@ -1,0 +1,75 @@
+// One HostServices table with everything behind it: the allocator, the
+// module loader, the charset conversions and the job's data words. Every job
+// gets its own object, so jobs on different threads share nothing mutable.
+#ifndef SECTEX_HOST_HOST_SERVICES_H
+#define SECTEX_HOST_HOST_SERVICES_H
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/allocator.h"
+#include "host/module_loader.h"
+#include "host/transcoder.h"
+#include "sectex/base.h"
+#include "sectex/host.h"
+
+namespace sectex::host {
+
+struct ServiceSettings {
+  std::filesystem::path moduleDirectory;
+  // Module stems resolved to other stems ({"webemit", "plainemit"}).
+  std::map<std::string, std::string> moduleAliases;
+  // The input document: the host window's answer to the image-directory
+  // message, so that images named next to the document are found there.
+  std::string documentPath;
+  // What ConvertText and ConvertWide convert into (hostTargetCharset).
+  uint32_t targetCharset = SX_CHARSET_UTF8;
+  // Ceiling on the allocator's live bytes; 0 for none.
+  uint64_t memoryLimit = 0;
+};
+
+class HostServices {
+ public:
+  explicit HostServices(ServiceSettings settings);
+  HostServices(const HostServices &) = delete;
+  HostServices &operator=(const HostServices &) = delete;
+
+  sx_word *table() { return table_.data(); }
+  // The host context given to CreateJob: its word 0 is the table.
+  sx_word *context() { return context_.data(); }
+
+  static HostServices &FromTable(sx_word *table);
+  static HostServices &FromAllocator(sx_word *allocator);
+
+  int32_t errorCode() const { return static_cast<int32_t>(table_[SX_HOST_ERROR_CODE]); }
+  uint32_t targetCharset() const { return static_cast<uint32_t>(table_[SX_HOST_TARGET_CHARSET]); }
+
+  Allocator &allocator() { return allocator_; }
+  ModuleLoader &modules() { return modules_; }
+  Transcoder &transcoder() { return transcoder_; }
+  const ServiceSettings &settings() const { return settings_; }
+
+  // Messages that plug-ins handed to the host (reader and converter
+  // requests), and why a module did not load; at most kMaxDiagnostics.
+  void AddDiagnostic(std::string message);
+  const std::vector<std::string> &diagnostics() const { return diagnostics_; }
+  static constexpr size_t kMaxDiagnostics = 100;
+
+ private:
+  // Word SX_HOST_WORDS holds the object, for the entries to find it.
+  std::array<sx_word, SX_HOST_WORDS + 1> table_{};
+  std::array<sx_word, 4> context_{};
+  ServiceSettings settings_;
+  Allocator allocator_;
+  ModuleLoader modules_;
+  Transcoder transcoder_;
+  std::vector<std::string> diagnostics_;
+};
+
+}  // namespace sectex::host
+
+#endif

@@ -1,0 +1,119 @@
+// One document through the export module: CreateJob, BeginJob, the section
+// table, SelectSection/RenderNext for every anchor of a section, the notes
+// that the section refers to, and DestroyJob. Each session has its own
+// services table, so sessions run on separate threads side by side.
+#ifndef SECTEX_HOST_JOB_SESSION_H
+#define SECTEX_HOST_JOB_SESSION_H
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export_module.h"
+#include "host/failure.h"
+#include "host/file_streams.h"
+#include "host/host_services.h"
+#include "host/module_options.h"
+#include "host/output_kind.h"
+
+namespace sectex::host {
+
+struct JobSettings {
+  OutputKind kind = OutputKind::kHtml;
+  ModuleOptions module;
+  // Where the plug-in modules are (docxread.so, webemit.so, ...).
+  std::filesystem::path moduleDirectory;
+  // Ceiling on the job's live heap bytes; 0 for none.
+  uint64_t memoryLimit = 0;
+  // Set from elsewhere (a signal handler) to cancel the job.
+  const std::atomic<bool> *cancel = nullptr;
+  // Called on the job's thread with the fraction of the document rendered.
+  std::function<void(double)> progress;
+};
+
+struct SubSectionInfo {
+  std::string title;  // UTF-8
+  int32_t level = 0;
+  int32_t anchor = 0;
+};
+
+struct SectionInfo {
+  int32_t number = 0;  // from 1
+  std::string title;   // UTF-8
+  int32_t level = 0;
+  int32_t anchor = 0;     // the section's first anchor
+  int32_t endAnchor = 0;  // the next section's first anchor, or the end anchor
+  std::vector<SubSectionInfo> subsections;
+  // Filled by whoever writes the section.
+  std::string file;
+  uint64_t characters = 0;
+  uint64_t bytes = 0;
+};
+
+class JobSession {
+ public:
+  JobSession(const ExportModule &module, const JobSettings &settings);
+  ~JobSession();
+  JobSession(const JobSession &) = delete;
+  JobSession &operator=(const JobSession &) = delete;
+
+  // Opens the document and begins the job: sectioned output of the settings'
+  // kind, or the reader's raw token stream. imageDir and imagePrefix go to
+  // the converters (null for none) and must outlive the session.
+  enum class Mode { kSections, kRawTokens };
+  Failure Begin(const std::filesystem::path &input, Mode mode, const char *imageDir, const char *imagePrefix);
+
+  // After a sectioned Begin.
+  const std::vector<SectionInfo> &sections() const { return sections_; }
+  // Renders a section's anchors and then its notes into out.
+  Failure Render(const SectionInfo &section, OutputFile &out);
+
+  // After a raw Begin: hands every chunk of tokens to consume, in order.
+  Failure ReadRaw(const std::function<void(const uint8_t *, size_t)> &consume);
+
+  // Text in the job's target charset to UTF-8, and back.
+  std::string ToUtf8(std::string_view text);
+  std::string FromUtf8(std::string_view text);
+  // The name of the target charset, for <meta charset> and XML declarations.
+  std::string CharsetLabel() const;
+
+  HostServices *services() { return services_.get(); }
+  bool cancelled() const { return settings_.cancel && settings_.cancel->load(); }
+
+  // HostNotify, for this session.
+  intptr_t Notify(int32_t code, intptr_t value);
+
+ private:
+  template <typename Fn>
+  Fn Op(int slot) const {
+    return module_.Operation<Fn>(slot);
+  }
+  Failure ReadSections();
+  Failure RenderAnchor(int32_t anchor, OutputFile &out);
+  Failure RenderFailure();
+  void WriteNotes(const SectionInfo &section, OutputFile &out);
+
+  const ExportModule &module_;
+  const JobSettings &settings_;
+  std::unique_ptr<HostServices> services_;
+  std::unique_ptr<JobRecords> records_;
+  InputFile input_;
+  std::string documentPath_;
+  std::array<sx_word, 8> identity_{};
+  uint32_t handle_ = 0;
+  ExportJob *job_ = nullptr;
+  std::vector<SectionInfo> sections_;
+  OutputFile *current_ = nullptr;
+  int32_t anchorTotal_ = 1;
+  int32_t anchorsDone_ = 0;
+};
+
+}  // namespace sectex::host
+
+#endif

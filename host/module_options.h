@@ -1,0 +1,69 @@
+// The module's options as a host user sets them, and the records built from
+// them for BeginJob: the ExportOptions words, the HeadingStyle records and
+// the HeadingSettings with their descriptors.
+#ifndef SECTEX_HOST_MODULE_OPTIONS_H
+#define SECTEX_HOST_MODULE_OPTIONS_H
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sectex/base.h"
+#include "sectex/options.h"
+
+namespace sectex::host {
+
+struct HeadingStyleRule {
+  std::string name;
+  int level = 1;  // 1 to 6; 0: paragraphs of the style are never headings
+};
+
+struct ModuleOptions {
+  // Rules given by the user; they come before the defaults, so they win.
+  std::vector<HeadingStyleRule> headingStyles;
+  // Descriptors given by the user, by level 1 to 6.
+  std::array<std::optional<HeadingDescriptor>, 6> descriptors;
+  bool defaultHeadings = true;  // the default styles and the level-1 descriptor
+  bool headingsInRegions = false;
+  bool keepDetecting = false;
+  bool autoLinks = true;
+  bool fixedDate = false;
+  bool skipOutline = false;
+  int32_t pageMemoryLimit = 64 * 1024 * 1024;
+  uint32_t targetCharset = SX_CHARSET_UTF8;
+};
+
+// "Title" and "Heading 1" to "Heading 6", in the spellings of both the
+// style names and the style ids that documents use.
+std::vector<HeadingStyleRule> DefaultHeadingStyles();
+// Bold paragraphs of 1 to 120 characters at 16 points or more.
+HeadingDescriptor DefaultTitleDescriptor();
+// Any paragraph: the starting point of a descriptor that the user describes.
+HeadingDescriptor OpenDescriptor();
+
+// The records of one job; they stay put while the job uses them.
+class JobRecords {
+ public:
+  // outputDir and imagePrefix: where converters put image files and how the
+  // section files refer to them (null for none).
+  JobRecords(const ModuleOptions &options, const char *outputDir, const char *imagePrefix);
+  JobRecords(const JobRecords &) = delete;
+  JobRecords &operator=(const JobRecords &) = delete;
+
+  sx_word *options() { return options_.data(); }
+  const HeadingSettings *settings() const { return &settings_; }
+
+ private:
+  std::array<sx_word, SX_OPTIONS_WORDS> options_{};
+  std::deque<std::string> names_;
+  std::vector<sx_word> styles_;
+  std::array<HeadingDescriptor, 6> descriptors_{};
+  HeadingSettings settings_{};
+};
+
+}  // namespace sectex::host
+
+#endif

@@ -1,0 +1,88 @@
+#include "host/output_kind.h"
+
+#include "host/escape.h"
+#include "sectex/export.h"
+
+namespace sectex::host {
+
+std::optional<OutputKind> OutputKindByName(std::string_view name) {
+  if (name == "text" || name == "txt") return OutputKind::kText;
+  if (name == "html") return OutputKind::kHtml;
+  if (name == "xml") return OutputKind::kXml;
+  return std::nullopt;
+}
+
+const char *OutputKindName(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kText: return "text";
+    case OutputKind::kHtml: return "html";
+    case OutputKind::kXml: return "xml";
+  }
+  return "";
+}
+
+const char *FileExtension(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kText: return ".txt";
+    case OutputKind::kHtml: return ".html";
+    case OutputKind::kXml: return ".xml";
+  }
+  return "";
+}
+
+int32_t JobOutputKind(OutputKind kind) { return kind == OutputKind::kXml ? SX_OUTPUT_XML : SX_OUTPUT_HTML; }
+
+const char *NoteKindName(uint32_t noteKind) {
+  switch (noteKind) {
+    case kFootnotes: return "footnotes";
+    case kEndnotes: return "endnotes";
+    case kComments: return "comments";
+    case kReferences: return "references";
+  }
+  return "notes";
+}
+
+std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::string_view charsetLabel, int level) {
+  const std::string escaped = EscapeMarkup(title);
+  switch (kind) {
+    case OutputKind::kText:
+      return {};
+    case OutputKind::kHtml:
+      return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) + "\">\n<title>" +
+             escaped + "</title>\n</head>\n<body>\n";
+    case OutputKind::kXml:
+      return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section title=\"" + escaped +
+             "\" level=\"" + std::to_string(level) + "\">\n";
+  }
+  return {};
+}
+
+std::string FileWrapper::Close(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kText: return {};
+    case OutputKind::kHtml: return "\n</body>\n</html>\n";
+    case OutputKind::kXml: return "\n</section>\n";
+  }
+  return {};
+}
+
+std::string FileWrapper::NotesOpen(OutputKind kind, uint32_t noteKind) {
+  switch (kind) {
+    case OutputKind::kText: return "\n\n";
+    case OutputKind::kHtml:
+      return std::string("\n<section class=\"notes\" data-kind=\"") + NoteKindName(noteKind) + "\">\n<ol>\n";
+    case OutputKind::kXml: return std::string("\n<notes kind=\"") + NoteKindName(noteKind) + "\">\n";
+  }
+  return {};
+}
+
+std::string FileWrapper::NotesClose(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kText: return "\n";
+    case OutputKind::kHtml: return "\n</ol>\n</section>\n";
+    case OutputKind::kXml: return "\n</notes>\n";
+  }
+  return {};
+}
+
+}  // namespace sectex::host

@@ -1,0 +1,56 @@
+// Words 18 ReaderRequest1, 80 ReaderRequest10 and 81 ConverterRequest10:
+// plug-ins hand the host a message this way (a stage reached, something
+// skipped or approximated); the host keeps it among the job's diagnostics,
+// which the CLI prints with --verbose. A null message is answered 0.
+#include <cstring>
+#include <string>
+
+#include "host/host_services.h"
+#include "host/service_entries.h"
+
+namespace sectex::host {
+namespace {
+
+// The module zeroes byte 59 of a request-1 block; other messages are read
+// up to their terminator, at most this far.
+constexpr size_t kBlockMessage = 60;
+constexpr size_t kMaxMessage = 4096;
+
+intptr_t Keep(sx_word *services, const char *from, const void *text, size_t limit) {
+  if (!text) return 0;
+  try {
+    const char *message = static_cast<const char *>(text);
+    HostServices::FromTable(services).AddDiagnostic(std::string(from) + ": " +
+                                                    std::string(message, strnlen(message, limit)));
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+static intptr_t HostReaderRequest1(sx_word *services, void *block) {
+  return Keep(services, "reader", block, kBlockMessage);
+}
+
+static intptr_t HostReaderRequest10(sx_word *services, void *data, intptr_t, intptr_t, intptr_t) {
+  return Keep(services, "reader", data, kMaxMessage);
+}
+
+// p: the message; n: not used.
+static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t) {
+  return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
+}
+
+}  // extern "C"
+
+void InstallPluginRequests(sx_word *table) {
+  table[SX_HOST_READER_REQUEST1] = reinterpret_cast<sx_word>(HostReaderRequest1);
+  table[SX_HOST_READER_REQUEST10] = reinterpret_cast<sx_word>(HostReaderRequest10);
+  table[SX_HOST_CONVERTER_REQUEST10] = reinterpret_cast<sx_word>(HostConverterRequest10);
+}
+
+}  // namespace sectex::host

@@ -1,0 +1,220 @@
+// Section files, the table of contents and single-file output.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/conversion.h"
+#include "host/escape.h"
+#include "host/file_streams.h"
+#include "host/staging.h"
+
+namespace sectex::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kImageFolder = "images";
+constexpr const char *kImagePrefix = "images/";
+
+std::string SectionFileName(const SectionInfo &section, size_t count, OutputKind kind) {
+  const int width = count >= 1000 ? static_cast<int>(std::to_string(count).size()) : 3;
+  char number[32];
+  std::snprintf(number, sizeof(number), "%0*d", width, section.number);
+  return std::string("section-") + number + FileExtension(kind);
+}
+
+std::string DisplayTitle(const std::string &title, int32_t number) {
+  return title.empty() ? "Section " + std::to_string(number) : title;
+}
+
+std::string DocumentTitle(const std::vector<SectionInfo> &sections, const fs::path &input) {
+  for (const SectionInfo &section : sections) {
+    if (!section.title.empty()) return section.title;
+  }
+  return input.stem().string();
+}
+
+std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level - 1) : 0, ' '); }
+
+// The table of contents, in UTF-8: links to the section files, with the
+// sub-sections of each.
+std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind) {
+  std::string text;
+  switch (kind) {
+    case OutputKind::kText:
+      for (const SectionInfo &section : sections) {
+        text += IndentOf(section.level) + DisplayTitle(section.title, section.number) + "  (" + section.file + ")\n";
+        for (const SubSectionInfo &sub : section.subsections) text += IndentOf(sub.level) + sub.title + "\n";
+      }
+      break;
+    case OutputKind::kHtml:
+      text += "<nav>\n<ol class=\"toc\">\n";
+      for (const SectionInfo &section : sections) {
+        text += "<li><a href=\"" + EscapeMarkup(section.file) + "\">" +
+                EscapeMarkup(DisplayTitle(section.title, section.number)) + "</a>";
+        if (!section.subsections.empty()) {
+          text += "\n<ul>\n";
+          for (const SubSectionInfo &sub : section.subsections) {
+            text += "<li class=\"level-" + std::to_string(sub.level) + "\">" + EscapeMarkup(sub.title) + "</li>\n";
+          }
+          text += "</ul>\n";
+        }
+        text += "</li>\n";
+      }
+      text += "</ol>\n</nav>";
+      break;
+    case OutputKind::kXml:
+      for (const SectionInfo &section : sections) {
+        text += "<entry number=\"" + std::to_string(section.number) + "\" level=\"" + std::to_string(section.level) +
+                "\" file=\"" + EscapeMarkup(section.file) + "\" title=\"" + EscapeMarkup(section.title) + "\"";
+        if (section.subsections.empty()) {
+          text += "/>\n";
+          continue;
+        }
+        text += ">\n";
+        for (const SubSectionInfo &sub : section.subsections) {
+          text += "<subsection level=\"" + std::to_string(sub.level) + "\" anchor=\"" + std::to_string(sub.anchor) +
+                  "\" title=\"" + EscapeMarkup(sub.title) + "\"/>\n";
+        }
+        text += "</entry>\n";
+      }
+      break;
+  }
+  return text;
+}
+
+Failure WriteFailure(const fs::path &path, int error) {
+  return {FailureKind::kOutput, "cannot write " + path.string() + ": " + std::strerror(error)};
+}
+
+// A file written whole from a UTF-8 text converted by the session.
+Failure WriteWhole(const fs::path &path, const std::string &bytes) {
+  OutputFile out;
+  if (!out.Create(path)) return WriteFailure(path, out.error());
+  out.Write(bytes);
+  if (!out.Finish()) return WriteFailure(path, out.error());
+  return {};
+}
+
+void Finish(ConversionReport &report, JobSession &session) {
+  if (HostServices *services = session.services()) {
+    report.diagnostics = services->diagnostics();
+    report.memory = services->allocator().stats();
+  }
+}
+
+// Renders every section into out, each with its notes.
+Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, OutputFile &out) {
+  for (SectionInfo &section : sections) {
+    const uint64_t bytesBefore = out.bytes(), charactersBefore = out.characters();
+    if (Failure failure = session.Render(section, out)) return failure;
+    section.bytes = out.bytes() - bytesBefore;
+    section.characters = out.characters() - charactersBefore;
+  }
+  return {};
+}
+
+}  // namespace
+
+ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings, const fs::path &input,
+                                    const fs::path &outDir) {
+  ConversionReport report;
+  report.input = input;
+  report.output = outDir;
+  StagingDirectory staging;
+  std::string error;
+  if (!staging.Create(outDir, error)) {
+    report.failure = {FailureKind::kOutput, error};
+    return report;
+  }
+  const std::string imageDir = (staging.path() / kImageFolder).string();
+  JobSession session(module, settings);
+  report.failure = session.Begin(input, JobSession::Mode::kSections, imageDir.c_str(), kImagePrefix);
+  if (!report.failure) {
+    report.sections = session.sections();
+    const OutputKind kind = settings.kind;
+    for (SectionInfo &section : report.sections) {
+      section.file = SectionFileName(section, report.sections.size(), kind);
+      const fs::path path = staging.path() / section.file;
+      OutputFile out;
+      if (!out.Create(path)) {
+        report.failure = WriteFailure(path, out.error());
+        break;
+      }
+      out.Write(session.FromUtf8(FileWrapper::Open(kind, DisplayTitle(section.title, section.number),
+                                                   session.CharsetLabel(), section.level)));
+      const uint64_t bytesBefore = out.bytes(), charactersBefore = out.characters();
+      report.failure = session.Render(section, out);
+      section.bytes = out.bytes() - bytesBefore;
+      section.characters = out.characters() - charactersBefore;
+      out.Write(session.FromUtf8(FileWrapper::Close(kind)));
+      if (!out.Finish() && !report.failure) report.failure = WriteFailure(path, out.error());
+      if (report.failure) break;
+    }
+    if (!report.failure) {
+      const std::string index = std::string("index") + FileExtension(kind);
+      const std::string title = DocumentTitle(report.sections, input);
+      report.failure = WriteWhole(staging.path() / index,
+                                  session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
+                                                   IndexText(report.sections, kind) + FileWrapper::Close(kind)));
+      if (!report.failure) {
+        report.failure = WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, index));
+      }
+    }
+  }
+  if (!report.failure && !staging.Commit(error)) report.failure = {FailureKind::kOutput, error};
+  Finish(report, session);
+  return report;
+}
+
+ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings, const fs::path &input,
+                               const fs::path &file) {
+  ConversionReport report;
+  report.input = input;
+  report.output = file;
+  const bool toStandardOutput = file == "-";
+  StagingDirectory staging;
+  std::string error;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!toStandardOutput && !staging.Create(folder, error)) {
+    report.failure = {FailureKind::kOutput, error};
+    return report;
+  }
+  const std::string imageDir = toStandardOutput ? std::string() : (staging.path() / kImageFolder).string();
+  JobSession session(module, settings);
+  report.failure = session.Begin(input, JobSession::Mode::kSections, toStandardOutput ? nullptr : imageDir.c_str(),
+                                 toStandardOutput ? nullptr : kImagePrefix);
+  if (!report.failure) {
+    report.sections = session.sections();
+    const fs::path staged = toStandardOutput ? fs::path() : staging.path() / file.filename();
+    OutputFile out;
+    if (toStandardOutput) {
+      out.Attach(STDOUT_FILENO);
+    } else if (!out.Create(staged)) {
+      report.failure = WriteFailure(file, out.error());
+    }
+    if (!report.failure) {
+      out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
+                                                   session.CharsetLabel(), 0)));
+      report.failure = RenderAll(session, report.sections, out);
+      out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
+      if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
+    }
+  }
+  if (!report.failure && !toStandardOutput && !staging.Commit(error)) report.failure = {FailureKind::kOutput, error};
+  Finish(report, session);
+  return report;
+}
+
+ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings, const fs::path &input) {
+  ConversionReport report;
+  report.input = input;
+  JobSession session(module, settings);
+  report.failure = session.Begin(input, JobSession::Mode::kSections, nullptr, nullptr);
+  if (!report.failure) report.sections = session.sections();
+  Finish(report, session);
+  return report;
+}
+
+}  // namespace sectex::host
