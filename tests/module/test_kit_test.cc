@@ -24,6 +24,12 @@ void Free(FakeHost &host, void *block) {
   reinterpret_cast<SxFreeFn>(s[SX_HOST_FREE])(&s[SX_HOST_ALLOCATOR], block);
 }
 
+std::vector<sx_word> ScriptedReaderTable(ScriptedReader &) {
+  std::vector<sx_word> table(SX_READER_ENTRIES, 0);
+  ScriptedReader::entry()(table.data());
+  return table;
+}
+
 TEST(FakeHostTest, AllocatorCountsAndFailsOnRequest) {
   FakeHost host;
   void *a = Alloc(host, 10);
@@ -68,7 +74,13 @@ TEST(FakeHostTest, ConvertsBetweenCharsetsInTwoCalls) {
   auto convertWide = reinterpret_cast<SxConvertWideFn>(host.services()[SX_HOST_CONVERT_WIDE]);
   ASSERT_TRUE(convertWide(host.services(), &wideText, &sized, '?', 0));
   EXPECT_EQ(sized.length, 4u);
-  host.FailConversionsFrom(1);
+  // In place, flag 1: byte-swapped 16-bit text rewritten as charset 51.
+  std::string swapped("\0h\0i", 4);
+  SxText inPlace{swapped.data(), swapped.size()};
+  host.SetTargetCharset(SX_CHARSET_UTF16LE);
+  ASSERT_TRUE(convertWide(host.services(), &inPlace, &inPlace, '?', 1));
+  EXPECT_EQ(swapped, std::string("h\0i\0", 4));
+  host.FailConversionsFrom(host.conversionCalls() + 1);
   EXPECT_FALSE(convertWide(host.services(), &wideText, &sized, '?', 0));
 }
 
@@ -182,6 +194,36 @@ TEST(FakeModulesTest, ReaderAndConverterComeThroughTheHost) {
             18 + SX_DATE_ROOM);
   EXPECT_EQ(converter.codes(), (std::vector<int>{0, 13, 10}));
   EXPECT_EQ(host.entryLookups(), (std::vector<std::string>{SX_READER_ENTRY_NAME, "#26"}));
+}
+
+TEST(FakeModulesTest, SubStreamsInterruptTheMainStream) {
+  FakeHost host;
+  ScriptedReader reader;
+  reader.SetStream(Tokens().Text(std::string(3000, 'a')).Text(std::string(3000, 'b')));
+  reader.SetSubStream(0, 7, Tokens().FieldNote(FIELD_NOTE1, 7).Text("note"));
+  auto read = [&](int32_t *status) {
+    uint8_t buffer[4096];
+    int32_t length = 0;
+    EXPECT_EQ(reinterpret_cast<SxReaderReadFn>(ScriptedReaderTable(reader)[SX_READER_READ])(
+                  &reader, buffer, &length, status, 4096),
+              0);
+    return length;
+  };
+  int32_t status = 0;
+  EXPECT_EQ(read(&status), 3009);
+  EXPECT_EQ(status, 50);
+  auto table = ScriptedReaderTable(reader);
+  auto open = reinterpret_cast<SxReaderOpenSubStreamFn>(table[SX_READER_OPEN_SUBSTREAM]);
+  auto close = reinterpret_cast<SxReaderCloseSubStreamFn>(table[SX_READER_CLOSE_SUBSTREAM]);
+  EXPECT_NE(open(&reader, 0, 8), 0);  // no such note
+  ASSERT_EQ(open(&reader, 0, 7), 0);
+  EXPECT_EQ(read(&status), 11 + 13);
+  EXPECT_EQ(status, 100);
+  close(&reader, 0);
+  EXPECT_EQ(read(&status), 3009);  // the main stream goes on where it was
+  EXPECT_EQ(status, 100);
+  EXPECT_EQ(reader.subStreamOpens.size(), 2u);
+  EXPECT_EQ(reader.subStreamCloses, std::vector<int32_t>{0});
 }
 
 TEST(AllocSweepTest, FindsTheRunThatLeaks) {

@@ -31,6 +31,8 @@ static int32_t CImageSize(sx_word *services, void *loadModule, intptr_t zero, co
 }
 }
 
+FakeGraphics::~FakeGraphics() { ForgetFakeModuleContext(this); }
+
 SxImageSizeFn FakeGraphics::entry() { return CImageSize; }
 
 void FakeGraphics::Install(FakeHost &host, const std::string &name) {

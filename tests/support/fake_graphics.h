@@ -14,6 +14,11 @@ namespace sectex::test {
 
 class FakeGraphics {
  public:
+  FakeGraphics() = default;
+  ~FakeGraphics();
+  FakeGraphics(const FakeGraphics &) = delete;
+  FakeGraphics &operator=(const FakeGraphics &) = delete;
+
   // Registers this module under name with its ordinal-3 entry.
   void Install(FakeHost &host, const std::string &name = "pictbridge.dll");
   static SxImageSizeFn entry();

@@ -26,6 +26,10 @@ constexpr unsigned char kFreshByte = 0xCD;  // new blocks are not zero: the modu
 
 void *FakeModuleContext() { return currentModuleContext; }
 
+void ForgetFakeModuleContext(const void *context) {
+  if (currentModuleContext == context) currentModuleContext = nullptr;
+}
+
 // The C-linkage entries of the table.
 struct FakeHostAccess {
   static FakeHost &Of(sx_word *services) { return *FakeHost::FromServices(services); }
@@ -362,6 +366,7 @@ FakeHost::~FakeHost() {
     std::lock_guard<std::mutex> lock(registryMutex);
     Registry().erase(handle_);
   }
+  for (auto &entry : modules_) ForgetFakeModuleContext(entry.second.context);
   for (auto &entry : blocks_) std::free(entry.first);
   if (tempDirectory_ != "/tmp") {
     std::error_code ignored;

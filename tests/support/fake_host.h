@@ -33,6 +33,8 @@ struct FakeModule {
 // The context of the module whose entry GetModuleEntry handed out last on
 // this thread; the fake modules' entries use it to find their object.
 void *FakeModuleContext();
+// Clears that context when it is this one; the fakes call it as they go.
+void ForgetFakeModuleContext(const void *context);
 
 struct NotifyCall {
   int32_t code;

@@ -153,6 +153,8 @@ int32_t ConverterAccess::Entry(sx_word *table) {
 
 RecordingConverter::RecordingConverter() = default;
 
+RecordingConverter::~RecordingConverter() { ForgetFakeModuleContext(this); }
+
 SxConverterEntryFn RecordingConverter::entry() { return CConverterEntry; }
 
 void RecordingConverter::Install(FakeHost &host, const std::vector<std::string> &names) {

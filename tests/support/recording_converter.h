@@ -56,6 +56,9 @@ enum class HandlerBehaviour {
 class RecordingConverter {
  public:
   RecordingConverter();
+  ~RecordingConverter();
+  RecordingConverter(const RecordingConverter &) = delete;
+  RecordingConverter &operator=(const RecordingConverter &) = delete;
 
   // Registers this converter under each name with its ordinal-26 entry.
   void Install(FakeHost &host,

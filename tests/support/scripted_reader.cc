@@ -155,6 +155,8 @@ int32_t ReaderAccess::Entry(sx_word *table) {
 
 ScriptedReader::ScriptedReader() = default;
 
+ScriptedReader::~ScriptedReader() { ForgetFakeModuleContext(this); }
+
 SxReaderEntryFn ScriptedReader::entry() { return CReaderEntry; }
 
 void ScriptedReader::Install(FakeHost &host, const std::string &path, const std::string &entryName) {

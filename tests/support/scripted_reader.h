@@ -49,6 +49,9 @@ class ScriptedReader {
   static constexpr const char *kPath = "/fake/scripted-reader.so";
 
   ScriptedReader();
+  ~ScriptedReader();
+  ScriptedReader(const ScriptedReader &) = delete;
+  ScriptedReader &operator=(const ScriptedReader &) = delete;
 
   // Registers this reader as a module at path with its entry, and makes the
   // host's FindReader answer that path and entry.
