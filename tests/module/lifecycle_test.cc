@@ -40,6 +40,10 @@ TEST(EntryPointTest, WritesItsSlotsAndNoOther) {
   for (int i = 0; i < SX_EXPORT_SLOTS; ++i) table[i] = 0xA000 + i;
   EXPECT_EQ(QLXSAGetInterface(table), table);
   for (int slot : {13, 14, 15, 16, 19}) EXPECT_EQ(table[slot], sx_word(0xA000 + slot)) << slot;
+  for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 18, 20}) {
+    EXPECT_NE(table[slot], sx_word(0xA000 + slot)) << slot;
+    EXPECT_NE(table[slot], 0u) << slot;
+  }
   EXPECT_EQ(table[SX_SLOT_CREATE_JOB], reinterpret_cast<sx_word>(CreateJob));
   EXPECT_EQ(table[SX_SLOT_DESTROY_JOB], reinterpret_cast<sx_word>(DestroyJob));
   EXPECT_EQ(table[SX_SLOT_PASS_TO_READER], reinterpret_cast<sx_word>(PassToReader));
