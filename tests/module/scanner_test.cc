@@ -154,5 +154,43 @@ TEST_F(ScannerTest, CutTokenAtThePageEndReadsNothingBeyond) {
   EXPECT_EQ(Scan(code, kPageSize - 1), 0);
 }
 
+// Growth by a handler, here a Latin-1 run converted to UTF-8 in place: the
+// chunk, its end and the page's fill length grow, the last segment's size
+// as it was before the scan does not, and the next token is read where it
+// moved to.
+TEST_F(ScannerTest, InsertedBytesGrowTheChunkButNotTheCarry) {
+  sx_word options[SX_OPTIONS_WORDS] = {};
+  options[SX_OPT_TARGET_CHARSET] = SX_CHARSET_UTF8;
+  options[SX_OPT_TARGET_CHARSET_SET] = 1;
+  job_->options = options;
+  job_->format.textCharset = kFakeLatin1;
+  const Tokens head = Tokens().Text("first").ParagraphEnd();
+  const Tokens tail = Tokens().Text("caf\xE9 cr\xE8me").Token(TOKEN_OPAQUE30, "after");
+  const std::string chunk = head.bytes() + tail.bytes();
+  int32_t fill = static_cast<int32_t>(chunk.size());
+  job_->pageFillWord = &fill;
+  ASSERT_EQ(Scan(chunk), 1);
+  EXPECT_EQ(job_->chunkLength, static_cast<int32_t>(chunk.size()) + 2);
+  EXPECT_EQ(job_->chunkEnd, At(chunk.size() + 2));
+  EXPECT_EQ(fill, static_cast<int32_t>(chunk.size()) + 2);
+  EXPECT_EQ(job_->tokenOffset, job_->chunkLength);
+  EXPECT_EQ(job_->segmentPointer, At(head.size()));
+  EXPECT_EQ(job_->carryLength, static_cast<int32_t>(tail.size()));
+  const std::string after = Tokens().Token(TOKEN_OPAQUE30, "after").bytes();
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(At(chunk.size() + 2 - after.size())), after.size()),
+            after);
+}
+
+// A paragraph end at offset 100 starts the next segment at 105.
+TEST_F(ScannerTest, ParagraphEndsMarkTheNextSegment) {
+  const std::string before = Tokens().Token(TOKEN_OPAQUE30, std::string(95, 'p')).bytes();
+  const std::string after = Tokens().Token(TOKEN_OPAQUE31, std::string(20, 'q')).bytes();
+  const std::string chunk = before + Tokens().ParagraphEnd().bytes() + after;
+  ASSERT_EQ(Scan(chunk), 1);
+  EXPECT_EQ(job_->segmentStart, 105);
+  EXPECT_EQ(job_->segmentPointer, At(105));
+  EXPECT_EQ(job_->carryLength, static_cast<int32_t>(chunk.size()) - 105);
+}
+
 }  // namespace
 }  // namespace sectex::test
