@@ -6,48 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "module/interface/export_job.h"
-#include "module/interface/lifecycle.h"
-#include "tests/support/fake_host.h"
-#include "tests/support/recording_converter.h"
-#include "tests/support/scripted_reader.h"
-#include "tests/support/streams.h"
-#include "tests/support/token_builder.h"
+#include "tests/module/begun_job.h"
 
 namespace sectex::test {
 namespace {
 
-class SegmentRecordsTest : public ::testing::Test {
+class SegmentRecordsTest : public BegunJobTest {
  protected:
-  void SetUp() override {
-    reader_.Install(host_);
-    converter_.Install(host_);
-  }
-  void TearDown() override {
-    DestroyJob(job_);
-    EXPECT_EQ(host_.liveBlocks(), 0u);
-    EXPECT_EQ(host_.badFrees(), 0);
-  }
-  int32_t Begin(const std::vector<Tokens> &chunks) {
-    for (const Tokens &chunk : chunks) reader_.chunks.push_back({chunk.bytes(), 10, 0});
-    reader_.chunks.back().status = 100;
-    job_ = CreateJob(host_.handle(), host_.context(), &error_, FakeHost::notify());
-    return BeginJob(job_, input_.object(), identity_, SX_OUTPUT_HTML, options_, &settings_, &error_);
-  }
   std::string Title(int32_t section) const {
     const SectionEntry &entry = job_->sections[section];
     return entry.title ? std::string(entry.title, entry.titleLength) : "<none>";
   }
-
-  FakeHost host_;
-  ScriptedReader reader_;
-  RecordingConverter converter_;
-  InputStream input_;
-  sx_word identity_[SX_IDENTITY_WORDS] = {};
-  sx_word options_[SX_OPTIONS_WORDS] = {};
-  HeadingSettings settings_{};
-  ExportJob *job_ = nullptr;
-  int32_t error_ = -1;
 };
 
 TEST_F(SegmentRecordsTest, CarriedSegmentRecordsOnce) {
