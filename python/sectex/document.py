@@ -1,0 +1,212 @@
+"""Documents: one conversion job, its sections and their rendering."""
+
+import os
+from dataclasses import dataclass
+from typing import Optional, Tuple
+
+from . import _sectex
+from .errors import DocumentNotFoundError
+from .options import KINDS, job_options
+
+
+@dataclass(frozen=True)
+class SubSection:
+    title: str
+    level: int
+    anchor: int
+
+
+@dataclass(frozen=True)
+class Section:
+    """One section of the index. ``number`` counts from 1 and ``chars`` is
+    the number of characters of the section's body and notes, both as in
+    the ``sections.json`` of ``sectex convert``; ``file`` is the section's
+    file name where a folder was written. ``toc`` reads the index only and
+    leaves ``chars`` None."""
+
+    number: int
+    title: str
+    level: int
+    anchor: int
+    subsections: Tuple[SubSection, ...]
+    chars: Optional[int] = None
+    file: Optional[str] = None
+
+
+@dataclass(frozen=True)
+class Link:
+    """A link target: the anchors of its section and of its heading, and the
+    name ids that point to it."""
+
+    section_anchor: int
+    heading_anchor: int
+    ids: Tuple[int, ...]
+
+
+@dataclass(frozen=True)
+class Name:
+    """A name of the document (a link's address), by its id."""
+
+    id: int
+    text: str
+
+
+def module_directory():
+    """The folder of the sectex modules: $SECTEX_MODULE_DIR, else the ones
+    installed with this package, else those of the build tree it was built
+    in, else the host's own default."""
+    named = os.environ.get("SECTEX_MODULE_DIR")
+    if named:
+        return named
+    bundled = os.path.join(os.path.dirname(__file__), "modules")
+    if os.path.isfile(os.path.join(bundled, "libsectex.so")):
+        return bundled
+    built = _sectex.build_module_directory
+    if built and os.path.isfile(os.path.join(built, "libsectex.so")):
+        return built
+    return _sectex.default_module_directory()
+
+
+def _section(entry, chars=None):
+    subsections = tuple(SubSection(s["title"], s["level"], s["anchor"]) for s in entry["subsections"])
+    return Section(entry["number"], entry["title"], entry["level"], entry["anchor"], subsections,
+                   entry["chars"] if chars is None else chars, entry["file"])
+
+
+def _checked_path(path):
+    path = os.fspath(path)
+    if not os.path.exists(path):
+        raise DocumentNotFoundError("no such file", path=path)
+    return path
+
+
+def _checked_kind(kind):
+    if kind not in KINDS:
+        raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
+    return kind
+
+
+class Document:
+    """A converted document. Its job stays open until ``close()`` (or the end
+    of a ``with`` block), so that any section renders on demand; dropping
+    the document releases it too.
+
+    One document serves one thread at a time (calls from several threads
+    wait for each other); different documents convert in parallel.
+    """
+
+    def __init__(self, path, kind="html", progress=None, cancel=None, **options):
+        self.path = _checked_path(path)
+        self.kind = _checked_kind(kind)
+        self._options = options
+        self._progress = progress
+        self._cancel = cancel
+        self._job = _sectex.Job(self.path, kind, job_options(options), module_directory(), progress, cancel)
+        self._sections = None
+
+    def _open_job(self):
+        if self._job is None:
+            raise ValueError("the document is closed")
+        return self._job
+
+    def close(self):
+        """Releases the job and everything it holds; a second call does
+        nothing."""
+        job, self._job = self._job, None
+        if job is not None:
+            job.close()
+
+    @property
+    def closed(self):
+        return self._job is None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __repr__(self):
+        state = "closed" if self.closed else "open"
+        return f"<sectex.Document {self.path!r} kind={self.kind!r} {state}>"
+
+    @property
+    def charset(self):
+        """The name of the output charset."""
+        return self._open_job().charset_label()
+
+    @property
+    def sections(self):
+        """The section index, in document order. The first call renders
+        every section once to count its characters."""
+        if self._sections is None:
+            job = self._open_job()
+            self._sections = [_section(entry, job.render(entry["number"])[2]) for entry in job.sections()]
+        return list(self._sections)
+
+    @property
+    def links(self):
+        """The link targets of the document."""
+        return [Link(e["section_anchor"], e["heading_anchor"], tuple(e["ids"])) for e in self._open_job().links()]
+
+    @property
+    def names(self):
+        """The names of the document: the addresses of its links."""
+        return [Name(e["id"], e["text"]) for e in self._open_job().names()]
+
+    def _render(self, section):
+        number = section.number if isinstance(section, Section) else section
+        if isinstance(number, bool) or not isinstance(number, int):
+            raise TypeError(f"a section is a Section or its number, not {section!r}")
+        return self._open_job().render(number)
+
+    def render_bytes(self, section):
+        """The body of a section (a Section or its number from 1), rendered,
+        in the output charset."""
+        return self._render(section)[0]
+
+    def render(self, section):
+        """The body of a section (a Section or its number from 1), rendered,
+        as a string."""
+        return self._open_job().decode(self.render_bytes(section))
+
+    def notes(self, section):
+        """The notes and references that a section's body refers to,
+        rendered as its file ends with them; empty when it has none."""
+        return self._open_job().decode(self._render(section)[1])
+
+    def write(self, outdir):
+        """Writes what ``sectex convert`` writes for the document into
+        ``outdir`` and returns its sections, with their files."""
+        return convert_to_folder(self.path, outdir, self.kind, progress=self._progress, cancel=self._cancel,
+                                 **self._options)
+
+
+def convert(path, kind="html", *, progress=None, cancel=None, **options):
+    """Converts a document and returns its open Document.
+
+    ``kind`` is "html", "text" or "xml". ``progress(fraction)`` is called on
+    the converting thread as rendering advances; a False answer (or an
+    exception, which is raised again) cancels, as does ``cancel.set()`` on a
+    ``sectex.CancelToken`` from any thread. Module options are keyword
+    arguments named after the command's flags (see ``sectex.options``).
+    """
+    return Document(path, kind, progress, cancel, **options)
+
+
+def convert_to_folder(path, outdir, kind="html", *, progress=None, cancel=None, **options):
+    """What ``sectex convert PATH -o OUTDIR`` does: the table of contents,
+    one file per section with its notes, the images and ``sections.json``,
+    written under a temporary name and moved into place only when all of it
+    succeeded. Returns the sections, with their files and characters."""
+    path = _checked_path(path)
+    entries = _sectex.convert_to_directory(path, os.fspath(outdir), _checked_kind(kind), job_options(options),
+                                           module_directory(), progress, cancel)
+    return [_section(entry) for entry in entries]
+
+
+def toc(path, **options):
+    """The section tree of a document, as ``sectex toc`` reads it: the index
+    without rendering (``chars`` is None)."""
+    path = _checked_path(path)
+    return [_section(entry) for entry in _sectex.read_section_tree(path, job_options(options), module_directory())]

@@ -1,0 +1,257 @@
+// sectex._sectex: the extension module behind the sectex package. Every call
+// into the export module runs with the GIL released, so that threads convert
+// documents side by side.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cancel_token.h"
+#include "document_job.h"
+#include "host/conversion.h"
+#include "host/export_module.h"
+#include "memory_output.h"
+#include "progress.h"
+#include "settings.h"
+
+namespace sectex::python {
+namespace py = pybind11;
+
+namespace {
+
+using host::Failure;
+using host::FailureKind;
+
+// Raises the exception of sectex.errors for a failure.
+[[noreturn]] void Raise(const Failure &failure, const std::string &path, int32_t code = 0, int32_t readerCode = 0) {
+  py::object errorFor = py::module_::import("sectex.errors").attr("error_for");
+  py::object error = errorFor(static_cast<int>(failure.kind), failure.message, code, readerCode, path);
+  PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
+// The export module of a folder, loaded once per process: its table serves
+// every job on every thread.
+const host::ExportModule &LoadedModule(const std::string &directory) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<host::ExportModule>> modules;
+  std::string error;
+  {
+    std::lock_guard lock(mutex);
+    std::unique_ptr<host::ExportModule> &module = modules[directory];
+    if (!module) module = host::ExportModule::Load(directory, error);
+    if (module) return *module;
+    modules.erase(directory);
+  }
+  Raise({FailureKind::kInstallation, error.empty() ? "cannot load the sectex modules from " + directory : error}, "");
+}
+
+// Characters of UTF-8 text, counted as the host's output files count them.
+uint64_t Characters(const std::string &text) {
+  uint64_t count = 0;
+  for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+py::dict SectionDict(const host::SectionInfo &section) {
+  py::list subsections;
+  for (const host::SubSectionInfo &sub : section.subsections) {
+    subsections.append(py::dict(py::arg("title") = sub.title, py::arg("level") = sub.level,
+                                py::arg("anchor") = sub.anchor));
+  }
+  py::dict entry(py::arg("number") = section.number, py::arg("title") = section.title,
+                 py::arg("level") = section.level, py::arg("anchor") = section.anchor,
+                 py::arg("subsections") = subsections);
+  entry["file"] = section.file.empty() ? py::object(py::none()) : py::object(py::str(section.file));
+  entry["chars"] = section.file.empty() ? py::object(py::none()) : py::object(py::int_(section.characters));
+  return entry;
+}
+
+py::list SectionList(const std::vector<host::SectionInfo> &sections) {
+  py::list list;
+  for (const host::SectionInfo &section : sections) list.append(SectionDict(section));
+  return list;
+}
+
+// One open document: its job, used by one thread at a time.
+class Job {
+ public:
+  Job(std::string path, const std::string &kind, const py::dict &options, const std::string &moduleDir,
+      py::object progress, std::shared_ptr<CancelToken> token)
+      : path_(std::move(path)),
+        settings_(MakeSettings(kind, options, moduleDir)),
+        progress_(std::move(progress), std::move(token)) {
+    const host::ExportModule &module = LoadedModule(moduleDir);
+    progress_.Install(settings_);
+    job_ = std::make_unique<DocumentJob>(module, settings_);
+    Failure failure = Run([&] { return job_->Begin(path_); });
+    if (failure) {
+      const int32_t code = job_->errorCode(), readerCode = job_->readerCode();
+      Release();
+      Raise(failure, path_, code, readerCode);
+    }
+  }
+
+  ~Job() { Release(); }
+
+  py::list Sections() { return SectionList(Open().sections()); }
+
+  // The body and the notes of section `number` (from 1), in the output
+  // charset, and the characters of both as the section file counts them.
+  py::tuple Render(int number) {
+    DocumentJob &job = Open();
+    if (number < 1 || static_cast<size_t>(number) > job.sections().size()) {
+      throw py::index_error("no section " + std::to_string(number));
+    }
+    const host::SectionInfo &section = job.sections()[number - 1];
+    MemoryOutput body, notes;
+    Failure failure = Run([&] {
+      Failure rendered = job.RenderBody(section, body);
+      if (!rendered) job.RenderNotes(section, notes);
+      return rendered;
+    });
+    if (failure) Raise(failure, path_);
+    const uint64_t characters = Characters(body.text()) + Characters(notes.text());
+    return py::make_tuple(py::bytes(body.text()), py::bytes(notes.text()), characters);
+  }
+
+  py::str Decode(const py::bytes &bytes) {
+    const std::string utf8 = Open().ToUtf8(std::string(bytes));
+    return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()),
+                                                               "replace"));
+  }
+
+  py::list Links() {
+    py::list list;
+    for (const LinkTarget &link : Open().Links()) {
+      list.append(py::dict(py::arg("section_anchor") = link.sectionAnchor,
+                           py::arg("heading_anchor") = link.headingAnchor, py::arg("ids") = link.ids));
+    }
+    return list;
+  }
+
+  py::list Names() {
+    py::list list;
+    for (const NameItem &name : Open().Names()) {
+      list.append(py::dict(py::arg("id") = name.id, py::arg("text") = name.text));
+    }
+    return list;
+  }
+
+  std::string CharsetLabel() { return Open().CharsetLabel(); }
+
+  void Close() {
+    py::gil_scoped_release nogil;
+    std::lock_guard lock(mutex_);
+    job_.reset();
+  }
+
+ private:
+  DocumentJob &Open() {
+    if (!job_) throw py::value_error("the document is closed");
+    return *job_;
+  }
+
+  // Runs fn without the GIL, one thread at a time, then raises what Python
+  // code raised in the progress callback.
+  template <typename Fn>
+  Failure Run(Fn fn) {
+    progress_.Start();
+    Failure failure;
+    {
+      py::gil_scoped_release nogil;
+      std::lock_guard lock(mutex_);
+      failure = job_ ? fn() : Failure{FailureKind::kInternal, "the document is closed"};
+    }
+    progress_.RaisePending();
+    return failure;
+  }
+
+  void Release() {
+    py::gil_scoped_release nogil;
+    job_.reset();
+  }
+
+  std::string path_;
+  host::JobSettings settings_;
+  Progress progress_;
+  std::mutex mutex_;
+  std::unique_ptr<DocumentJob> job_;
+};
+
+// What `sectex convert INPUT -o OUTDIR` does for one document.
+py::list ConvertToDirectory(const std::string &path, const std::string &outDir, const std::string &kind,
+                            const py::dict &options, const std::string &moduleDir, py::object callback,
+                            std::shared_ptr<CancelToken> token) {
+  host::JobSettings settings = MakeSettings(kind, options, moduleDir);
+  const host::ExportModule &module = LoadedModule(moduleDir);
+  Progress progress(std::move(callback), std::move(token));
+  progress.Install(settings);
+  progress.Start();
+  host::ConversionReport report;
+  {
+    py::gil_scoped_release nogil;
+    report = host::ConvertToDirectory(module, settings, path, outDir);
+  }
+  progress.RaisePending();
+  if (report.failure) Raise(report.failure, path);
+  return SectionList(report.sections);
+}
+
+// What `sectex toc INPUT` reads.
+py::list ReadSectionTree(const std::string &path, const py::dict &options, const std::string &moduleDir) {
+  host::JobSettings settings = MakeSettings("text", options, moduleDir);
+  const host::ExportModule &module = LoadedModule(moduleDir);
+  host::ConversionReport report;
+  {
+    py::gil_scoped_release nogil;
+    report = host::ReadSectionTree(module, settings, path);
+  }
+  if (report.failure) Raise(report.failure, path);
+  return SectionList(report.sections);
+}
+
+}  // namespace
+}  // namespace sectex::python
+
+PYBIND11_MODULE(_sectex, m) {
+  namespace py = pybind11;
+  using namespace sectex::python;
+  m.doc() = "The extension module of sectex; use the sectex package.";
+  RememberMainThread();
+
+  py::class_<CancelToken, std::shared_ptr<CancelToken>>(m, "CancelToken",
+                                                         "Cancels the conversions that use it, from any thread.")
+      .def(py::init<>())
+      .def("set", &CancelToken::Set, py::call_guard<py::gil_scoped_release>(),
+           "Cancels every conversion that uses the token, now and until clear().")
+      .def("clear", &CancelToken::Clear, "Lets conversions that use the token run again.")
+      .def("is_set", &CancelToken::IsSet);
+
+  py::class_<Job>(m, "Job")
+      .def(py::init<std::string, const std::string &, const py::dict &, const std::string &, py::object,
+                    std::shared_ptr<CancelToken>>(),
+           py::arg("path"), py::arg("kind"), py::arg("options"), py::arg("module_dir"), py::arg("progress"),
+           py::arg("cancel"))
+      .def("sections", &Job::Sections)
+      .def("render", &Job::Render, py::arg("number"))
+      .def("decode", &Job::Decode, py::arg("data"))
+      .def("links", &Job::Links)
+      .def("names", &Job::Names)
+      .def("charset_label", &Job::CharsetLabel)
+      .def("close", &Job::Close);
+
+  m.def("convert_to_directory", &ConvertToDirectory, py::arg("path"), py::arg("outdir"), py::arg("kind"),
+        py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
+  m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
+  m.def("default_module_directory", [] { return sectex::host::DefaultModuleDirectory().string(); },
+        "Where the host looks for its modules by itself: beside the extension or the installed ones.");
+#ifdef SECTEX_BUILD_MODULE_DIR
+  m.attr("build_module_directory") = SECTEX_BUILD_MODULE_DIR;
+#else
+  m.attr("build_module_directory") = py::none();
+#endif
+}
