@@ -1,10 +1,15 @@
 // Replaying spooled tokens into the converter: a selected section page by
 // page (SelectSection, RenderNext), a range between two positions
 // (RenderRange, also used for titles) and a token buffer in memory
-// (ForwardRange, used by note output). Every converter handler runs under the
-// fault guard; a token the converter has no handler for is stepped by its
-// framing. Every token must lie inside its page or buffer before anything
-// reads it.
+// (ForwardRange, used by note output). A token the converter has no handler
+// for is stepped by its framing, and every token must lie inside its page or
+// buffer before anything reads it.
+//
+// The converter's handlers run under the fault guard. The guard is set once
+// for each walk over the tokens of a page or buffer rather than once per
+// token: a walk does nothing but step tokens and call handlers, so a fault in
+// any handler still ends the operation with 0 and without End, and the guard
+// costs a few nanoseconds per page instead of per token.
 #include "module/output/section_rendering.h"
 
 #include "module/intake/page_spool.h"
@@ -57,16 +62,16 @@ int64_t FramedExtent(const uint8_t *token, int64_t available) {
 }
 
 // Steps over one token of the available bytes, sending it to its handler when
-// there is one. The step, or -1 for a token that breaks its framing, a
-// handler that fails, answers below 1 or past the bytes, or faults.
+// there is one. The step, or -1 for a token that breaks its framing, or a
+// handler that fails or answers below 1 or past the bytes. Called only inside
+// a guarded walk.
 int32_t StepToken(const Converter &converter, const uint8_t *token, int64_t available) {
   if (token[0] > TOKEN_MAX_CODE) return -1;
   const int64_t extent = FramedExtent(token, available);
   if (extent < 1 || extent > available) return -1;
   const SxTokenHandlerFn handler = HandlerFor(converter, token[0]);
   if (!handler) return static_cast<int32_t>(token[0] == TOKEN_FILLER ? 1 : sx_get_i32(token + 1));
-  int32_t result = 0;
-  if (!GuardedHandlerCall(handler, converter.instance, token, &result)) return -1;
+  const int32_t result = handler(converter.instance, token);
   if (result < 1 || result > available) return -1;
   return result;
 }
@@ -124,6 +129,47 @@ bool ReportProgress(ExportJob *job, Progress &progress, int32_t offset, int32_t 
   return true;
 }
 
+// One walk over tokens: from offset while it is below limit, inside the
+// available bytes of a page or buffer. On the first page of a range it also
+// sets the bound word when the end offset is reached and reports progress; on
+// the end page it stops at the end offset.
+struct Walk {
+  ExportJob *job;
+  const Converter *converter;
+  const uint8_t *bytes;
+  int32_t available;
+  int32_t offset;
+  int32_t limit;
+  int32_t stopAt;           // the end offset on the end page, else -1
+  const AnchorEntry *end;   // first page of a range: the end record, else null
+  Progress *progress;       // first page of a range, else null
+};
+
+// Runs a walk; 1 when it got through, -1 when a token or handler failed or
+// the host cancelled. Its signature lets the fault guard call it.
+int32_t WalkTokens(void *context, const uint8_t *) {
+  Walk &walk = *static_cast<Walk *>(context);
+  while (walk.offset < walk.limit) {
+    if (walk.offset >= walk.available) return -1;
+    if (walk.end) {
+      if (walk.offset >= walk.end->offset) walk.job->converterBlock[SX_CBLOCK_BOUND] = walk.end->thirdWord;
+      if (!ReportProgress(walk.job, *walk.progress, walk.offset, walk.limit)) return -1;
+    }
+    const int32_t step = StepToken(*walk.converter, walk.bytes + walk.offset, walk.available - walk.offset);
+    if (step < 1) return -1;
+    walk.offset += step;
+    if (walk.offset == walk.stopAt) break;
+  }
+  return 1;
+}
+
+// Runs a walk under the fault guard: false when it failed or a handler faulted.
+bool GuardedWalk(Walk &walk) {
+  if (walk.offset >= walk.limit) return true;
+  int32_t result = 0;
+  return GuardedHandlerCall(WalkTokens, &walk, walk.bytes, &result) && result == 1;
+}
+
 }  // namespace
 
 int32_t RenderRange(ExportJob *job, const AnchorEntry *start, const AnchorEntry *end, CollectPair *pair,
@@ -168,17 +214,9 @@ int32_t RenderRange(ExportJob *job, const AnchorEntry *start, const AnchorEntry 
       if (!ReplayLinkTargets(job, converter, buffer, fill, offset)) return 0;
     }
     // An empty piece (start offset at its limit) sends no token.
-    while (offset < limit) {
-      if (offset >= fill) return 0;
-      if (firstPage) {
-        if (offset >= end->offset) job->converterBlock[SX_CBLOCK_BOUND] = end->thirdWord;
-        if (!ReportProgress(job, progress, offset, limit)) return 0;
-      }
-      const int32_t step = StepToken(converter, buffer + offset, fill - offset);
-      if (step < 1) return 0;
-      offset += step;
-      if (page == end->page && offset == end->offset) break;
-    }
+    Walk walk{job,    &converter, buffer, fill, offset, limit, page == end->page ? end->offset : -1,
+              firstPage ? end : nullptr, firstPage ? &progress : nullptr};
+    if (!GuardedWalk(walk)) return 0;
     firstPage = false;
     if (page == INT32_MAX) break;
     page += 1;
@@ -196,12 +234,8 @@ int32_t ForwardRange(ExportJob *job, const uint8_t *buffer, int32_t count, sx_wo
   job->converterBlock[SX_CBLOCK_RUN_START] = 1;
   job->converterBlock[SX_CBLOCK_BOUND] = kNoBound;
   if (!converter.begin(converter.instance, 0, 0, kForwardFontSize, 0, 0, job->noteModeFlag)) return 0;
-  int32_t offset = 0;
-  while (offset < count) {
-    const int32_t step = StepToken(converter, buffer + offset, static_cast<int64_t>(count) - offset);
-    if (step < 1) return 0;
-    offset += step;
-  }
+  Walk walk{job, &converter, buffer, count, 0, count, -1, nullptr, nullptr};
+  if (!GuardedWalk(walk)) return 0;
   return converter.end(converter.instance) != 0 ? 1 : 0;
 }
 
