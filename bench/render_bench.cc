@@ -1,9 +1,9 @@
 // Section rendering over a large document: every section selected and
 // rendered through a minimal converter whose handlers write their text with
 // CREQ_WRITE to an output stream that discards it. Reports the token
-// stream's bytes per second. Two plain loops over the same spool pages, one
-// calling the handlers under the fault guard and one calling them directly,
-// give the cost of the guard alone.
+// stream's bytes per second. Plain loops over the same spool pages that call
+// the handlers directly, under one guard per page and under one guard per
+// token give the cost of the guard alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,7 +48,7 @@ int32_t Step(const uint8_t *token) {
   return length;
 }
 
-int32_t OnToken(void *instance, const uint8_t *token) { return Step(token); }
+int32_t OnToken(void *, const uint8_t *token) { return Step(token); }
 int32_t OnText(void *instance, const uint8_t *token) {
   Write(static_cast<Instance *>(instance), token + TEXT_RUN_TEXT, sx_get_u32(token + TEXT_RUN_COUNT));
   return Step(token);
@@ -168,8 +168,34 @@ void BM_RenderEverySection(benchmark::State &state) {
 }
 BENCHMARK(BM_RenderEverySection)->Unit(benchmark::kMillisecond);
 
-// Every page stepped token by token, each token handed to its handler.
-template <bool kGuarded>
+// Every page stepped token by token, each token handed to its handler:
+// without the guard, under one guard per page (as section rendering does) and
+// under one guard per token.
+enum class Guard { kNone, kPerPage, kPerToken };
+
+struct PageWalk {
+  const uint8_t *buffer;
+  int32_t fill;
+  Guard guard;
+};
+
+int32_t WalkPage(void *context, const uint8_t *) {
+  const PageWalk &walk = *static_cast<PageWalk *>(context);
+  for (int32_t offset = 0; offset < walk.fill;) {
+    const uint8_t *token = walk.buffer + offset;
+    int32_t step = 0;
+    if (walk.guard == Guard::kPerToken) {
+      if (!GuardedHandlerCall(handlers[token[0]], &instance, token, &step)) return -1;
+    } else {
+      step = handlers[token[0]](&instance, token);
+    }
+    if (step < 1) return -1;
+    offset += step;
+  }
+  return 1;
+}
+
+template <Guard kGuard>
 void BM_HandlerLoop(benchmark::State &state) {
   RenderJob &render = Job();
   ExportJob *job = render.job();
@@ -177,28 +203,22 @@ void BM_HandlerLoop(benchmark::State &state) {
   job->outputStream = render.stream();
   for (auto _ : state) {
     for (int32_t page = 0; page <= job->pageIndex; ++page) {
-      int32_t fill = 0;
-      const uint8_t *buffer = SpoolFetchPage(job, page, &fill);
-      for (int32_t offset = 0; offset < fill;) {
-        const uint8_t *token = buffer + offset;
-        int32_t step = 0;
-        if (kGuarded) {
-          if (!GuardedHandlerCall(handlers[token[0]], &instance, token, &step)) step = -1;
-        } else {
-          step = handlers[token[0]](&instance, token);
-        }
-        if (step < 1) {
-          state.SkipWithError("bad token");
-          break;
-        }
-        offset += step;
+      PageWalk walk{nullptr, 0, kGuard};
+      walk.buffer = SpoolFetchPage(job, page, &walk.fill);
+      int32_t result = 0;
+      if (kGuard == Guard::kPerPage) {
+        if (!GuardedHandlerCall(WalkPage, &walk, walk.buffer, &result)) result = -1;
+      } else {
+        result = WalkPage(&walk, walk.buffer);
       }
+      if (result != 1) state.SkipWithError("bad token");
     }
   }
   state.SetBytesProcessed(state.iterations() * render.bytes());
 }
-BENCHMARK_TEMPLATE(BM_HandlerLoop, true)->Name("BM_HandlerLoop/guarded")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_HandlerLoop, false)->Name("BM_HandlerLoop/unguarded")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kNone)->Name("BM_HandlerLoop/unguarded")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerPage)->Name("BM_HandlerLoop/guard_per_page")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerToken)->Name("BM_HandlerLoop/guard_per_token")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sectex::bench
