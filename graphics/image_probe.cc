@@ -151,6 +151,7 @@ std::optional<ImageSize> Tiff(const Bytes &b) {
       default: break;
     }
   }
+  if (res_y <= 0) res_y = res_x;  // one resolution stated serves both
   if (unit == 3) res_x *= 2.54, res_y *= 2.54;
   if (unit == 1) res_x = res_y = 0;  // no absolute unit
   return FromPixels(width, height, res_x, res_y);

@@ -65,6 +65,9 @@ Address ClassifyAddress(std::string_view raw) {
   for (char c : raw)
     if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return address;
 
+  // A leading backslash is read as a slash by browsers: "\\host" names a
+  // host of the page's own scheme, file: included.
+  if (raw.front() == '\\') return address;
   if (raw.front() == '#') {
     address.kind = Address::Kind::kInternal;
     address.href = std::string(raw.substr(1));

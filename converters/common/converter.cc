@@ -184,6 +184,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
         EnsureNote();
         FinishParagraph(true);
         CloseLists();
+        EnsureCell();
         Break(*kind);
         Flush();
       }
@@ -424,8 +425,17 @@ void Converter::Content(std::string_view text) {
   if (body_.size() > kBodyLimit) FlushBody(false);
 }
 
+// Content inside a table but outside its cells gets a cell of its own.
+void Converter::EnsureCell() {
+  if (tables_.empty() || tables_.back().cell) return;
+  if (!tables_.back().row) OpenRow(), tables_.back().row = true;
+  OpenCell(1);
+  tables_.back().cell = true;
+}
+
 void Converter::BeforeContent() {
   EnsureNote();
+  if (!paragraph_open_) EnsureCell();
   paragraph_open_ = true;
   Reconcile();
 }

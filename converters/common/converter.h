@@ -155,6 +155,7 @@ class Converter {
   // Text content: in a title run written at once, else into the body.
   void Content(std::string_view text);
   void BeforeContent();
+  void EnsureCell();
   void Reconcile();
   std::vector<Inline> WantedInline() const;
   void CloseAllInline();

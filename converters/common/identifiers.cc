@@ -1,5 +1,7 @@
 #include "converters/common/identifiers.h"
 
+#include <cctype>
+
 namespace sectex::conv {
 namespace {
 
@@ -30,7 +32,9 @@ const std::string &TargetIds::IdFor(std::string_view name) {
   std::string key(name);
   if (auto found = ids_.find(key); found != ids_.end()) return found->second;
   std::string base = SanitizeName(name);
-  if (base.empty() || LooksLikeNoteId(base)) base = "t-" + base;
+  // Ids start with a letter or '_', so they are XML names too.
+  bool named = !base.empty() && (isalpha(static_cast<unsigned char>(base[0])) || base[0] == '_');
+  if (!named || LooksLikeNoteId(base)) base = "t-" + base;
   std::string id = base;
   for (int n = 2; taken_.count(id); ++n) id = base + "-" + std::to_string(n);
   taken_.insert(id);
