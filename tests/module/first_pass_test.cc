@@ -267,8 +267,10 @@ TEST(FirstPassSweepTest, AllocationFailuresLeaveNothingLive) {
     DestroyJob(job);
     return begun && spilled;
   };
-  const SweepResult sweep = SweepAllocationFailures(scenario);
-  EXPECT_TRUE(sweep.clean()) << sweep.report;
+  for (SweepMode mode : {SweepMode::Single, SweepMode::From}) {
+    const SweepResult sweep = SweepAllocationFailures(scenario, mode);
+    EXPECT_TRUE(sweep.clean()) << sweep.report;
+  }
 }
 
 }  // namespace
