@@ -39,7 +39,9 @@ class FirstPassTest : public ::testing::Test {
     EXPECT_EQ(host_.liveBlocks(), 0u);
     EXPECT_EQ(host_.badFrees(), 0);
     EXPECT_EQ(host_.liveModules(), 0);
-    if (!spoolFile.empty()) EXPECT_NE(access(spoolFile.c_str(), F_OK), 0) << "spool file left behind";
+    if (!spoolFile.empty()) {
+      EXPECT_NE(access(spoolFile.c_str(), F_OK), 0) << "spool file left behind";
+    }
   }
 
   void Script(const std::vector<std::string> &chunks, int32_t lastStatus = 100) {

@@ -197,8 +197,12 @@ TEST_F(ReaderBindingTest, OpeningFailuresReportTheirCodes) {
     EXPECT_EQ(host.liveBlocks(), 0u) << "fault " << c.fault;
     EXPECT_EQ(host.liveModules(), 0) << "fault " << c.fault;
     EXPECT_EQ(input.closeCalls(), 0) << "fault " << c.fault;
-    if (c.fault == OpenRefused) EXPECT_EQ(reader.closes, 0);
-    if (c.fault == BeginFails) EXPECT_EQ(reader.closes, 1);
+    // Close only for an instance that ReaderOpen gave.
+    EXPECT_EQ(reader.closes, c.fault == BeginFails || c.fault == BeginFailsWithHostCode ||
+                                     c.fault == StreamNotReady || c.fault == StreamWithoutReadyCheck
+                                 ? 1
+                                 : 0)
+        << "fault " << c.fault;
   }
 }
 
