@@ -51,7 +51,7 @@ int32_t ClassifyOleFile(std::FILE *file) {
   }
 }
 
-void CheckFileKind(const char *path) {
+void CheckFileKind(const char *path, bool *startsAsZip) {
   struct stat info {};
   if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) throw ReaderError(SX_RERR_IO);
   std::FILE *file = std::fopen(path, "rb");
@@ -61,6 +61,8 @@ void CheckFileKind(const char *path) {
   int32_t code = 0;
   if (got < 4) {
     code = SX_RERR_NOT_ZIP;
+  } else if (std::memcmp(magic, "PK\3\4", 4) == 0) {
+    *startsAsZip = true;
   } else if (got == sizeof(magic) && std::memcmp(magic, kOleMagic, sizeof(magic)) == 0) {
     code = ClassifyOleFile(file);
   }
@@ -72,10 +74,12 @@ void CheckFileKind(const char *path) {
 
 Package::Package(const char *path) {
   if (!path || !*path) throw ReaderError(SX_RERR_IO);
-  CheckFileKind(path);
+  bool startsAsZip = false;
+  CheckFileKind(path, &startsAsZip);
   int error = 0;
   archive_ = zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive_) throw ReaderError(CodeOfZipError(error));
+  // A file that begins as a zip but has no directory was cut short.
+  if (!archive_) throw ReaderError(error == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(error));
   try {
     const zip_int64_t entries = zip_get_num_entries(archive_, 0);
     if (entries < 0) throw ReaderError(SX_RERR_CORRUPT);

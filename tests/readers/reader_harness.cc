@@ -1,0 +1,169 @@
+// The stand-in for the export module.
+#include "tests/readers/reader_harness.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "sectex/base.h"
+#include "sectex/export.h"
+#include "sectex/tokens.h"
+
+namespace docx_test {
+namespace {
+
+// The size of the unit at p as the module steps it: a date field with its room.
+size_t UnitSize(const uint8_t *p, size_t available) {
+  if (p[0] == TOKEN_FILLER) return 1;
+  if (available < TOKEN_HEADER) return 0;
+  size_t size = sx_get_u32(p + 1);
+  if (p[0] == TOKEN_FIELD && available > FIELD_SUBTYPE && p[FIELD_SUBTYPE] == FIELD_DATE) size += SX_DATE_ROOM;
+  return size;
+}
+
+std::string CheckChunk(const uint8_t *chunk, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (chunk[at] > TOKEN_MAX_CODE) return "invalid code at " + std::to_string(at);
+    const size_t size = UnitSize(chunk + at, length - at);
+    if (size == 0 || at + size > length) return "token cut at chunk end, offset " + std::to_string(at);
+    at += size;
+  }
+  return {};
+}
+
+}  // namespace
+
+const sx_word *ReaderTable() {
+  static sx_word table[SX_READER_ENTRIES] = {};
+  static bool loaded = false;
+  if (!loaded) {
+    void *module = dlopen(DOCX_READER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!module) throw std::runtime_error(dlerror());
+    auto entry = reinterpret_cast<SxReaderEntryFn>(dlsym(module, SX_READER_ENTRY_NAME));
+    if (!entry || !entry(table)) throw std::runtime_error("no reader entry");
+    loaded = true;
+  }
+  return table;
+}
+
+ReaderSession::ReaderSession() : table_(ReaderTable()) {
+  int32_t wantsStream = 0;
+  auto open = reinterpret_cast<SxReaderOpenFn>(table_[SX_READER_OPEN]);
+  instance_ = open(reinterpret_cast<ExportJob *>(this), &Callback, &wantsStream, nullptr, 0x2F6);
+  if (!instance_) throw std::runtime_error("ReaderOpen failed");
+  if (wantsStream) throw std::runtime_error("the reader asked for the input stream");
+}
+
+ReaderSession::~ReaderSession() { reinterpret_cast<SxReaderCloseFn>(table_[SX_READER_CLOSE])(instance_); }
+
+intptr_t ReaderSession::Callback(ExportJob *job, int32_t request, void *data) {
+  auto *self = reinterpret_cast<ReaderSession *>(job);
+  const auto *words = static_cast<const sx_word *>(data);
+  switch (request) {
+    case SX_RREQ_SOURCE:
+      ++self->sourceRequests;
+      self->source.assign(words, words + SX_SOURCE_WORDS);
+      return 1;
+    case SX_RREQ_RECORD:
+      return ++self->recordRequests;
+    case SX_RREQ_STYLE: {
+      const auto *name = reinterpret_cast<const SxText *>(words[SX_STYLE_NAME]);
+      if (!name || static_cast<uint32_t>(words[SX_STYLE_CHARSET]) != SX_CHARSET_UTF8 || words[SX_STYLE_HEADING]) {
+        return 0;
+      }
+      self->styleNames.emplace_back(static_cast<const char *>(name->text), name->length);
+      self->styleWord4.push_back(words[SX_STYLE_WORD4]);
+      return static_cast<intptr_t>(self->styleNames.size());
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t ReaderSession::Begin(const std::string &path) {
+  sx_word identity[SX_IDENTITY_WORDS] = {};
+  identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(path.c_str());
+  identity[SX_IDENTITY_FORMAT] = SX_FORMAT_DOCX;
+  return reinterpret_cast<SxReaderBeginFn>(table_[SX_READER_BEGIN])(instance_, identity, 0, nullptr);
+}
+
+StreamResult ReaderSession::ReadAll(int32_t max) {
+  StreamResult result;
+  auto read = reinterpret_cast<SxReaderReadFn>(table_[SX_READER_READ]);
+  std::vector<uint8_t> buffer(static_cast<size_t>(max) + 64, 0xEE);
+  int32_t lastStatus = 0;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    int32_t length = -1, status = -1;
+    result.error = read(instance_, buffer.data(), &length, &status, max);
+    if (result.error) return result;
+    ++result.chunks;
+    if (length < 0 || length > max) {
+      result.chunkProblem = "length " + std::to_string(length);
+      return result;
+    }
+    if (status < lastStatus) result.chunkProblem = "status fell";
+    lastStatus = status;
+    const std::string problem = CheckChunk(buffer.data(), static_cast<size_t>(length));
+    if (!problem.empty() && result.chunkProblem.empty()) result.chunkProblem = problem;
+    result.tokens.insert(result.tokens.end(), buffer.begin(), buffer.begin() + length);
+    if (status >= 100) return result;
+    if (length == 0) {
+      result.chunkProblem = "empty chunk before the end";
+      return result;
+    }
+  }
+  result.chunkProblem = "no end";
+  return result;
+}
+
+StreamResult ReaderSession::ReadSubStream(int32_t kind, int32_t id) {
+  auto open = reinterpret_cast<SxReaderOpenSubStreamFn>(table_[SX_READER_OPEN_SUBSTREAM]);
+  auto close = reinterpret_cast<SxReaderCloseSubStreamFn>(table_[SX_READER_CLOSE_SUBSTREAM]);
+  if (open(instance_, kind, id) != 0) {
+    StreamResult result;
+    result.error = -1;
+    return result;
+  }
+  StreamResult result = ReadAll();
+  close(instance_, kind);
+  return result;
+}
+
+std::string ReaderSession::Name(int32_t id) {
+  char buffer[4097] = {};
+  auto getName = reinterpret_cast<SxReaderGetNameFn>(table_[SX_READER_GET_NAME]);
+  if (getName(instance_, id, buffer, sizeof(buffer)) != 0) return "<none>";
+  return buffer;
+}
+
+int32_t ReaderSession::LastError() {
+  int32_t error = -1;
+  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&error),
+                                                          SX_PASS_LAST_ERROR);
+  return error;
+}
+
+std::string ReaderSession::Property(const char *name) {
+  char value[256] = {};
+  SxProperty request{name, value, sizeof(value), -1};
+  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&request),
+                                                          SX_PASS_PROPERTY);
+  return request.result == 0 ? std::string(value) : "<none>";
+}
+
+int32_t ReaderSession::ImageBytes(const char *name, std::string *bytes) {
+  SxImageBytes request{name,
+                       [](void *context, const void *data, int32_t count) -> int32_t {
+                         static_cast<std::string *>(context)->append(static_cast<const char *>(data),
+                                                                     static_cast<size_t>(count));
+                         return 1;
+                       },
+                       bytes, -1};
+  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&request),
+                                                          SX_PASS_IMAGE_BYTES);
+  return request.result;
+}
+
+}  // namespace docx_test

@@ -1,0 +1,59 @@
+// Drives docxread.so through its reader table, standing in for the export
+// module: it answers the reader's requests 2, 11 and 12 and reads streams to
+// their end, checking that every chunk ends on a token boundary.
+#ifndef SECTEX_TESTS_READERS_READER_HARNESS_H
+#define SECTEX_TESTS_READERS_READER_HARNESS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sectex/reader.h"
+
+namespace docx_test {
+
+// The reader module, loaded once for the test program.
+const sx_word *ReaderTable();
+
+struct StreamResult {
+  int32_t error = 0;            // ReaderRead's non-zero answer, if any
+  std::vector<uint8_t> tokens;  // every byte delivered
+  int chunks = 0;
+  std::string chunkProblem;     // a chunk over the limit, or not ending on a token
+};
+
+class ReaderSession {
+ public:
+  ReaderSession();
+  ~ReaderSession();
+  ReaderSession(const ReaderSession &) = delete;
+  ReaderSession &operator=(const ReaderSession &) = delete;
+
+  // ReaderBegin on the file at path; its answer.
+  int32_t Begin(const std::string &path);
+  StreamResult ReadAll(int32_t max = 4096);
+  // Opens sub-stream (kind, id), reads it whole and closes it; error -1 when
+  // it cannot be opened.
+  StreamResult ReadSubStream(int32_t kind, int32_t id);
+  std::string Name(int32_t id);
+  int32_t LastError();
+  std::string Property(const char *name);
+  // The bytes of an image held in the document; result non-zero when none.
+  int32_t ImageBytes(const char *name, std::string *bytes);
+
+  // Requests the reader sent.
+  int sourceRequests = 0;
+  std::vector<sx_word> source;
+  std::vector<std::string> styleNames;
+  std::vector<sx_word> styleWord4;
+  int recordRequests = 0;
+
+ private:
+  static intptr_t Callback(ExportJob *job, int32_t request, void *data);
+  const sx_word *table_;
+  void *instance_ = nullptr;
+};
+
+}  // namespace docx_test
+
+#endif
