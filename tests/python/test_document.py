@@ -1,0 +1,135 @@
+"""A document through the binding gives what the command gives."""
+
+import gc
+import json
+
+import pytest
+
+from conftest import FIXTURES, run_cli, tree
+
+KINDS = {"html": ".html", "text": ".txt", "xml": ".xml"}
+
+
+def expected_sections(data):
+    return [(s["number"], s["title"], s["level"], s["anchor"], s["characters"],
+             [(sub["title"], sub["level"], sub["anchor"]) for sub in s["subsections"]]) for s in data["sections"]]
+
+
+def sections_of(sections):
+    return [(s.number, s.title, s.level, s.anchor, s.chars, [(sub.title, sub.level, sub.anchor) for sub in s.subsections])
+            for s in sections]
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@pytest.mark.parametrize("name", FIXTURES)
+def test_sections_and_rendering_match_the_command(sectex, corpus, cli_convert, name, kind):
+    folder, data = cli_convert(corpus / name, "-t", kind)
+    with sectex.convert(corpus / name, kind) as document:
+        assert sections_of(document.sections) == expected_sections(data)
+        for section, entry in zip(document.sections, data["sections"]):
+            written = (folder / entry["file"]).read_text(encoding="utf-8")
+            body, notes = document.render(section), document.notes(section)
+            # A section file is its body and its notes, inside the file's frame.
+            assert body + notes in written
+            if kind == "text":
+                assert written == body + notes
+            assert document.render_bytes(section.number) == body.encode("utf-8")
+
+
+@pytest.mark.parametrize("name", FIXTURES[:4])
+def test_write_gives_the_files_of_the_command(sectex, corpus, cli_convert, tmp_path, name):
+    folder, _ = cli_convert(corpus / name)
+    with sectex.convert(corpus / name) as document:
+        sections = document.write(tmp_path / "out")
+    assert tree(tmp_path / "out") == tree(folder)
+    assert [s.file for s in sections] == [s["file"] for s in json.loads((folder / "sections.json").read_text())["sections"]]
+
+
+# The same options as keyword arguments and as the command's flags.
+OPTION_CASES = [
+    ({"no_default_headings": True}, ["--no-default-headings"]),
+    ({"heading_style": {"Heading 2": 1, "Heading 1": None}}, ["--heading-style", "Heading 2=1", "--heading-style", "Heading 1=none"]),
+    ({"heading_style": ["Heading 3=2"], "no_default_headings": True}, ["--heading-style", "Heading 3=2", "--no-default-headings"]),
+    ({"detect": {1: {"bold": True, "max-chars": 80}}, "no_default_headings": True}, ["--detect", "1:bold,max-chars=80", "--no-default-headings"]),
+    ({"no_autolink": True, "fixed_date": True, "skip_outline": True}, ["--no-autolink", "--fixed-date", "--skip-outline"]),
+    ({"memory_limit": "16K"}, ["--memory-limit", "16K"]),
+    ({"charset": "latin1"}, ["--charset", "latin1"]),
+]
+
+
+@pytest.mark.parametrize("options, flags", OPTION_CASES)
+def test_options_mean_what_the_flags_mean(sectex, corpus, cli_convert, tmp_path, options, flags):
+    name = corpus / "pandoc__golden_headers.docx"
+    folder, data = cli_convert(name, *flags)
+    sectex.convert_to_folder(name, tmp_path / "out", **options)
+    assert tree(tmp_path / "out") == tree(folder)
+    with sectex.convert(name, **options) as document:
+        assert sections_of(document.sections) == expected_sections(data)
+
+
+def test_toc_is_the_section_tree_of_the_command(sectex, corpus, cli):
+    for name in FIXTURES:
+        code, output = run_cli(cli, "toc", "--json", corpus / name)
+        assert code == 0
+        expected = [(s["number"], s["title"], s["level"], s["anchor"], [(u["title"], u["level"], u["anchor"]) for u in s["subsections"]])
+                    for s in json.loads(output)["sections"]]
+        found = [(s.number, s.title, s.level, s.anchor, [(u.title, u.level, u.anchor) for u in s.subsections])
+                 for s in sectex.toc(corpus / name)]
+        assert found == expected, name
+
+
+def test_links_and_names(sectex, corpus):
+    with sectex.convert(corpus / "pandoc__links.docx") as document:
+        names = {name.id: name.text for name in document.names}
+        assert sorted(names.values()) == ["#_A_section_for", "#my_bookmark", "http://google.com",
+                                          "http://pandoc.org/README.html#synopsis"]
+        # The link targets are the two internal links, in the second heading's section.
+        targets = sorted(names[i] for link in document.links for i in link.ids)
+        assert targets == ["#_A_section_for", "#my_bookmark"]
+        for link in document.links:
+            assert link.section_anchor <= link.heading_anchor
+
+
+def test_sections_are_addressed_by_number_or_section(sectex, corpus):
+    with sectex.convert(corpus / "pandoc__golden_headers.docx", "text") as document:
+        sections = document.sections
+        assert document.render(sections[-1]) == document.render(len(sections))
+        for wrong in (0, len(sections) + 1, -1):
+            with pytest.raises(IndexError):
+                document.render(wrong)
+        with pytest.raises(TypeError):
+            document.render("1")
+
+
+def test_a_closed_document_refuses_work(sectex, corpus):
+    document = sectex.convert(corpus / "pandoc__headers.docx")
+    with document:
+        assert not document.closed
+    assert document.closed
+    document.close()
+    for use in (lambda: document.sections, lambda: document.render(1), lambda: document.links):
+        with pytest.raises(ValueError):
+            use()
+
+
+def test_documents_dropped_half_read_are_released(sectex, corpus):
+    for _ in range(50):
+        document = sectex.convert(corpus / "mammoth.js__footnotes.docx")
+        document.render(1)
+        del document
+    gc.collect()
+    with sectex.convert(corpus / "mammoth.js__footnotes.docx") as document:
+        assert "tachyon" in document.notes(1)
+
+
+@pytest.mark.xfail(reason="a latin-1 target turns the pound sign into U+FFFD written as UTF-8 bytes; "
+                          "the command's files have the same fault")
+def test_rendering_follows_the_target_charset(sectex, corpus):
+    name = corpus / "poi__HeaderFooterUnicode.docx"
+    with sectex.convert(name, "text") as utf8, sectex.convert(name, "text", charset="latin1") as latin1:
+        assert latin1.charset.lower() in ("iso-8859-1", "latin1")
+        for section in utf8.sections:
+            text = utf8.render(section)
+            raw = latin1.render_bytes(section)
+            assert raw == text.encode("latin-1", errors="replace")
+            assert latin1.render(section) == raw.decode("latin-1")
