@@ -80,6 +80,13 @@ TEST_F(FirstPassTest, OneReadMakesOnePage) {
   EXPECT_EQ(job_->nextSlot, 1);
   EXPECT_EQ(Page(0), chunk);
   EXPECT_EQ(reader_.readMaxima, std::vector<int32_t>{4096});
+  // No heading: one section from the document's start to the closing anchor.
+  ASSERT_EQ(job_->sectionCount, 1);
+  ASSERT_EQ(job_->anchorCount, 2);
+  EXPECT_EQ(job_->anchors[0].page, 0);
+  EXPECT_EQ(job_->anchors[0].offset, 0);
+  EXPECT_EQ(job_->anchors[1].page, 0);
+  EXPECT_EQ(job_->anchors[1].offset, static_cast<int32_t>(chunk.size()));
   ASSERT_EQ(host_.notificationsOf(SX_NOTIFY_CHARSET).size(), 1u);
   EXPECT_EQ(host_.notificationsOf(SX_NOTIFY_CHARSET)[0].value, SX_CHARSET_UTF8);
 }
@@ -151,6 +158,15 @@ TEST_F(FirstPassTest, ParagraphEndRunningPastTheChunkIsCarriedOrFails) {
   EXPECT_EQ(Begin(), 0);
   EXPECT_EQ(error_, SX_ERR_MEMORY);
   EXPECT_GE(job_->carryLength, 0);
+}
+
+TEST_F(FirstPassTest, AddressesStayTextWithoutTheHyperlinkFlag) {
+  const std::string chunk =
+      Tokens().Text("see http://example.com and www.example.org").ParagraphEnd().bytes();
+  Script({chunk});
+  ASSERT_EQ(Begin(), 1) << error_;
+  EXPECT_EQ(Page(0), chunk);
+  EXPECT_EQ(job_->detectedLinkCount, 0);
 }
 
 TEST_F(FirstPassTest, TheReadersStatusIsTheOnlyBound) {
