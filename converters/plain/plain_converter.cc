@@ -30,6 +30,7 @@ std::string Padded(const std::string &text, size_t width) {
 
 void PlainConverter::RunStarted(bool continues_notes) {
   if (!continues_notes) blank_pending_ = after_item_ = false;
+  list_depth_ = 0;
   tables_.clear();
   note_prefix_.clear();
 }
@@ -124,9 +125,13 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool)
   }
 }
 
-void PlainConverter::OpenList(const List &) {}
+void PlainConverter::OpenList(const List &) { ++list_depth_; }
 
-void PlainConverter::CloseList(const List &) { after_item_ = false; }
+void PlainConverter::CloseList(const List &) {
+  // Items of a list and of the lists nested in it follow each other without
+  // blank lines; the whole list is one block.
+  if (--list_depth_ == 0) after_item_ = false;
+}
 
 void PlainConverter::OpenItem(const ListItem &) {}
 

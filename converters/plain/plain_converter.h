@@ -61,6 +61,7 @@ class PlainConverter : public Converter {
   std::vector<Table> tables_;
   bool blank_pending_ = false;  // a blank line goes before the next block
   bool after_item_ = false;     // the last block was a list item
+  int list_depth_ = 0;
   std::string note_prefix_;     // "[3] " before the first paragraph of a note
 };
 
