@@ -29,6 +29,7 @@ std::once_flag installOnce;
 
 // The jump buffer of the innermost guarded call on this thread, or null.
 thread_local sigjmp_buf *activeJump = nullptr;
+thread_local bool threadPrepared = false;
 
 // The thread's alternate stack, made at its first guarded call when the
 // thread has none, and taken down when the thread ends.
@@ -108,11 +109,17 @@ void UnblockSignal(int signal) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// The process's handlers and this thread's alternate stack, made once.
+void PrepareThread() {
+  std::call_once(installOnce, InstallHandlers);
+  thread_local AlternateStack alternateStack;
+  threadPrepared = true;
+}
+
 }  // namespace
 
 bool GuardedHandlerCall(SxTokenHandlerFn handler, void *instance, const uint8_t *token, int32_t *result) {
-  std::call_once(installOnce, InstallHandlers);
-  thread_local AlternateStack alternateStack;
+  if (!threadPrepared) PrepareThread();
   sigjmp_buf jump;
   sigjmp_buf *const outer = activeJump;
   if (const int signal = sigsetjmp(jump, 0)) {
