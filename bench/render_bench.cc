@@ -216,9 +216,15 @@ void BM_HandlerLoop(benchmark::State &state) {
   }
   state.SetBytesProcessed(state.iterations() * render.bytes());
 }
-BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kNone)->Name("BM_HandlerLoop/unguarded")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerPage)->Name("BM_HandlerLoop/guard_per_page")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerToken)->Name("BM_HandlerLoop/guard_per_token")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kNone)
+    ->Name("BM_HandlerLoop/unguarded")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerPage)
+    ->Name("BM_HandlerLoop/guard_per_page")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HandlerLoop, Guard::kPerToken)
+    ->Name("BM_HandlerLoop/guard_per_token")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sectex::bench

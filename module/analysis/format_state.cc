@@ -14,8 +14,19 @@ namespace {
 // Pending bits: an attribute switched on (only before the first character),
 // the same attribute switched off, and the font change.
 enum : uint32_t {
-  kOn1 = 1, kOff1 = 2, kOn2 = 4, kOff2 = 8, kOn4 = 16, kOff4 = 32, kFont = 64,
-  kOn8 = 128, kOff8 = 256, kOn16 = 512, kOff16 = 1024, kOn32 = 2048, kOff32 = 4096
+  kOn1 = 1,
+  kOff1 = 2,
+  kOn2 = 4,
+  kOff2 = 8,
+  kOn4 = 16,
+  kOff4 = 32,
+  kFont = 64,
+  kOn8 = 128,
+  kOff8 = 256,
+  kOn16 = 512,
+  kOff16 = 1024,
+  kOn32 = 2048,
+  kOff32 = 4096
 };
 
 struct AttributeBits {

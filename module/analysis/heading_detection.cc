@@ -24,8 +24,8 @@ const HeadingSettings &Settings(const ExportJob *job) {
 
 bool IsAllZero(const HeadingDescriptor &d) {
   return d.minChars == 0 && d.maxChars == 0 && d.minSize == 0 && d.maxSize == 0 && d.needAttribute1 == 0 &&
-         d.needAttribute2 == 0 && d.needAttribute4 == 0 && d.needParagraphFlag == 0 && d.noSpecialChars == 0 &&
-         d.reserved == 0 && d.styleId1 == 0 && d.styleId2 == 0;
+         d.needAttribute2 == 0 && d.needAttribute4 == 0 && d.needParagraphFlag == 0 &&
+         d.noSpecialChars == 0 && d.reserved == 0 && d.styleId1 == 0 && d.styleId2 == 0;
 }
 
 // The level of the outline entry that tagged this paragraph, 0 for none.
@@ -51,13 +51,15 @@ int32_t DetectedLevel(const ExportJob *job) {
 
 // The new section's anchors for the link target recorded in its heading.
 void AnchorHeadingLinkTarget(ExportJob *job) {
-  if (!job->linkTargetInParagraph || job->sectionCount == 0 || !job->linkTargets || job->linkTargetCount < 1) {
+  if (!job->linkTargetInParagraph || job->sectionCount == 0 || !job->linkTargets ||
+      job->linkTargetCount < 1) {
     return;
   }
   const SectionEntry &section = job->sections[job->sectionCount - 1];
   LinkTargetEntry &target = job->linkTargets[job->linkTargetCount - 1];
   target.sectionAnchor = section.firstAnchor;
-  target.headingAnchor = section.subCount > 0 ? section.subEntries[section.subCount - 1].anchor : section.firstAnchor;
+  target.headingAnchor =
+      section.subCount > 0 ? section.subEntries[section.subCount - 1].anchor : section.firstAnchor;
 }
 
 // Records a heading of the given level: a section for level 1, else a sub-section.

@@ -28,8 +28,8 @@ void AttachPendingLinkTargets(ExportJob *job, bool sectionToo) {
   job->linkFlags &= ~kLinkTargetsToAnchor;
   if (!job->linkTargets) return;
   const int32_t anchor = job->anchorCount - 1;
-  const int32_t pending = job->pendingLinkTargets < job->linkTargetCount ? job->pendingLinkTargets
-                                                                          : job->linkTargetCount;
+  const int32_t pending =
+      job->pendingLinkTargets < job->linkTargetCount ? job->pendingLinkTargets : job->linkTargetCount;
   for (int32_t i = job->linkTargetCount - pending; i < job->linkTargetCount; ++i) {
     if (sectionToo) job->linkTargets[i].sectionAnchor = anchor;
     job->linkTargets[i].headingAnchor = anchor;

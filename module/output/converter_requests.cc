@@ -61,7 +61,8 @@ intptr_t CollectText(ExportJob *job, const char *text, int64_t n) {
   }
   const int64_t needed = static_cast<int64_t>(pair->length) + n;
   if (needed >= job->collectCapacity) {
-    const int64_t capacity = job->collectCapacity + ((needed - job->collectCapacity) / kCollectStep + 1) * kCollectStep;
+    const int64_t capacity =
+        job->collectCapacity + ((needed - job->collectCapacity) / kCollectStep + 1) * kCollectStep;
     if (capacity > INT32_MAX) {
       job->collectFailed = 1;
       return 0;

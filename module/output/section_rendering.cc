@@ -140,9 +140,9 @@ struct Walk {
   int32_t available;
   int32_t offset;
   int32_t limit;
-  int32_t stopAt;           // the end offset on the end page, else -1
-  const AnchorEntry *end;   // first page of a range: the end record, else null
-  Progress *progress;       // first page of a range, else null
+  int32_t stopAt;          // the end offset on the end page, else -1
+  const AnchorEntry *end;  // first page of a range: the end record, else null
+  Progress *progress;      // first page of a range, else null
 };
 
 // Runs a walk; 1 when it got through, -1 when a token or handler failed or
@@ -214,8 +214,15 @@ int32_t RenderRange(ExportJob *job, const AnchorEntry *start, const AnchorEntry 
       if (!ReplayLinkTargets(job, converter, buffer, fill, offset)) return 0;
     }
     // An empty piece (start offset at its limit) sends no token.
-    Walk walk{job,    &converter, buffer, fill, offset, limit, page == end->page ? end->offset : -1,
-              firstPage ? end : nullptr, firstPage ? &progress : nullptr};
+    Walk walk{job,
+              &converter,
+              buffer,
+              fill,
+              offset,
+              limit,
+              page == end->page ? end->offset : -1,
+              firstPage ? end : nullptr,
+              firstPage ? &progress : nullptr};
     if (!GuardedWalk(walk)) return 0;
     firstPage = false;
     if (page == INT32_MAX) break;

@@ -19,7 +19,9 @@ class ConverterRequestsTest : public ::testing::Test {
     return ConverterRequest(t.job, CREQ_WRITE, reinterpret_cast<intptr_t>(terminated.data()),
                             n < 0 ? static_cast<intptr_t>(text.size()) : n);
   }
-  intptr_t Request(int32_t code, intptr_t p = 0, intptr_t n = 0) { return ConverterRequest(t.job, code, p, n); }
+  intptr_t Request(int32_t code, intptr_t p = 0, intptr_t n = 0) {
+    return ConverterRequest(t.job, code, p, n);
+  }
 
   TestJob t;
   OutputStream out;
@@ -65,8 +67,8 @@ TEST_F(ConverterRequestsTest, LongTextIsCutAtBreakPlaces) {
   text[50] = ' ';
   text[130] = ' ';
   EXPECT_EQ(Write(text), 203);
-  EXPECT_EQ(out.writes(), std::vector<std::string>({"\n", text.substr(0, 51), "\n", text.substr(51, 80), "\n",
-                                                    text.substr(131)}));
+  EXPECT_EQ(out.writes(), std::vector<std::string>(
+                              {"\n", text.substr(0, 51), "\n", text.substr(51, 80), "\n", text.substr(131)}));
   EXPECT_EQ(t.job->lineLength, 69);
 }
 

@@ -85,7 +85,8 @@ TEST_F(FormatStateTest, FontChangeWaitsForContentAndHalvesNegativeSizes) {
     EXPECT_EQ(fresh.job->format.fontSize, c.expected) << c.size;
     EXPECT_EQ(fresh.job->format.fontId, 7u);
     EXPECT_EQ(fresh.job->format.paragraphChars, 0) << "a content mark is no character";
-    EXPECT_EQ(fresh.job->paragraphStartFontSize, c.expected) << "paragraph start taken before the first character";
+    EXPECT_EQ(fresh.job->paragraphStartFontSize, c.expected)
+        << "paragraph start taken before the first character";
   }
 }
 
@@ -120,9 +121,8 @@ TEST_F(FormatStateTest, NestingOpensClosesAndRejectsUnknownBytes) {
     int32_t expected;
     int32_t result;
   } cases[] = {
-      {0, 0, 0, 6},  {1, 0, -1, 6}, {3, 0, 2, 6},   {-1, 0, -1, 6}, {-1, 1, 1, 6},
-      {0, 1, 1, 6},  {2, 1, 3, 6},  {2, 2, 2, 6},   {2, 3, 2, 6},   {2, 4, 2, -1},
-      {2, 255, 2, -1},
+      {0, 0, 0, 6}, {1, 0, -1, 6}, {3, 0, 2, 6}, {-1, 0, -1, 6}, {-1, 1, 1, 6},   {0, 1, 1, 6},
+      {2, 1, 3, 6}, {2, 2, 2, 6},  {2, 3, 2, 6}, {2, 4, 2, -1},  {2, 255, 2, -1},
   };
   for (const auto &c : cases) {
     state().nestingDepth = c.depth;
@@ -138,7 +138,8 @@ TEST_F(FormatStateTest, StyleIdsNeverNegative) {
 }
 
 TEST_F(FormatStateTest, ParagraphFormatKeepsFlagAndFormatByte) {
-  EXPECT_EQ(Handle(ParagraphFormatHandler, Tokens().ParagraphFormat(5, SX_ALIGN_RIGHT)), PARAGRAPH_FORMAT_LENGTH);
+  EXPECT_EQ(Handle(ParagraphFormatHandler, Tokens().ParagraphFormat(5, SX_ALIGN_RIGHT)),
+            PARAGRAPH_FORMAT_LENGTH);
   EXPECT_EQ(state().paragraphFlag, 5u);
   EXPECT_EQ(state().paragraphFormatByte, SX_ALIGN_RIGHT);
 }
@@ -234,9 +235,12 @@ TEST_F(FormatStateTest, TokensThatLieAboutTheirLengthFail) {
     std::string bytes;
   } cases[] = {
       {"length 0", CharAttributeHandler, Tokens().TokenWithLength(TOKEN_CHAR_ATTRIBUTE, 0, I32(1)).bytes()},
-      {"negative length", SpecialCharHandler, Tokens().TokenWithLength(TOKEN_SPECIAL_CHAR, -4, I32(1)).bytes()},
-      {"shorter than its payload", FontChangeHandler, Tokens().TokenWithLength(TOKEN_FONT_CHANGE, 9, I32(1)).bytes()},
-      {"past the chunk end", StyleIdsHandler, Tokens().TokenWithLength(TOKEN_STYLE_IDS, 400, I32(1) + I32(2)).bytes()},
+      {"negative length", SpecialCharHandler,
+       Tokens().TokenWithLength(TOKEN_SPECIAL_CHAR, -4, I32(1)).bytes()},
+      {"shorter than its payload", FontChangeHandler,
+       Tokens().TokenWithLength(TOKEN_FONT_CHANGE, 9, I32(1)).bytes()},
+      {"past the chunk end", StyleIdsHandler,
+       Tokens().TokenWithLength(TOKEN_STYLE_IDS, 400, I32(1) + I32(2)).bytes()},
       {"format token cut short", ParagraphFormatHandler,
        Tokens().TokenWithLength(TOKEN_PARAGRAPH_FORMAT, 9, I32(1)).bytes()},
       {"nesting without its byte", NestingHandler, Tokens().Token(TOKEN_NESTING).bytes()},

@@ -60,8 +60,9 @@ Document MakeDocument(int paragraphs) {
 class RenderDocumentTest : public ::testing::Test {
  protected:
   // Begins a job of the HTML kind on the host with doc read max bytes at a time.
-  static ExportJob *Begin(FakeHost &host, ScriptedReader &reader, RecordingConverter &converter, const Document &doc,
-                          size_t max, InputStream &input, sx_word *options, HeadingSettings *settings) {
+  static ExportJob *Begin(FakeHost &host, ScriptedReader &reader, RecordingConverter &converter,
+                          const Document &doc, size_t max, InputStream &input, sx_word *options,
+                          HeadingSettings *settings) {
     reader.SetStream(doc.tokens, max);
     reader.Install(host);
     converter.paragraphEndText = "|";
@@ -114,8 +115,9 @@ TEST_F(RenderDocumentTest, EveryParagraphOnceWhateverTheReadSize) {
       const SectionEntry &section = job->sections[s];
       EXPECT_EQ(std::string(section.title, static_cast<size_t>(section.titleLength)), doc.titles[s]) << max;
       ASSERT_EQ(section.subCount, 1) << max;
-      EXPECT_EQ(std::string(section.subEntries[0].title, static_cast<size_t>(section.subEntries[0].titleLength)),
-                doc.subTitles[s]);
+      EXPECT_EQ(
+          std::string(section.subEntries[0].title, static_cast<size_t>(section.subEntries[0].titleLength)),
+          doc.subTitles[s]);
     }
     const size_t rendersBefore = converter.begins.size();
     ASSERT_TRUE(RenderEverything(job, out, 100)) << max;

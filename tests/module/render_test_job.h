@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "module/intake/page_spool.h"
 #include "module/interface/export_job.h"
 #include "module/interface/host_access.h"
-#include "module/intake/page_spool.h"
 #include "module/output/converter_binding.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_converter.h"

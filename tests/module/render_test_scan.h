@@ -26,12 +26,14 @@ inline bool ScanDocument(TestJob &t, const Tokens &document) {
 
 inline std::string SectionTitle(const ExportJob *job, int32_t section) {
   const SectionEntry &entry = job->sections[section];
-  return entry.title ? std::string(entry.title, static_cast<size_t>(entry.titleLength)) : std::string("<none>");
+  return entry.title ? std::string(entry.title, static_cast<size_t>(entry.titleLength))
+                     : std::string("<none>");
 }
 
 inline std::string SubTitle(const ExportJob *job, int32_t section, int32_t sub) {
   const SubSectionEntry &entry = job->sections[section].subEntries[sub];
-  return entry.title ? std::string(entry.title, static_cast<size_t>(entry.titleLength)) : std::string("<none>");
+  return entry.title ? std::string(entry.title, static_cast<size_t>(entry.titleLength))
+                     : std::string("<none>");
 }
 
 }  // namespace sectex::test

@@ -54,7 +54,7 @@ TEST(SectionIndexTest, FirstSectionStartsAtTheDocumentStartWithTheFirstParagraph
   EXPECT_EQ(t.converter.begins[0].title, 1);
   EXPECT_EQ(t.converter.begins[0].fontSize, 18) << "Begin gets the anchor's formatting";
   const std::vector<int> headingSegment = {TOKEN_CHAR_ATTRIBUTE, TOKEN_PARAGRAPH_FORMAT, TOKEN_FONT_CHANGE,
-                                            TOKEN_OUTLINE_LEVEL,  TOKEN_TEXT_RUN,         TOKEN_PARAGRAPH_END};
+                                           TOKEN_OUTLINE_LEVEL,  TOKEN_TEXT_RUN,         TOKEN_PARAGRAPH_END};
   EXPECT_EQ(t.converter.codes(), headingSegment) << "only the heading's segment is rendered";
   EXPECT_EQ(t.converter.handlerCalls[4].token, doc.bytes().substr(headingStart + 9, 16));
 }
@@ -159,12 +159,8 @@ TEST(SectionIndexTest, StripChars) {
     int32_t kept;
     const char *result;
   } cases[] = {
-      {"A\tB\r\n", 5, "\n\r\t", 2, "AB"},
-      {"abc", 0, "\n", 0, ""},
-      {"abc", -3, "\n", 0, ""},
-      {"a\nb", 3, nullptr, 3, "a\nb"},
-      {"\n\n", 2, "\n", 0, ""},
-      {"xyx", 3, "x", 1, "y"},
+      {"A\tB\r\n", 5, "\n\r\t", 2, "AB"}, {"abc", 0, "\n", 0, ""},  {"abc", -3, "\n", 0, ""},
+      {"a\nb", 3, nullptr, 3, "a\nb"},    {"\n\n", 2, "\n", 0, ""}, {"xyx", 3, "x", 1, "y"},
   };
   for (const auto &c : cases) {
     std::string buffer(c.input);

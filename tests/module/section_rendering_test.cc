@@ -60,10 +60,12 @@ TEST_F(SectionRenderingTest, SectionOnOnePage) {
 
 TEST_F(SectionRenderingTest, SectionOverThreePagesTakesThreeCalls) {
   const std::string a = Paragraph("a3") + Paragraph("b3");
-  t.SetPages({Paragraph("p0"), Paragraph("p1"), Paragraph("p2"), a, Paragraph("p4"), Paragraph("p5") + Paragraph("x")});
+  t.SetPages({Paragraph("p0"), Paragraph("p1"), Paragraph("p2"), a, Paragraph("p4"),
+              Paragraph("p5") + Paragraph("x")});
   const int32_t start = static_cast<int32_t>(Paragraph("a3").size());
   const int32_t end = static_cast<int32_t>(Paragraph("p5").size());
-  t.SetAnchors({At(0, 0), At(3, start), At(5, end), At(5, end + static_cast<int32_t>(Paragraph("x").size()))});
+  t.SetAnchors(
+      {At(0, 0), At(3, start), At(5, end), At(5, end + static_cast<int32_t>(Paragraph("x").size()))});
   SectionRenderState *state = SelectSection(t.job, 1, out.object(), 0, 0);
   int32_t done = 0;
   ASSERT_EQ(RenderNext(t.job, state, &done), 1);
@@ -117,7 +119,8 @@ TEST_F(SectionRenderingTest, ProgressFieldsOfASelection) {
     int32_t total;
     int32_t ticks;
     int32_t percent;
-  } cases[] = {{150, 300, 2, 1}, {3, 300, 100, 33}, {1, 0, 9, 9}, {2, INT32_MAX, INT32_MAX / 2, 50}, {400, 7, 1, 1}};
+  } cases[] = {
+      {150, 300, 2, 1}, {3, 300, 100, 33}, {1, 0, 9, 9}, {2, INT32_MAX, INT32_MAX / 2, 50}, {400, 7, 1, 1}};
   for (const auto &c : cases) {
     t.SetAnchors({At(0, 0), At(c.pages - 1, 0)});
     t.job->progressTicksPerPage = 9;
@@ -163,7 +166,8 @@ TEST_F(SectionRenderingTest, HandlerCountLimitsWhatReachesTheConverter) {
 }
 
 TEST_F(SectionRenderingTest, BrokenHandlersEndTheOperationWithoutEnd) {
-  for (HandlerBehaviour behaviour : {HandlerBehaviour::Fail, HandlerBehaviour::Zero, HandlerBehaviour::Fault}) {
+  for (HandlerBehaviour behaviour :
+       {HandlerBehaviour::Fail, HandlerBehaviour::Zero, HandlerBehaviour::Fault}) {
     TestJob broken;
     broken.converter.behaviour[TOKEN_PARAGRAPH_END] = behaviour;
     ASSERT_TRUE(broken.BindConverter());
@@ -187,11 +191,12 @@ TEST_F(SectionRenderingTest, BrokenHandlersEndTheOperationWithoutEnd) {
 
 TEST_F(SectionRenderingTest, DamagedTokensFailWithoutReadingPastThePage) {
   const std::string cases[] = {
-      Tokens().Text("a").Raw(std::string(1, '\x28')).bytes(),                           // code 40
-      Tokens().Text("a").TokenWithLength(TOKEN_OPAQUE23, 0).bytes(),                   // length 0
-      Tokens().Text("a").TokenWithLength(TOKEN_OPAQUE23, 16000, "xyz").bytes(),        // past the fill length
-      Tokens().Text("a").TokenWithLength(TOKEN_TEXT_RUN, 100, U32(91) + "abc").bytes(),  // handled, past the end
-      Tokens().Text("a").Raw(std::string("\x0d\x05", 2)).bytes(),                       // header cut
+      Tokens().Text("a").Raw(std::string(1, '\x28')).bytes(),                    // code 40
+      Tokens().Text("a").TokenWithLength(TOKEN_OPAQUE23, 0).bytes(),             // length 0
+      Tokens().Text("a").TokenWithLength(TOKEN_OPAQUE23, 16000, "xyz").bytes(),  // past the fill length
+      Tokens().Text("a").TokenWithLength(TOKEN_TEXT_RUN, 100, U32(91) + "abc").bytes(),  // handled, past the
+                                                                                         // end
+      Tokens().Text("a").Raw(std::string("\x0d\x05", 2)).bytes(),                        // header cut
   };
   for (const std::string &page : cases) {
     TestJob damaged;
@@ -279,7 +284,8 @@ TEST_F(SectionRenderingTest, ReplaySendsOnlyLinkTargetsBeforeTheStart) {
   ASSERT_NE(SelectSection(t.job, 0, out.object(), 1, 0), nullptr);
   ASSERT_NE(SelectSection(t.job, 1, out.object(), 0, 0), nullptr);
   EXPECT_EQ(RenderAll(&t.job->renderState), 1);
-  EXPECT_EQ(t.converter.codes(), std::vector<int>({TOKEN_LINK, TOKEN_LINK, TOKEN_TEXT_RUN, TOKEN_PARAGRAPH_END}));
+  EXPECT_EQ(t.converter.codes(),
+            std::vector<int>({TOKEN_LINK, TOKEN_LINK, TOKEN_TEXT_RUN, TOKEN_PARAGRAPH_END}));
   EXPECT_EQ(out.text(), "shown\n");
   EXPECT_EQ(t.job->replayPending, 0);
 }

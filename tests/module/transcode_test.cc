@@ -16,9 +16,12 @@ class TranscodeTest : public ::testing::Test {
     t.SetOption(valueWord, charset);
     t.SetOption(switchWord, 1);
   }
-  void Target(uint32_t charset) { SetCharsetOption(SX_OPT_TARGET_CHARSET, SX_OPT_TARGET_CHARSET_SET, charset); }
+  void Target(uint32_t charset) {
+    SetCharsetOption(SX_OPT_TARGET_CHARSET, SX_OPT_TARGET_CHARSET_SET, charset);
+  }
   std::string TokenText(const uint8_t *token) {
-    return std::string(reinterpret_cast<const char *>(token + TEXT_RUN_TEXT), sx_get_u32(token + TEXT_RUN_COUNT));
+    return std::string(reinterpret_cast<const char *>(token + TEXT_RUN_TEXT),
+                       sx_get_u32(token + TEXT_RUN_COUNT));
   }
 
   TestJob t;
@@ -100,11 +103,15 @@ TEST_F(TranscodeTest, HostNarrowTextConvertsFromTheHostTargetWithoutSwitchingIt)
 TEST_F(TranscodeTest, ShrinkingRunIsPaddedWithFiller) {
   t.job->format.textCharset = SX_CHARSET_UTF8;
   Target(kFakeLatin1);
-  const std::string text = "\xC3\xA9\xC3\xA9\xC3\xA9" "abc";  // 9 bytes, 6 characters
+  const std::string text =
+      "\xC3\xA9\xC3\xA9\xC3\xA9"
+      "abc";  // 9 bytes, 6 characters
   uint8_t *token = t.Chunk(Tokens().Text(text).ParagraphEnd().bytes());
   EXPECT_EQ(TranscodeTextRun(t.job, token), 18);
   EXPECT_EQ(sx_get_u32(token + 1), 15u);
-  EXPECT_EQ(TokenText(token), "\xE9\xE9\xE9" "abc");
+  EXPECT_EQ(TokenText(token),
+            "\xE9\xE9\xE9"
+            "abc");
   EXPECT_EQ(std::string(reinterpret_cast<char *>(token + 15), 3), std::string(3, TOKEN_FILLER));
   EXPECT_EQ(token[18], TOKEN_PARAGRAPH_END);
   EXPECT_EQ(t.job->extraBytes, 0);
@@ -115,11 +122,19 @@ TEST_F(TranscodeTest, GrowingRunMovesTheRestOfTheChunk) {
   t.job->format.textCharset = kFakeLatin1;
   Target(SX_CHARSET_UTF8);
   t.host.SetTargetCharset(SX_CHARSET_UTF16BE);
-  const std::string chunk = Tokens().Text("\xE9\xE9\xE9" "a").ParagraphEnd().Text("z").bytes();
+  const std::string chunk = Tokens()
+                                .Text(
+                                    "\xE9\xE9\xE9"
+                                    "a")
+                                .ParagraphEnd()
+                                .Text("z")
+                                .bytes();
   uint8_t *token = t.Chunk(chunk);
   EXPECT_EQ(TranscodeTextRun(t.job, token), 16);
   EXPECT_EQ(t.job->extraBytes, 3);
-  EXPECT_EQ(TokenText(token), "\xC3\xA9\xC3\xA9\xC3\xA9" "a");
+  EXPECT_EQ(TokenText(token),
+            "\xC3\xA9\xC3\xA9\xC3\xA9"
+            "a");
   EXPECT_EQ(token[16], TOKEN_PARAGRAPH_END);
   EXPECT_EQ(TokenText(token + 21), "z");
   EXPECT_EQ(t.host.targetCharset(), SX_CHARSET_UTF16BE);
@@ -132,7 +147,11 @@ TEST_F(TranscodeTest, GrowthUpToExactlyOnePage) {
     fresh.SetOption(SX_OPT_TARGET_CHARSET, SX_CHARSET_UTF8);
     fresh.SetOption(SX_OPT_TARGET_CHARSET_SET, 1);
     // Four Latin-1 bytes that grow by 3, then Filler up to 16381 + over bytes.
-    std::string chunk = Tokens().Text("\xE9\xE9\xE9" "a").bytes();
+    std::string chunk = Tokens()
+                            .Text(
+                                "\xE9\xE9\xE9"
+                                "a")
+                            .bytes();
     chunk.append(static_cast<size_t>(kPageSize - 3 + over) - chunk.size(), static_cast<char>(TOKEN_FILLER));
     uint8_t *token = fresh.Chunk(chunk);
     EXPECT_EQ(TranscodeTextRun(fresh.job, token), over ? -1 : 16) << over;
