@@ -136,7 +136,7 @@ struct FakeHostAccess {
   static int32_t MakeTempName(sx_word *services, const char *prefix, char *buffer, int32_t size) {
     FakeHost &host = Of(services);
     host.tempPrefixes_.push_back(prefix ? prefix : "");
-    if (host.failTempNames_ || !buffer || size <= 0) return 0;
+    if (host.failTempNames_ || host.tempDirectory_.empty() || !buffer || size <= 0) return 0;
     std::string pattern = host.tempDirectory_ + "/" + (prefix ? prefix : "") + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -347,14 +347,12 @@ FakeHost::FakeHost() : services_(SX_HOST_WORDS + 1, 0) {
   services_[SX_HOST_TARGET_CHARSET] = SX_CHARSET_UTF8;
   context_[0] = reinterpret_cast<sx_word>(services_.data());
 
-  char pattern[] = "/tmp/sectex-test-XXXXXX";
+  // A private folder for MakeTempName; without one, MakeTempName fails.
   const char *base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/sectex-test-XXXXXX";
   std::vector<char> name(dir.begin(), dir.end());
   name.push_back('\0');
-  const char *made = mkdtemp(name.data());
-  if (!made) made = mkdtemp(pattern);
-  tempDirectory_ = made ? made : "/tmp";
+  if (mkdtemp(name.data())) tempDirectory_ = name.data();
 
   std::lock_guard<std::mutex> lock(registryMutex);
   handle_ = nextHandle++;
@@ -368,7 +366,7 @@ FakeHost::~FakeHost() {
   }
   for (auto &entry : modules_) ForgetFakeModuleContext(entry.second.context);
   for (auto &entry : blocks_) std::free(entry.first);
-  if (tempDirectory_ != "/tmp") {
+  if (!tempDirectory_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(tempDirectory_, ignored);
   }
