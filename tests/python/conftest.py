@@ -11,8 +11,8 @@ import pytest
 
 HERE = Path(__file__).resolve().parent
 
-# Corpus documents that cover headings of every level, notes of each kind,
-# comments, links, lists and tables.
+# Corpus documents that cover headings of every level, several sections,
+# notes of each kind, comments, links, lists, tables and images.
 FIXTURES = [
     "pandoc__headers.docx",
     "pandoc__golden_headers.docx",
@@ -23,6 +23,8 @@ FIXTURES = [
     "mammoth.js__footnotes.docx",
     "mammoth.js__endnotes.docx",
     "mammoth.js__comments.docx",
+    "poi__52449.docx",
+    "poi__WordWithAttachments.docx",
 ]
 
 MODULES = ("libsectex.so", "docxread.so", "plainemit.so", "webemit.so", "tagemit.so")
