@@ -252,6 +252,14 @@ TEST_F(FormatStateTest, TokensThatLieAboutTheirLengthFail) {
   }
 }
 
+TEST_F(FormatStateTest, CharsetZeroChoosesTheTextCharsetAgain) {
+  EXPECT_EQ(Handle(CharsetHandler, Tokens().Charset(kFakeLatin1)), CHARSET_LENGTH);
+  EXPECT_EQ(state().textCharset, kFakeLatin1);
+  t.host.SetDefaultCharset(SX_CHARSET_UTF8);
+  EXPECT_EQ(Handle(CharsetHandler, Tokens().Charset(0)), CHARSET_LENGTH);
+  EXPECT_EQ(state().textCharset, SX_CHARSET_UTF8);
+}
+
 TEST_F(FormatStateTest, SnapshotRecordsTheParagraphStart) {
   Handle(CharAttributeHandler, Tokens().AttrOn(ATTR_BOLD));
   Handle(CharAttributeHandler, Tokens().AttrOn(ATTR_SUBSCRIPT));
