@@ -12,6 +12,7 @@ from pathlib import Path
 import dask
 import dask.bag
 
+from . import _sectex
 from .document import convert, convert_to_folder
 from .options import KINDS
 
@@ -20,16 +21,9 @@ RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error")
 
 
 def _output_folders(paths, outdir):
-    """One folder per document, named after its file; a stem met before gets
-    a number ("report", "report-2", ...)."""
-    taken = {}
-    folders = []
-    for path in paths:
-        stem = Path(path).stem or "document"
-        count = taken.get(stem, 0) + 1
-        taken[stem] = count
-        folders.append(os.path.join(outdir, stem if count == 1 else f"{stem}-{count}"))
-    return folders
+    """One folder per document, named as ``sectex convert`` names them: the
+    file's stem, with "-2", "-3", ... for a stem met before."""
+    return [os.path.join(outdir, name) for name in _sectex.batch_folder_names(paths)]
 
 
 def _folder_bytes(folder):
@@ -95,22 +89,24 @@ def document_sections(path, kind="text", options=None):
     """The sections of one document as records of ``sections_bag``."""
     records = []
     with convert(path, kind, **(options or {})) as document:
-        for section in document.sections:
+        for section, body, notes in document.rendered_sections():
             records.append({
                 "document": os.fspath(path),
                 "number": section.number,
                 "title": section.title,
                 "level": section.level,
-                kind: document.render(section),
+                kind: body,
+                "notes": notes,
             })
     return records
 
 
 def sections_bag(paths, *, kind="text", npartitions=None, **options):
     """A Dask bag of the sections of every document: one record per section
-    with ``document``, ``number``, ``title``, ``level`` and the rendered
-    body under the key ``kind`` ("text", "html" or "xml"). Nothing is read
-    before the bag is computed; a document that fails fails the computation.
+    with ``document``, ``number``, ``title``, ``level``, the rendered body
+    under the key ``kind`` ("text", "html" or "xml") and its ``notes``.
+    Nothing is read before the bag is computed; a document that fails fails
+    the computation with its exception.
     """
     if kind not in KINDS:
         raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")

@@ -140,9 +140,21 @@ class Document:
         """The section index, in document order. The first call renders
         every section once to count its characters."""
         if self._sections is None:
-            job = self._open_job()
-            self._sections = [_section(entry, job.render(entry["number"])[2]) for entry in job.sections()]
+            for _ in self.rendered_sections():
+                pass
         return list(self._sections)
+
+    def rendered_sections(self):
+        """Yields every section with its body and its notes as strings,
+        rendering each section once."""
+        job = self._open_job()
+        sections = []
+        for entry in job.sections():
+            body, notes, chars = job.render(entry["number"])
+            section = _section(entry, chars)
+            sections.append(section)
+            yield section, job.decode(body), job.decode(notes)
+        self._sections = sections
 
     @property
     def links(self):

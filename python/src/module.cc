@@ -247,6 +247,12 @@ PYBIND11_MODULE(_sectex, m) {
   m.def("convert_to_directory", &ConvertToDirectory, py::arg("path"), py::arg("outdir"), py::arg("kind"),
         py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
   m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
+  m.def(
+      "batch_folder_names",
+      [](const std::vector<std::string> &paths) {
+        return sectex::host::BatchFolderNames(std::vector<std::filesystem::path>(paths.begin(), paths.end()));
+      },
+      py::arg("paths"), "The folder names that `sectex convert` gives several documents.");
   m.def("default_module_directory", [] { return sectex::host::DefaultModuleDirectory().string(); },
         "Where the host looks for its modules by itself: beside the extension or the installed ones.");
 #ifdef SECTEX_BUILD_MODULE_DIR
