@@ -1,0 +1,250 @@
+// Whole conversions with the sectex command, the built modules and small
+// DOCX documents written for each test.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "docx_fixture.h"
+#include "run_cli.h"
+
+namespace sectex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+CliResult Sectex(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--modules", SECTEX_MODULE_DIR});
+  return RunCli(SECTEX_CLI, args);
+}
+
+DocxFixture Report() {
+  DocxFixture doc;
+  doc.Heading(1, "Introduction")
+      .ParagraphWithFootnote("Sections split at headings.", "First footnote text.")
+      .Heading(2, "Background")
+      .Paragraph("Some history.")
+      .Heading(1, "Methods & <Tools>")
+      .Paragraph("No notes here.")
+      .Heading(1, "Results")
+      .ParagraphWithFootnote("It works.", "Second footnote text.");
+  return doc;
+}
+
+// A JSON file that Python's json module reads, printed back as key facts.
+std::string JsonFacts(const fs::path &path) {
+  const char *script =
+      "import json,sys\n"
+      "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+      "for s in d['sections']:\n"
+      "  print(s['number'],s['level'],s.get('file',''),s['title'],'|',';'.join(x['title'] for x in s['subsections']))\n";
+  return RunCli("/usr/bin/python3", {"-c", script, path.string()}).out;
+}
+
+bool WellFormedXml(const fs::path &path) { return RunCli("/usr/bin/xmllint", {"--noout", path.string()}).exitCode == 0; }
+
+// Every regular file under root, by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path &root) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadText(entry.path());
+  }
+  return files;
+}
+
+// The section file whose title is given, from sections.json's facts.
+std::string FileOf(const std::string &facts, const std::string &title) {
+  std::istringstream lines(facts);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string number, level, file;
+    words >> number >> level >> file;
+    if (line.find(" " + title + " |") != std::string::npos) return file;
+  }
+  return {};
+}
+
+TEST(CliConvert, WritesSectionFilesWithTheirNotesAndSectionsJson) {
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  const fs::path out = dir.path() / "out";
+  const CliResult result = Sectex({"convert", (dir.path() / "report.docx").string(), "-o", out.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  const std::string facts = JsonFacts(out / "sections.json");
+  EXPECT_NE(facts.find(" Introduction | Background"), std::string::npos) << facts;
+  EXPECT_NE(facts.find(" Methods & <Tools> |"), std::string::npos) << facts;
+  EXPECT_NE(facts.find(" Results |"), std::string::npos) << facts;
+  const std::string intro = ReadText(out / FileOf(facts, "Introduction"));
+  const std::string methods = ReadText(out / FileOf(facts, "Methods & <Tools>"));
+  const std::string results = ReadText(out / FileOf(facts, "Results"));
+  ASSERT_FALSE(intro.empty() || methods.empty() || results.empty()) << facts;
+
+  EXPECT_EQ(intro.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(intro.find("Some history."), std::string::npos);  // sub-sections render into their section
+  EXPECT_NE(intro.find("First footnote text."), std::string::npos);
+  EXPECT_NE(intro.find("<section class=\"notes\""), std::string::npos);
+  EXPECT_EQ(intro.find("Second footnote text."), std::string::npos);
+  EXPECT_NE(methods.find("<title>Methods &amp; &lt;Tools&gt;</title>"), std::string::npos) << methods;
+  EXPECT_EQ(methods.find("class=\"notes\""), std::string::npos);
+  EXPECT_NE(results.find("Second footnote text."), std::string::npos);
+
+  const std::string index = ReadText(out / "index.html");
+  EXPECT_NE(index.find("href=\"" + FileOf(facts, "Results") + "\""), std::string::npos) << index;
+  for (const auto &entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".sectex-"), std::string::npos) << "staging left behind";
+  }
+}
+
+TEST(CliConvert, TextAndXmlOutput) {
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  const std::string input = (dir.path() / "report.docx").string();
+  ASSERT_EQ(Sectex({"convert", input, "-t", "text", "-o", (dir.path() / "text").string()}).exitCode, 0);
+  const std::string textFacts = JsonFacts(dir.path() / "text" / "sections.json");
+  const std::string intro = ReadText(dir.path() / "text" / FileOf(textFacts, "Introduction"));
+  EXPECT_NE(intro.find("Sections split at headings."), std::string::npos) << intro;
+  EXPECT_NE(intro.find("First footnote text."), std::string::npos) << intro;
+  EXPECT_EQ(intro.find('<'), std::string::npos) << intro;
+  EXPECT_TRUE(fs::exists(dir.path() / "text" / "index.txt"));
+
+  ASSERT_EQ(Sectex({"convert", input, "-t", "xml", "-o", (dir.path() / "xml").string()}).exitCode, 0);
+  for (const auto &entry : fs::directory_iterator(dir.path() / "xml")) {
+    if (entry.path().extension() == ".xml") {
+      EXPECT_TRUE(WellFormedXml(entry.path())) << entry.path();
+    }
+  }
+}
+
+TEST(CliConvert, SingleFileAndStandardOutput) {
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  const std::string input = (dir.path() / "report.docx").string();
+  const CliResult toStdout = Sectex({"convert", input, "-t", "text", "--single", "-"});
+  ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
+  const size_t first = toStdout.out.find("Introduction"), last = toStdout.out.find("Second footnote text.");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
+  EXPECT_LT(first, last);
+
+  const fs::path single = dir.path() / "all.html";
+  ASSERT_EQ(Sectex({"convert", input, "--single", single.string()}).exitCode, 0);
+  const std::string html = ReadText(single);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(html.find("<!DOCTYPE html>", 1), std::string::npos);
+  EXPECT_NE(html.find("Results"), std::string::npos);
+}
+
+TEST(CliToc, PrintsTheSectionTreeAsTextAndJson) {
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  const std::string input = (dir.path() / "report.docx").string();
+  const CliResult tree = Sectex({"toc", input});
+  ASSERT_EQ(tree.exitCode, 0) << tree.err;
+  EXPECT_NE(tree.out.find("Introduction\n  Background\n"), std::string::npos) << tree.out;
+  const CliResult json = Sectex({"toc", input, "--json"});
+  ASSERT_EQ(json.exitCode, 0);
+  WriteText(dir.path() / "toc.json", json.out);
+  EXPECT_NE(JsonFacts(dir.path() / "toc.json").find("Introduction | Background"), std::string::npos) << json.out;
+}
+
+TEST(CliTokens, ListsTheReadersTokens) {
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  const CliResult tokens = Sectex({"tokens", (dir.path() / "report.docx").string()});
+  ASSERT_EQ(tokens.exitCode, 0) << tokens.err;
+  EXPECT_NE(tokens.out.find("TextRun length="), std::string::npos);
+  EXPECT_NE(tokens.out.find("text=\"Introduction\""), std::string::npos) << tokens.out.substr(0, 2000);
+  EXPECT_NE(tokens.out.find("ParagraphEnd length=5"), std::string::npos);
+}
+
+TEST(CliFailures, ADamagedDocumentExitsWithFiveAndWritesNothing) {
+  TempDir dir;
+  Report().Write(dir.path() / "whole.docx");
+  const std::string whole = ReadText(dir.path() / "whole.docx");
+  WriteText(dir.path() / "cut.docx", whole.substr(0, whole.size() / 2));
+  WriteText(dir.path() / "text.docx", "this is not a zip archive");
+  for (const char *name : {"cut.docx", "text.docx"}) {
+    const CliResult result =
+        Sectex({"convert", (dir.path() / name).string(), "-o", (dir.path() / "out").string()});
+    EXPECT_EQ(result.exitCode, 5) << name << ": " << result.err;
+    EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out")) << name;
+  }
+}
+
+TEST(CliFailures, AReadOnlyOutputFolderExitsWithEight) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  Report().Write(dir.path() / "report.docx");
+  fs::create_directory(dir.path() / "locked");
+  chmod((dir.path() / "locked").c_str(), 0555);
+  const CliResult result =
+      Sectex({"convert", (dir.path() / "report.docx").string(), "-o", (dir.path() / "locked").string()});
+  EXPECT_EQ(result.exitCode, 8) << result.err;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "locked"));
+}
+
+TEST(CliFailures, TooLittleMemoryExitsWithSixAndWritesNothing) {
+  TempDir dir;
+  const CliResult result = Sectex({"convert", SECTEX_SAMPLE, "--max-memory", "64K", "-o", (dir.path() / "out").string()});
+  EXPECT_EQ(result.exitCode, 6) << result.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "out"));
+}
+
+TEST(CliBatch, ParallelConversionEqualsOneAtATime) {
+  TempDir dir;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 8; ++i) {
+    DocxFixture doc;
+    for (int s = 0; s <= i; ++s) {
+      doc.Heading(1, "Part " + std::to_string(s) + " of doc " + std::to_string(i));
+      doc.ParagraphWithFootnote("Body " + std::to_string(s), "Note " + std::to_string(s) + "/" + std::to_string(i));
+    }
+    const fs::path path = dir.path() / ("doc" + std::to_string(i) + ".docx");
+    doc.Write(path);
+    inputs.push_back(path.string());
+  }
+  fs::copy_file(SECTEX_SAMPLE, dir.path() / "sample.docx");
+  inputs.push_back((dir.path() / "sample.docx").string());
+
+  std::vector<std::string> all = {"convert"};
+  all.insert(all.end(), inputs.begin(), inputs.end());
+  all.insert(all.end(), {"-j", "8", "-o", (dir.path() / "parallel").string()});
+  ASSERT_EQ(Sectex(all).exitCode, 0);
+  for (const std::string &input : inputs) {
+    const std::string stem = fs::path(input).stem().string();
+    ASSERT_EQ(Sectex({"convert", input, "-o", (dir.path() / "alone" / stem).string()}).exitCode, 0) << input;
+  }
+  const auto parallel = Tree(dir.path() / "parallel"), alone = Tree(dir.path() / "alone");
+  EXPECT_GT(parallel.size(), inputs.size() * 3);
+  EXPECT_EQ(parallel, alone);
+}
+
+TEST(CliBatch, OneFailingDocumentDoesNotStopTheOthers) {
+  TempDir dir;
+  Report().Write(dir.path() / "good.docx");
+  WriteText(dir.path() / "bad.docx", "not a document");
+  const CliResult result = Sectex({"convert", (dir.path() / "good.docx").string(), (dir.path() / "bad.docx").string(),
+                                   "-o", (dir.path() / "out").string()});
+  EXPECT_EQ(result.exitCode, 5) << result.err;
+  EXPECT_NE(result.err.find("bad.docx"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "good" / "sections.json"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "bad"));
+}
+
+TEST(CliConvert, TheSampleDocumentSplitsIntoManySectionsWithNotes) {
+  TempDir dir;
+  const CliResult result = Sectex({"convert", SECTEX_SAMPLE, "-o", (dir.path() / "out").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string facts = JsonFacts(dir.path() / "out" / "sections.json");
+  EXPECT_GT(std::count(facts.begin(), facts.end(), '\n'), 3) << facts;
+  bool notes = false;
+  for (const auto &entry : fs::directory_iterator(dir.path() / "out")) {
+    notes = notes || ReadText(entry.path()).find("class=\"notes\"") != std::string::npos;
+  }
+  EXPECT_TRUE(notes);
+}
+
+}  // namespace
+}  // namespace sectex::test

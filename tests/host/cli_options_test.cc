@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "host/cli/cli_options.h"
+#include "run_cli.h"
+
+namespace sectex::test {
+namespace {
+
+TEST(CliOptions, Sizes) {
+  EXPECT_EQ(cli::ParseSize("4096"), 4096u);
+  EXPECT_EQ(cli::ParseSize("512K"), 512u * 1024);
+  EXPECT_EQ(cli::ParseSize("64m"), 64u * 1024 * 1024);
+  EXPECT_EQ(cli::ParseSize("2G"), 2ull * 1024 * 1024 * 1024);
+  for (const char *bad : {"", "K", "-1", "1.5M", "12Q", "99999999999999999999"}) {
+    EXPECT_EQ(cli::ParseSize(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(CliOptions, HeadingStyles) {
+  host::HeadingStyleRule rule;
+  std::string error;
+  ASSERT_TRUE(cli::ParseHeadingStyle("Chapter Title=2", rule, error));
+  EXPECT_EQ(rule.name, "Chapter Title");
+  EXPECT_EQ(rule.level, 2);
+  ASSERT_TRUE(cli::ParseHeadingStyle("a=b=NONE", rule, error));
+  EXPECT_EQ(rule.name, "a=b");
+  EXPECT_EQ(rule.level, 0);
+  for (const char *bad : {"Heading", "=1", "Heading=7", "Heading=0", "Heading=x"}) {
+    EXPECT_FALSE(cli::ParseHeadingStyle(bad, rule, error)) << bad;
+  }
+}
+
+TEST(CliOptions, Descriptors) {
+  int level = 0;
+  HeadingDescriptor d{};
+  std::string error;
+  ASSERT_TRUE(cli::ParseDescriptor("2:bold,min-size=14,max-chars=80,italic=0,style1=3", level, d, error)) << error;
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(d.needAttribute1, 1);
+  EXPECT_EQ(d.needAttribute2, 0);
+  EXPECT_EQ(d.minSize, 14);
+  EXPECT_EQ(d.maxChars, 80);
+  EXPECT_EQ(d.minChars, 1);
+  EXPECT_EQ(d.styleId1, 3);
+  EXPECT_EQ(d.styleId2, -1);
+  ASSERT_TRUE(cli::ParseDescriptor("1:none", level, d, error));
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(d.minChars, 0);
+  EXPECT_EQ(d.maxSize, 0);
+  for (const char *bad : {"bold", "0:bold", "7:bold", "1:colour=red", "1:min-size=big", "x:bold"}) {
+    EXPECT_FALSE(cli::ParseDescriptor(bad, level, d, error)) << bad;
+  }
+}
+
+TEST(CliOptions, FoldersStandForTheirDocuments) {
+  TempDir dir;
+  for (const char *name : {"b.docx", "a.DOCX", "c.txt", "d.dotx"}) WriteText(dir.path() / name, "");
+  std::filesystem::create_directory(dir.path() / "sub.docx");
+  const auto inputs = cli::ExpandInputs({dir.path().string(), "missing.docx"});
+  ASSERT_EQ(inputs.size(), 4u);
+  EXPECT_EQ(inputs[0].filename(), "a.DOCX");
+  EXPECT_EQ(inputs[1].filename(), "b.docx");
+  EXPECT_EQ(inputs[2].filename(), "d.dotx");
+  EXPECT_EQ(inputs[3], "missing.docx");
+}
+
+}  // namespace
+}  // namespace sectex::test

@@ -1,0 +1,93 @@
+// The command line and the failures that come before any document is read.
+#include <gtest/gtest.h>
+
+#include "run_cli.h"
+
+namespace sectex::test {
+namespace {
+
+CliResult Sectex(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--modules", SECTEX_MODULE_DIR});
+  return RunCli(SECTEX_CLI, args);
+}
+
+TEST(Cli, HelpNamesTheExitCodes) {
+  const CliResult result = RunCli(SECTEX_CLI, {"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.out.find("Exit codes:"), std::string::npos);
+  EXPECT_NE(result.out.find("convert"), std::string::npos);
+  const CliResult convertHelp = RunCli(SECTEX_CLI, {"convert", "--help"});
+  EXPECT_EQ(convertHelp.exitCode, 0);
+  EXPECT_NE(convertHelp.out.find("--heading-style"), std::string::npos);
+}
+
+TEST(Cli, WrongCommandLinesExitWithTwo) {
+  TempDir dir;
+  WriteText(dir.path() / "a.docx", "");
+  const std::string doc = (dir.path() / "a.docx").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"convert"},
+      {"convert", doc},
+      {"convert", doc, "-o", "x", "--single", "y"},
+      {"convert", doc, doc, "--single", "y"},
+      {"convert", doc, "-o", "x", "-t", "pdf"},
+      {"convert", doc, "-o", "x", "--detect", "9:bold"},
+      {"convert", doc, "-o", "x", "--heading-style", "Heading"},
+      {"convert", doc, "-o", "x", "--charset", "klingon"},
+      {"convert", doc, "-o", "x", "--memory-limit", "lots"},
+      {"convert", doc, "-o", "x", "--bogus"},
+      {"convert", (dir.path() / "empty").string(), "-o", "x"},
+  };
+  std::filesystem::create_directory(dir.path() / "empty");
+  for (const auto &args : cases) {
+    const CliResult result = Sectex(args);
+    std::string line;
+    for (const auto &arg : args) line += arg + " ";
+    EXPECT_EQ(result.exitCode, 2) << line << "\n" << result.err;
+    EXPECT_FALSE(result.err.empty()) << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+TEST(Cli, MissingModulesExitWithNine) {
+  TempDir dir;
+  const CliResult result = RunCli(SECTEX_CLI, {"--modules", dir.path().string(), "toc", "a.docx"});
+  EXPECT_EQ(result.exitCode, 9);
+  EXPECT_NE(result.err.find("libsectex.so"), std::string::npos) << result.err;
+}
+
+TEST(Cli, AMissingDocumentExitsWithThreeAndWritesNothing) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "nowhere.docx").string();
+  const CliResult result = Sectex({"convert", missing, "-o", (dir.path() / "out").string()});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.err.find("nowhere.docx: no such file"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+  EXPECT_EQ(Sectex({"toc", missing}).exitCode, 3);
+  EXPECT_EQ(Sectex({"tokens", missing}).exitCode, 3);
+}
+
+TEST(Cli, AnUnknownFormatExitsWithFour) {
+  TempDir dir;
+  WriteText(dir.path() / "notes.txt", "just text\n");
+  const CliResult result =
+      Sectex({"convert", (dir.path() / "notes.txt").string(), "-o", (dir.path() / "out").string()});
+  EXPECT_EQ(result.exitCode, 4) << result.err;
+  EXPECT_NE(result.err.find("no reader for this document"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+}
+
+TEST(Cli, AnOutputThatCannotBeMadeExitsWithEight) {
+  TempDir dir;
+  WriteText(dir.path() / "file", "x");
+  WriteText(dir.path() / "a.docx", "");
+  const CliResult result =
+      Sectex({"convert", (dir.path() / "a.docx").string(), "-o", (dir.path() / "file" / "out").string()});
+  EXPECT_EQ(result.exitCode, 8) << result.err;
+  EXPECT_EQ(ReadText(dir.path() / "file"), "x");
+}
+
+}  // namespace
+}  // namespace sectex::test

@@ -1,0 +1,35 @@
+// Small .docx documents for the host's tests, written with libzip from a
+// short description: headings, body paragraphs, footnotes.
+#ifndef SECTEX_TESTS_HOST_DOCX_FIXTURE_H
+#define SECTEX_TESTS_HOST_DOCX_FIXTURE_H
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sectex::test {
+
+class DocxFixture {
+ public:
+  // A paragraph of style "heading N" (N = level), or "Title" for level 0.
+  DocxFixture &Heading(int level, const std::string &text);
+  DocxFixture &Paragraph(const std::string &text);
+  // A paragraph whose text is followed by a reference to a new footnote.
+  DocxFixture &ParagraphWithFootnote(const std::string &text, const std::string &note);
+
+  // The package's parts, by name.
+  std::map<std::string, std::string> Parts() const;
+  void Write(const std::filesystem::path &path) const;
+
+ private:
+  std::string body_;
+  std::vector<std::string> footnotes_;
+};
+
+// Writes parts as a zip archive.
+void WriteZip(const std::filesystem::path &path, const std::map<std::string, std::string> &parts);
+
+}  // namespace sectex::test
+
+#endif

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "host/conversion.h"
+#include "host/escape.h"
+#include "host/output_kind.h"
+
+namespace sectex::test {
+namespace {
+
+TEST(Escape, MarkupAndJson) {
+  EXPECT_EQ(host::EscapeMarkup("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
+  EXPECT_EQ(host::EscapeMarkup(std::string("x\x01y\tz\n", 6)), "xy\tz\n");
+  EXPECT_EQ(host::EscapeJson("say \"hi\"\\\n\x02 \u00e9"), "say \\\"hi\\\"\\\\\\n\\u0002 \u00e9");
+}
+
+TEST(FileWrapper, TitlesAreEscapedAndTheCharsetNamed) {
+  const std::string html = host::FileWrapper::Open(host::OutputKind::kHtml, "Q&A <intro>", "windows-1252", 1);
+  EXPECT_NE(html.find("<meta charset=\"windows-1252\">"), std::string::npos);
+  EXPECT_NE(html.find("<title>Q&amp;A &lt;intro&gt;</title>"), std::string::npos);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  const std::string xml = host::FileWrapper::Open(host::OutputKind::kXml, "\"x\"", "UTF-8", 2);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+  EXPECT_NE(xml.find("title=\"&quot;x&quot;\" level=\"2\""), std::string::npos);
+  EXPECT_EQ(host::FileWrapper::Open(host::OutputKind::kText, "T", "UTF-8", 1), "");
+  EXPECT_NE(host::FileWrapper::NotesOpen(host::OutputKind::kHtml, host::kFootnotes).find("<section class=\"notes\""),
+            std::string::npos);
+}
+
+TEST(SectionsJson, ListsSectionsWithTheirFilesAndSubsections) {
+  host::ConversionReport report;
+  report.input = "/docs/a \"b\".docx";
+  host::SectionInfo section;
+  section.number = 1;
+  section.title = "Intro \"one\"";
+  section.level = 1;
+  section.anchor = 0;
+  section.file = "section-001.html";
+  section.characters = 12;
+  section.bytes = 14;
+  section.subsections = {{"Part", 2, 3}};
+  report.sections = {section};
+  host::JobSettings settings;
+  const std::string json = host::SectionsJson(report, settings, "index.html");
+  EXPECT_NE(json.find("\"source\": \"a \\\"b\\\".docx\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"title\": \"Intro \\\"one\\\"\", \"level\": 1, \"anchor\": 0, \"file\": "
+                      "\"section-001.html\", \"characters\": 12, \"bytes\": 14"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"subsections\": [{\"title\": \"Part\", \"level\": 2, \"anchor\": 3}]"), std::string::npos)
+      << json;
+  EXPECT_EQ(host::SectionsJson(host::ConversionReport{}, settings, "").find("\"index\""), std::string::npos);
+}
+
+TEST(BatchFolderNames, RepeatsGetNumbers) {
+  EXPECT_EQ(host::BatchFolderNames({"a/report.docx", "b/report.docx", "report-2.docx", "c/report.docx", ".docx"}),
+            (std::vector<std::string>{"report", "report-2", "report-2-2", "report-3", "document.docx"}));
+}
+
+}  // namespace
+}  // namespace sectex::test

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and converts a document with the
+# installed CLI, which must find its modules without any setting.
+# Usage: install_test.sh BUILD_DIR WORK_DIR DOCUMENT
+set -euo pipefail
+build=$1 work=$2 document=$3
+rm -rf "$work"
+mkdir -p "$work"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+unset SECTEX_MODULE_DIR
+cli="$work/prefix/bin/sectex"
+test -x "$cli"
+"$cli" convert "$document" -o "$work/out"
+test -s "$work/out/sections.json"
+test -s "$work/out/index.html"
+# The package files point at what was installed.
+pc=$(find "$work/prefix" -name sectex.pc)
+grep -q "^moduledir=" "$pc"
+find "$work/prefix" -name sectexConfig.cmake | grep -q .
+test -f "$(find "$work/prefix" -path '*/include/sectex/export.h')"
+rm -rf "$work"
+echo "install test passed"

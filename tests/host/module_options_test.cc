@@ -1,0 +1,101 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "host/module_options.h"
+
+namespace sectex::test {
+namespace {
+
+struct StyleWord {
+  std::string name;
+  sx_word flags;
+};
+
+std::vector<StyleWord> Styles(host::JobRecords &records) {
+  const sx_word *options = records.options();
+  const auto *styles = reinterpret_cast<const sx_word *>(options[SX_OPT_HEADING_STYLES]);
+  std::vector<StyleWord> list;
+  for (sx_word i = 0; i < options[SX_OPT_HEADING_STYLE_COUNT]; ++i) {
+    const sx_word *style = styles + i * SX_HEADING_STYLE_WORDS;
+    const char *name = reinterpret_cast<const char *>(style[SX_HSTYLE_NAME]);
+    EXPECT_EQ(std::strlen(name), style[SX_HSTYLE_LENGTH]);
+    list.push_back({name, style[SX_HSTYLE_FLAGS]});
+  }
+  return list;
+}
+
+TEST(JobRecords, DefaultsServeWithoutAnyFlag) {
+  host::JobRecords records(host::ModuleOptions{}, "/out/images", "images/");
+  const std::vector<StyleWord> styles = Styles(records);
+  ASSERT_EQ(styles.size(), 14u);
+  EXPECT_EQ(styles[0].name, "Title");
+  EXPECT_EQ(styles[0].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL1));
+  EXPECT_EQ(styles[1].name, "title");
+  EXPECT_EQ(styles[2].name, "Heading 1");
+  EXPECT_EQ(styles[3].name, "heading 1");
+  EXPECT_EQ(styles[13].name, "heading 6");
+  EXPECT_EQ(styles[13].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL6));
+
+  const sx_word *options = records.options();
+  EXPECT_EQ(options[SX_OPT_AUTO_HYPERLINKS], 1u);
+  EXPECT_EQ(options[SX_OPT_TARGET_CHARSET], static_cast<sx_word>(SX_CHARSET_UTF8));
+  EXPECT_EQ(options[SX_OPT_TARGET_CHARSET_SET], 1u);
+  EXPECT_EQ(options[SX_OPT_DATE_FLAGS], 0u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(options[SX_OPT_OUTPUT_DIR]), "/out/images");
+  EXPECT_STREQ(reinterpret_cast<const char *>(options[SX_OPT_IMAGE_PREFIX]), "images/");
+
+  const HeadingSettings *settings = records.settings();
+  ASSERT_TRUE(settings->descriptor[0]);
+  const HeadingDescriptor &title = *settings->descriptor[0];
+  EXPECT_EQ(title.minChars, 1);
+  EXPECT_EQ(title.maxChars, 120);
+  EXPECT_EQ(title.minSize, 16);
+  EXPECT_EQ(title.needAttribute1, 1);
+  EXPECT_EQ(title.styleId1, -1);
+  EXPECT_EQ(title.styleId2, -1);
+  for (int level = 1; level < 6; ++level) EXPECT_EQ(settings->descriptor[level], nullptr);
+}
+
+TEST(JobRecords, UserRulesComeFirstAndFlagsReachTheirWords) {
+  host::ModuleOptions options;
+  options.headingStyles = {{"Chapter", 1}, {"Heading 1", 0}, {"Aside", 3}};
+  options.descriptors[2] = host::OpenDescriptor();
+  options.defaultHeadings = true;
+  options.autoLinks = false;
+  options.fixedDate = true;
+  options.skipOutline = true;
+  options.keepDetecting = true;
+  options.headingsInRegions = true;
+  options.pageMemoryLimit = 4096;
+  options.targetCharset = 1252;
+  host::JobRecords records(options, nullptr, nullptr);
+  const std::vector<StyleWord> styles = Styles(records);
+  ASSERT_EQ(styles.size(), 17u);
+  EXPECT_EQ(styles[0].name, "Chapter");
+  EXPECT_EQ(styles[1].flags, static_cast<sx_word>(SX_HSTYLE_NEVER));  // wins over the default "Heading 1"
+  EXPECT_EQ(styles[2].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL3));
+  const sx_word *words = records.options();
+  EXPECT_EQ(words[SX_OPT_AUTO_HYPERLINKS], 0u);
+  EXPECT_EQ(words[SX_OPT_DATE_FLAGS], static_cast<sx_word>(SX_DATE_FIXED));
+  EXPECT_EQ(words[SX_OPT_FEATURE_FLAGS], static_cast<sx_word>(SX_FEATURE_SKIP_OUTLINE));
+  EXPECT_EQ(words[SX_OPT_PAGE_MEMORY_LIMIT], 4096u);
+  EXPECT_EQ(words[SX_OPT_TARGET_CHARSET], 1252u);
+  EXPECT_EQ(words[SX_OPT_OUTPUT_DIR], 0u);
+  EXPECT_EQ(records.settings()->keepDetecting, 1u);
+  EXPECT_EQ(records.settings()->headingsInRegions, 1u);
+  EXPECT_TRUE(records.settings()->descriptor[0]);
+  EXPECT_TRUE(records.settings()->descriptor[2]);
+}
+
+TEST(JobRecords, NoDefaultHeadingsLeavesOnlyTheUsersRules) {
+  host::ModuleOptions options;
+  options.defaultHeadings = false;
+  host::JobRecords records(options, nullptr, nullptr);
+  EXPECT_EQ(records.options()[SX_OPT_HEADING_STYLE_COUNT], 0u);
+  EXPECT_EQ(records.options()[SX_OPT_HEADING_STYLES], 0u);
+  for (const HeadingDescriptor *descriptor : records.settings()->descriptor) EXPECT_EQ(descriptor, nullptr);
+}
+
+}  // namespace
+}  // namespace sectex::test

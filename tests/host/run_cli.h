@@ -1,0 +1,38 @@
+// Runs the sectex command and collects what it did.
+#ifndef SECTEX_TESTS_HOST_RUN_CLI_H
+#define SECTEX_TESTS_HOST_RUN_CLI_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sectex::test {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs program with args (no shell), with standard input from /dev/null.
+CliResult RunCli(const std::string &program, const std::vector<std::string> &args);
+
+// A fresh directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadText(const std::filesystem::path &path);
+void WriteText(const std::filesystem::path &path, const std::string &text);
+
+}  // namespace sectex::test
+
+#endif
