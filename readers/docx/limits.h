@@ -15,8 +15,9 @@ constexpr uint64_t kInflationAllowance = 100 * 1024;
 constexpr uint64_t kMaxInflationRatio = 100;
 // The declared sizes of all entries together.
 constexpr uint64_t kMaxTotalInflated = uint64_t{2} << 30;
-// One tag, comment or processing instruction: expat holds it whole in memory.
-constexpr uint64_t kMaxMarkupBytes = 8u << 20;
+// One tag, comment or processing instruction: expat holds it whole in memory
+// and scans it again with every slice fed, so its cost grows with its square.
+constexpr uint64_t kMaxMarkupBytes = 4u << 20;
 // Texts kept from attributes and fields.
 constexpr size_t kMaxNameBytes = 2048;
 constexpr size_t kMaxAltTextBytes = 1024;

@@ -77,7 +77,9 @@ Package::Package(const char *path) {
   bool startsAsZip = false;
   CheckFileKind(path, &startsAsZip);
   int error = 0;
-  archive_ = zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  // No ZIP_CHECKCONS: real documents often fail its strict header checks;
+  // damage still shows when a part is inflated (CRC, sizes).
+  archive_ = zip_open(path, ZIP_RDONLY, &error);
   // A file that begins as a zip but has no directory was cut short.
   if (!archive_) throw ReaderError(error == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(error));
   try {
