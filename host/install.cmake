@@ -28,5 +28,9 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/sectexConfigVersion
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sectexConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/sectexConfigVersion.cmake
   DESTINATION ${SECTEX_PACKAGE_DIR})
 
+# The .pc file names its prefix relative to itself, so that it holds under
+# whatever prefix cmake --install is given.
+file(RELATIVE_PATH SECTEX_PC_TO_PREFIX
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/sectex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/sectex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sectex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -15,7 +15,7 @@ test -s "$work/out/sections.json"
 test -s "$work/out/index.html"
 # The package files point at what was installed.
 pc=$(find "$work/prefix" -name sectex.pc)
-grep -q "^moduledir=" "$pc"
+test -f "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=moduledir sectex)/libsectex.so"
 find "$work/prefix" -name sectexConfig.cmake | grep -q .
 test -f "$(find "$work/prefix" -path '*/include/sectex/export.h')"
 rm -rf "$work"
