@@ -67,23 +67,22 @@ void LastSectionAnchors(const ExportJob *job, int32_t *sectionAnchor, int32_t *h
                        : section.firstAnchor;
 }
 
-// The index of the first section whose first anchor is anchor or above;
-// sectionCount when there is none.
-int32_t SectionAtOrAfter(const ExportJob *job, int32_t anchor) {
+// The first anchor of the section in which a reference recorded at anchor
+// count a lies: the section holding the last anchor made before it (anchor
+// a - 1), the first section for a reference before every anchor.
+int32_t SectionAnchorFor(const ExportJob *job, int32_t a) {
   int32_t k = 0;
-  while (k < job->sectionCount && job->sections[k].firstAnchor < anchor) ++k;
-  return k;
+  while (k < job->sectionCount && job->sections[k].firstAnchor < a) ++k;
+  const int32_t anchor = job->sections[k == 0 ? 0 : k - 1].firstAnchor;
+  const int32_t last = job->sections[job->sectionCount - 1].firstAnchor;
+  return anchor > last ? last : anchor;
 }
+
+bool HasSections(const ExportJob *job) { return job->sectionCount > 0 && job->sections; }
 
 void ReanchorNoteList(const ExportJob *job, NoteRef *entries, int32_t count) {
   if (!entries) return;
-  const int32_t n = job->sectionCount;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t a = entries[i].anchor;
-    const int32_t k = SectionAtOrAfter(job, a);
-    if (k > 0 && ((k < n && a < job->sections[k].firstAnchor) || n == 1))
-      entries[i].anchor = job->sections[k - 1].firstAnchor;
-  }
+  for (int32_t i = 0; i < count; ++i) entries[i].anchor = SectionAnchorFor(job, entries[i].anchor);
 }
 
 }  // namespace
@@ -147,22 +146,19 @@ void AddName(ExportJob *job, int32_t linkId) {
   job->nameEntries[job->nameCount++] = NameEntry{linkId, nullptr};
 }
 
+// Notes and references alike go to the section in which they were met. A
+// note met after the last anchor of a section carries the next section's
+// first anchor as its count, so it is not taken for a note of that section.
 void ReanchorNotes(ExportJob *job) {
-  if (!job->noteLists || job->sectionCount <= 0 || !job->sections) return;
+  if (!job->noteLists || !HasSections(job)) return;
   ReanchorNoteList(job, job->noteLists->list0, job->noteLists->count0);
   ReanchorNoteList(job, job->noteLists->list1, job->noteLists->count1);
 }
 
 void ReanchorRefList(ExportJob *job, RefList *list) {
-  const int32_t n = job->sectionCount;
-  if (n <= 0 || !job->sections || !list->entries || list->count <= 0) return;
-  const int32_t last = job->sections[n - 1].firstAnchor;
-  for (int32_t i = 0; i < list->count; ++i) {
-    const int32_t k = SectionAtOrAfter(job, list->entries[i].anchor);
-    int32_t anchor = job->sections[k == 0 ? 0 : k - 1].firstAnchor;
-    if (anchor > last) anchor = last;
-    list->entries[i].anchor = anchor;
-  }
+  if (!HasSections(job) || !list->entries) return;
+  for (int32_t i = 0; i < list->count; ++i)
+    list->entries[i].anchor = SectionAnchorFor(job, list->entries[i].anchor);
 }
 
 int32_t NotePairHandler(ExportJob *job, uint8_t *token) {

@@ -229,12 +229,13 @@ TEST_F(NotesLinksTest, NoNotesBlockRecordsNothing) {
   EXPECT_EQ(AddNoteRef(t.job, 1, 0, 0), 1);
 }
 
+// A reference recorded at anchor count a was met after anchor a - 1 was
+// made: it belongs to the section that holds anchor a - 1.
 struct ReanchorCase {
   const char *name;
-  std::vector<int32_t> sections;
-  std::vector<int32_t> anchors;
-  std::vector<int32_t> notes;  // note anchors after re-anchoring
-  std::vector<int32_t> refs;   // list anchors after re-anchoring
+  std::vector<int32_t> sections;  // first anchors
+  std::vector<int32_t> anchors;   // anchor counts when the references were met
+  std::vector<int32_t> expected;  // anchors of notes and references after re-anchoring
 };
 
 class ReanchorTest : public NotesLinksTest, public ::testing::WithParamInterface<ReanchorCase> {};
@@ -256,16 +257,21 @@ TEST_P(ReanchorTest, MovesReferencesToTheirSections) {
   for (const Note &n : Notes(0)) notes.push_back(n.anchor);
   for (const Note &n : Notes(1)) seconds.push_back(n.anchor);
   for (const auto &r : Refs(t.job->subtype6Refs)) refs.push_back(r.second);
-  EXPECT_EQ(notes, c.notes);
-  EXPECT_EQ(seconds, c.notes);
-  EXPECT_EQ(refs, c.refs);
+  EXPECT_EQ(notes, c.expected);
+  EXPECT_EQ(seconds, c.expected);
+  EXPECT_EQ(refs, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, ReanchorTest,
-    ::testing::Values(ReanchorCase{"ThreeSections", {0, 2, 5}, {1, 2, 4, 6}, {0, 2, 2, 6}, {0, 0, 2, 5}},
-                      ReanchorCase{"OneSection", {0}, {0, 3}, {0, 0}, {0, 0}},
-                      ReanchorCase{"BeforeTheFirstSection", {2, 5}, {1, 7}, {1, 7}, {2, 5}}),
+    ::testing::Values(ReanchorCase{"ThreeSections", {0, 2, 5}, {1, 2, 4, 6}, {0, 0, 2, 5}},
+                      // Each body note follows its section's own anchor.
+                      ReanchorCase{"SectionsWithoutSubSections", {0, 1, 2}, {1, 2, 3}, {0, 1, 2}},
+                      // Anchor 1 is a sub-section of the first section.
+                      ReanchorCase{
+                          "SubSectionNotesStayInTheirSection", {0, 2, 3}, {1, 2, 3, 4}, {0, 0, 2, 3}},
+                      ReanchorCase{"OneSection", {0}, {0, 3}, {0, 0}},
+                      ReanchorCase{"BeforeTheFirstSection", {2, 5}, {1, 7}, {2, 5}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NotesLinksTest, ReanchoringWithoutSectionsChangesNothing) {
