@@ -75,9 +75,13 @@ Failure InputFailure(int error) {
 JobSession::JobSession(const ExportModule &module, const JobSettings &settings)
     : module_(module), settings_(settings) {}
 
-JobSession::~JobSession() {
+JobSession::~JobSession() { End(); }
+
+void JobSession::End() {
   if (job_) Op<SxDestroyJobFn>(SX_SLOT_DESTROY_JOB)(job_);
+  job_ = nullptr;
   if (handle_) Registry().Remove(handle_);
+  handle_ = 0;
 }
 
 Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const char *imageDir,

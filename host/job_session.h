@@ -83,6 +83,10 @@ class JobSession {
   // The name of the target charset, for <meta charset> and XML declarations.
   std::string CharsetLabel() const;
 
+  // Destroys the job (also done by the destructor); the services stay, so
+  // that their accounting shows what the job left behind.
+  void End();
+
   HostServices *services() { return services_.get(); }
   bool cancelled() const { return settings_.cancel && settings_.cancel->load(); }
 

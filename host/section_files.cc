@@ -98,6 +98,7 @@ Failure WriteWhole(const fs::path &path, const std::string &bytes) {
 }
 
 void Finish(ConversionReport &report, JobSession &session) {
+  session.End();
   if (HostServices *services = session.services()) {
     report.diagnostics = services->diagnostics();
     report.memory = services->allocator().stats();

@@ -142,6 +142,11 @@ void Report(const host::ConversionReport &report, bool verbose) {
                  static_cast<double>(report.memory.peakBytes) / (1024 * 1024));
   }
   if (verbose) {
+    if (report.memory.liveBytes != 0) {
+      std::fprintf(stderr, "sectex: %s: the job left %llu bytes in %llu blocks unfreed\n", report.input.c_str(),
+                   static_cast<unsigned long long>(report.memory.liveBytes),
+                   static_cast<unsigned long long>(report.memory.liveBlocks));
+    }
     for (const std::string &message : report.diagnostics) {
       std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), message.c_str());
     }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds a release and converts the sample document
+# (samples/stress008.docx) into out/, then says where the result is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$(nproc)"
+build/release/bin/sectex convert samples/stress008.docx -o out
+sections=$(grep -c '"number":' out/sections.json || true)
+echo
+echo "Converted samples/stress008.docx into $(pwd)/out/: $sections sections."
+echo "Open $(pwd)/out/index.html for the table of contents; out/sections.json lists the sections."

@@ -1,0 +1,70 @@
+// The host library driving the built module in-process: cancellation and
+// the job's accounting.
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "docx_fixture.h"
+#include "host/conversion.h"
+#include "run_cli.h"
+
+namespace sectex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Conversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    module_ = host::ExportModule::Load(SECTEX_MODULE_DIR, error);
+    ASSERT_TRUE(module_) << error;
+    settings_.moduleDirectory = SECTEX_MODULE_DIR;
+    settings_.cancel = &cancel_;
+    DocxFixture doc;
+    for (int s = 1; s <= 20; ++s) {
+      doc.Heading(1, "Chapter " + std::to_string(s));
+      for (int p = 0; p < 20; ++p) doc.Paragraph("Paragraph " + std::to_string(p) + " of chapter " + std::to_string(s));
+    }
+    doc.Write(dir_.path() / "book.docx");
+  }
+
+  TempDir dir_;
+  std::unique_ptr<host::ExportModule> module_;
+  std::atomic<bool> cancel_{false};
+  host::JobSettings settings_;
+};
+
+TEST_F(Conversion, CancellingWhileRenderingLeavesNothing) {
+  int reports = 0;
+  settings_.progress = [&](double) {
+    if (++reports == 3) cancel_ = true;
+  };
+  const host::ConversionReport report =
+      host::ConvertToDirectory(*module_, settings_, dir_.path() / "book.docx", dir_.path() / "out");
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kCancelled) << report.failure.message;
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+  EXPECT_EQ(report.memory.liveBytes, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Conversion, ProgressRisesToTheEndAndTheJobFreesAll) {
+  double last = 0;
+  bool rising = true;
+  settings_.progress = [&](double fraction) {
+    rising = rising && fraction >= last - 1e-9;
+    last = fraction;
+  };
+  const host::ConversionReport report =
+      host::ConvertToDirectory(*module_, settings_, dir_.path() / "book.docx", dir_.path() / "out");
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  EXPECT_TRUE(rising);
+  EXPECT_DOUBLE_EQ(last, 1.0);
+  EXPECT_EQ(report.sections.size(), 20u);
+  EXPECT_EQ(report.memory.liveBytes, 0u);
+  EXPECT_EQ(report.memory.liveBlocks, 0u);
+  EXPECT_GT(report.memory.peakBytes, 0u);
+}
+
+}  // namespace
+}  // namespace sectex::test
