@@ -1,5 +1,6 @@
 // One fuzz input through BeginJob for the HTML output kind, then every section
-// selected and rendered through the recording converter. The first four
+// selected and rendered through the recording converter, and the host's
+// queries, notes and images asked for (query_everything.h). The first four
 // bytes choose the setting: the page memory limit, link detection, heading
 // descriptors and the text charset. The rest is the reader's stream as
 // records of a 16-bit little-endian length (at most 4096) and that many
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/query_everything.h"
 #include "fuzz/render_sections.h"
 #include "module/interface/lifecycle.h"
 #include "tests/support/fake_host.h"
@@ -77,7 +79,10 @@ inline void RunFirstPassInput(const uint8_t *data, size_t size) {
   int32_t error = 0;
   ExportJob *job = CreateJob(host.handle(), host.context(), &error, FakeHost::notify());
   if (!job) return;
-  if (BeginJob(job, input.object(), identity, SX_OUTPUT_HTML, options, &settings, &error)) RenderEverySection(job);
+  if (BeginJob(job, input.object(), identity, SX_OUTPUT_HTML, options, &settings, &error)) {
+    RenderEverySection(job);
+    QueryEverything(job, reader);
+  }
   DestroyJob(job);
   if (host.liveBlocks() != 0 || host.badFrees() != 0 || host.liveModules() != 0) std::abort();
 }

@@ -88,6 +88,13 @@ def main():
         "outline": reads([2, 0, 1, 0], [outline_entry(0, 1, "Top") + outline_entry(1, 2, "Sub") +
                                         outline_select(1) + text("Top") + paragraph_end() +
                                         outline_select(2) + text("Sub") + paragraph_end()]),
+        "notes_links_images": reads([4, 0, 1, 0], [
+            outline_entry(0, 1, "Top") + outline_select(1) + token(17, bytes([2]) + struct.pack("<II", 1, 0)) +
+            text("Top") + paragraph_end() + text("see (http://a.org/x), www.b.org.") +
+            token(16, bytes([0]) + bytes(24) + struct.pack("<ii", 1, 2)) + note(0, -2) + note(1, 5) +
+            token(10, bytes([7]) + struct.pack("<I", 4)) + link_start(6) + text("n") + link_end() + date(7, "d"),
+            token(19, b"pic.png\0" + struct.pack("<IIII", 0, 0, 2, 0) + bytes(4 + 36 + 21) + struct.pack("<I", 0)),
+            text("more") + paragraph_end()]),
         "wide_text": reads([0, 0, 3, 0], [text("W\0i\0d\0e\0".encode("latin-1")) + paragraph_end()]),
         "allocation_failure": reads([0, 1, 1, 9], cut(long_doc[:6000], 1000)),
     }
