@@ -7,13 +7,12 @@ and tasks share nothing: the same code runs on a laptop and on a cluster.
 
 import os
 import time
-from pathlib import Path
 
 import dask
 import dask.bag
 
 from . import _sectex
-from .document import convert, convert_to_folder
+from .document import _write_folder, convert
 from .options import KINDS
 
 #: The fields of a record of ``convert_many``, in order.
@@ -26,10 +25,6 @@ def _output_folders(paths, outdir):
     return [os.path.join(outdir, name) for name in _sectex.batch_folder_names(paths)]
 
 
-def _folder_bytes(folder):
-    return sum(entry.stat().st_size for entry in Path(folder).rglob("*") if entry.is_file())
-
-
 def convert_one(path, output, kind="html", options=None):
     """Converts one document into the folder ``output`` and returns its
     record. A failure is a record with its error, never an exception."""
@@ -37,40 +32,59 @@ def convert_one(path, output, kind="html", options=None):
     record = dict.fromkeys(RECORD_FIELDS)
     record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0)
     try:
-        record["sections"] = len(convert_to_folder(path, output, kind, **(options or {})))
-        record["bytes"] = _folder_bytes(output)
+        sections, size = _write_folder(path, output, kind, None, None, options or {})
+        record.update(sections=len(sections), bytes=size)
     except Exception as error:  # a record, so that one document cannot fail the batch
         record["error"] = f"{type(error).__name__}: {error}"
     record["seconds"] = time.perf_counter() - started
     return record
 
 
-def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, scheduler="threads", **options):
+def convert_batch(items, kind="html", options=None):
+    """Converts (document, folder) pairs one after the other: one Dask task."""
+    return [convert_one(path, output, kind, options) for path, output in items]
+
+
+def _per_task(count, workers):
+    # Tasks of about a tenth of a second: a document takes milliseconds, and a
+    # task costs the scheduler about one; four tasks a worker keep the load even.
+    return max(1, min(32, count // (4 * max(1, workers))))
+
+
+def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, scheduler="threads", per_task=None,
+                 **options):
     """Converts every document of ``paths`` into its own folder under
-    ``outdir``, one Dask task per document, and returns one record per
-    document, in the order of ``paths``: a dict of ``RECORD_FIELDS`` (the
-    document, its folder, its number of sections, the bytes written, the
-    seconds taken and the error, None on success).
+    ``outdir`` and returns one record per document, in the order of
+    ``paths``: a dict of ``RECORD_FIELDS`` (the document, its folder, its
+    number of sections, the bytes written, the seconds taken and the error,
+    None on success). A document that fails is a record with its error.
 
     With a ``distributed`` client the tasks run on its cluster (``outdir``
-    must then be a folder every worker can write, such as a shared file
+    must then be a folder that every worker can write, such as a shared file
     system); without one they run on Dask's local ``scheduler``, "threads"
-    (the module releases the GIL) or "processes". With ``as_frame=True`` the
-    records come as a Dask DataFrame. Other keyword arguments are the
-    module's options, as ``sectex.convert`` takes them.
+    (the module releases the GIL) or "processes". Each task converts
+    ``per_task`` documents (by default enough to keep the scheduler's
+    overhead small and every worker busy). With ``as_frame=True`` the records
+    come as a Dask DataFrame. Other keyword arguments are the module's
+    options, as ``sectex.convert`` takes them.
     """
     if kind not in KINDS:
         raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
     paths = [os.fspath(path) for path in paths]
     outdir = os.path.abspath(os.fspath(outdir))
     os.makedirs(outdir, exist_ok=True)
-    folders = _output_folders(paths, outdir)
+    items = list(zip(paths, _output_folders(paths, outdir)))
+    if per_task is None:
+        workers = sum(client.nthreads().values()) if client is not None else (os.cpu_count() or 1)
+        per_task = _per_task(len(items), workers)
+    batches = [items[i:i + per_task] for i in range(0, len(items), per_task)]
     if client is not None:
-        futures = client.map(convert_one, paths, folders, kind=kind, options=options, pure=False)
-        records = client.gather(futures)
+        futures = client.map(convert_batch, batches, kind=kind, options=options, pure=False)
+        results = client.gather(futures)
     else:
-        tasks = [dask.delayed(convert_one, pure=False)(p, f, kind, options) for p, f in zip(paths, folders)]
-        records = list(dask.compute(*tasks, scheduler=scheduler))
+        tasks = [dask.delayed(convert_batch, pure=False)(batch, kind, options) for batch in batches]
+        results = dask.compute(*tasks, scheduler=scheduler)
+    records = [record for result in results for record in result]
     if as_frame:
         return _frame(records)
     return records

@@ -211,10 +211,15 @@ def convert_to_folder(path, outdir, kind="html", *, progress=None, cancel=None, 
     one file per section with its notes, the images and ``sections.json``,
     written under a temporary name and moved into place only when all of it
     succeeded. Returns the sections, with their files and characters."""
+    return _write_folder(path, outdir, kind, progress, cancel, options)[0]
+
+
+def _write_folder(path, outdir, kind, progress, cancel, options):
+    """convert_to_folder's sections, and the bytes of the folder."""
     path = _checked_path(path)
-    entries = _sectex.convert_to_directory(path, os.fspath(outdir), _checked_kind(kind), job_options(options),
-                                           module_directory(), progress, cancel)
-    return [_section(entry) for entry in entries]
+    entries, size = _sectex.convert_to_directory(path, os.fspath(outdir), _checked_kind(kind), job_options(options),
+                                                 module_directory(), progress, cancel)
+    return [_section(entry) for entry in entries], size
 
 
 def toc(path, **options):

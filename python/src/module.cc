@@ -182,8 +182,20 @@ class Job {
   std::unique_ptr<DocumentJob> job_;
 };
 
-// What `sectex convert INPUT -o OUTDIR` does for one document.
-py::list ConvertToDirectory(const std::string &path, const std::string &outDir, const std::string &kind,
+// Bytes of every file under a folder.
+uint64_t FolderBytes(const std::filesystem::path &folder) {
+  uint64_t bytes = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error)) bytes += it->file_size(error);
+  }
+  return bytes;
+}
+
+// What `sectex convert INPUT -o OUTDIR` does for one document: its sections
+// and the bytes of the folder.
+py::tuple ConvertToDirectory(const std::string &path, const std::string &outDir, const std::string &kind,
                             const py::dict &options, const std::string &moduleDir, py::object callback,
                             std::shared_ptr<CancelToken> token) {
   host::JobSettings settings = MakeSettings(kind, options, moduleDir);
@@ -192,13 +204,15 @@ py::list ConvertToDirectory(const std::string &path, const std::string &outDir, 
   progress.Install(settings);
   progress.Start();
   host::ConversionReport report;
+  uint64_t bytes = 0;
   {
     py::gil_scoped_release nogil;
     report = host::ConvertToDirectory(module, settings, path, outDir);
+    if (!report.failure) bytes = FolderBytes(outDir);
   }
   progress.RaisePending();
   if (report.failure) Raise(report.failure, path);
-  return SectionList(report.sections);
+  return py::make_tuple(SectionList(report.sections), bytes);
 }
 
 // What `sectex toc INPUT` reads.
