@@ -55,6 +55,22 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && LowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
+// Bytes beyond ASCII percent-escaped, as URLs carry them in any charset.
+std::string Escaped(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Address ClassifyAddress(std::string_view raw) {
@@ -78,7 +94,7 @@ Address ClassifyAddress(std::string_view raw) {
   if (scheme.empty()) {
     // Addresses found in plain text often start with "www.".
     address.kind = Address::Kind::kWeb;
-    address.href = StartsWithNoCase(raw, "www.") ? "http://" + std::string(raw) : std::string(raw);
+    address.href = Escaped(StartsWithNoCase(raw, "www.") ? "http://" + std::string(raw) : std::string(raw));
     return address;
   }
   for (std::string_view allowed : {"http:", "https:", "mailto:"}) {
@@ -86,9 +102,10 @@ Address ClassifyAddress(std::string_view raw) {
     if (scheme == allowed && StartsWithNoCase(raw, allowed)) {
       address.kind = Address::Kind::kWeb;
       address.href = std::string(raw);
-      return address;
+      break;
     }
   }
+  address.href = Escaped(address.href);
   return address;
 }
 

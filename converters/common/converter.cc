@@ -4,6 +4,7 @@
 #include <new>
 
 #include "converters/common/text.h"
+#include "sectex/host.h"
 #include "sectex/options.h"
 
 namespace sectex::conv {
@@ -44,10 +45,21 @@ const char *ModuleOption(const sx_word *options, int word) {
   return options ? reinterpret_cast<const char *>(options[word]) : nullptr;
 }
 
+// The charset the module converts text into: the options' target charset,
+// else their default charset, else the host's target.
+uint32_t OutputCharset(const sx_word *services, const sx_word *options) {
+  if (options && options[SX_OPT_TARGET_CHARSET_SET] && options[SX_OPT_TARGET_CHARSET])
+    return static_cast<uint32_t>(options[SX_OPT_TARGET_CHARSET]);
+  if (options && options[SX_OPT_DEFAULT_CHARSET_SET] && options[SX_OPT_DEFAULT_CHARSET])
+    return static_cast<uint32_t>(options[SX_OPT_DEFAULT_CHARSET]);
+  return services ? static_cast<uint32_t>(services[SX_HOST_TARGET_CHARSET]) : uint32_t{SX_CHARSET_UTF8};
+}
+
 }  // namespace
 
-Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
+Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
     : requests_(job, request),
+      encoding_(OutputCharset(services, options)),
       images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR), ModuleOption(options, SX_OPT_IMAGE_PREFIX)) {}
 
 // --- entries ---------------------------------------------------------------
@@ -131,9 +143,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
     case TOKEN_SPECIAL_CHAR: {
       auto code_point = token.U32(SPECIAL_CHAR_CODE);
       if (!code_point) return -1;
-      std::string text;
-      AppendCodePoint(text, *code_point, Escape::kNone);
-      Content(text);
+      CodePointText(*code_point);
       return length;
     }
     case TOKEN_CHAR_ATTRIBUTE: {
@@ -216,7 +226,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
 int32_t Converter::OnText(const TokenView &token) {
   auto text = token.Counted(TEXT_RUN_COUNT, TEXT_RUN_TEXT);
   if (!text) return -1;
-  if (!text->empty()) Content(*text);
+  if (!text->empty()) DocumentText(*text);
   return token.length();
 }
 
@@ -246,7 +256,7 @@ int32_t Converter::OnField(const TokenView &token) {
       const int32_t occupied = length + SX_DATE_ROOM;
       uint32_t count = sx_get_u32(token.data() + DATE_RUN_COUNT);
       if (count > static_cast<uint32_t>(occupied - DATE_RUN_TEXT)) return -1;
-      if (count) Content(token.Bytes(DATE_RUN_TEXT, static_cast<int32_t>(count)));
+      if (count) DocumentText(token.Bytes(DATE_RUN_TEXT, static_cast<int32_t>(count)));
       return occupied;
     }
     default: return length;
@@ -326,10 +336,12 @@ int32_t Converter::OnListItem(const TokenView &token) {
   auto list = token.U32(LIST_ITEM_LIST);
   auto label = token.Counted(LIST_ITEM_LABEL_LENGTH, LIST_ITEM_LABEL);
   if (!level || !kind || !list || !label) return -1;
-  ListItem item{*level, *kind == LIST_ORDERED ? uint8_t{LIST_ORDERED} : uint8_t{LIST_BULLET}, *list, {}};
-  AppendText(item.label, *label, Escape::kNone);
+  ListItem item{*level, *kind == LIST_ORDERED ? uint8_t{LIST_ORDERED} : uint8_t{LIST_BULLET}, *list,
+                std::string(*label)};
   if (title_) {
-    if (!item.label.empty()) Content(item.label + " ");
+    std::string text;
+    encoding_.Utf8(text, item.label, Escape::kNone);
+    if (!text.empty()) Content(text + " ");
   } else if (!paragraph_emitted_) {
     pending_.item = std::move(item);
   }
@@ -411,12 +423,21 @@ int32_t Converter::OnTable(const TokenView &token) {
 
 // --- paragraphs ----------------------------------------------------------------
 
-void Converter::Content(std::string_view text) {
+void Converter::DocumentText(std::string_view text) {
+  std::string converted;
+  encoding_.Document(converted, text, title_ ? Escape::kNone : text_escape_);
+  Content(converted);
+}
+
+void Converter::CodePointText(uint32_t code_point) {
+  std::string converted;
+  encoding_.CodePoint(converted, code_point, title_ ? Escape::kNone : text_escape_);
+  Content(converted);
+}
+
+void Converter::Content(const std::string &text) {
   if (title_) {
-    if (title_done_) return;
-    std::string plain;
-    AppendText(plain, text, Escape::kNone);
-    requests_.Write(plain);
+    if (!title_done_) requests_.Write(encoding_.ForOutput(text));
     return;
   }
   BeforeContent();
@@ -625,7 +646,7 @@ void Converter::CloseNoteElement() {
 
 void Converter::Flush() {
   if (out_.empty()) return;
-  requests_.Write(out_);
+  requests_.Write(encoding_.ForOutput(std::move(out_)));
   out_.clear();
 }
 

@@ -29,6 +29,7 @@
 #include "converters/common/identifiers.h"
 #include "converters/common/images.h"
 #include "converters/common/requests.h"
+#include "converters/common/text.h"
 #include "converters/common/token_view.h"
 
 namespace sectex::conv {
@@ -76,7 +77,7 @@ struct Inline {
 
 class Converter {
  public:
-  Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *options);
+  Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options);
   virtual ~Converter() = default;
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
@@ -92,9 +93,11 @@ class Converter {
   // element for the whole set of attributes, inside the link.
   enum class InlineStyle { kNested, kFlat };
   void SetInlineStyle(InlineStyle style) { inline_style_ = style; }
+  // How document text is escaped before Text() gets it.
+  void SetTextEscape(Escape escape) { text_escape_ = escape; }
 
   // --- inline hooks: append to body() -----------------------------------
-  virtual void Text(std::string_view text) = 0;  // raw document text
+  virtual void Text(std::string_view text) = 0;  // document text, converted and escaped
   virtual void OpenInline(const Inline &element) = 0;
   virtual void CloseInline(const Inline &element) = 0;
   virtual void LineBreak() = 0;
@@ -127,6 +130,7 @@ class Converter {
   virtual void OpenNote(const Note &note) = 0;
   virtual void CloseNote(const Note &note) = 0;
 
+  const Encoding &encoding() const { return encoding_; }
   std::string &body() { return body_; }
   std::string &out() { return out_; }
   const Link *link() const { return link_ ? &*link_ : nullptr; }
@@ -152,8 +156,11 @@ class Converter {
   int32_t OnImage(const TokenView &token);
   void OnNoteReference(NoteKind kind, int32_t id);
 
-  // Text content: in a title run written at once, else into the body.
-  void Content(std::string_view text);
+  // Content from the document's text and special characters; in a title
+  // run written at once, else into the body.
+  void DocumentText(std::string_view text);
+  void CodePointText(uint32_t code_point);
+  void Content(const std::string &text);
   void BeforeContent();
   void EnsureCell();
   void Reconcile();
@@ -177,6 +184,8 @@ class Converter {
   void ResetRun();
 
   Requests requests_;
+  Encoding encoding_;
+  Escape text_escape_ = Escape::kMarkup;
   ImageExporter images_;
   TargetIds target_ids_;
   InlineStyle inline_style_ = InlineStyle::kNested;

@@ -18,10 +18,11 @@ int32_t FillInterface(sx_word *table, SxConverterOpenFn open);
 
 // The body of each converter's Open: a new instance, or null.
 template <class T>
-void *OpenInstance(ExportJob *job, SxConverterRequestFn request, const sx_word *options) noexcept {
+void *OpenInstance(ExportJob *job, SxConverterRequestFn request, const sx_word *services,
+                   const sx_word *options) noexcept {
   if (!request) return nullptr;
   try {
-    return static_cast<Converter *>(new T(job, request, options));
+    return static_cast<Converter *>(new T(job, request, services, options));
   } catch (...) {
     return nullptr;
   }

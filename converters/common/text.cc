@@ -1,9 +1,12 @@
 #include "converters/common/text.h"
 
+#include "sectex/base.h"
+
 namespace sectex::conv {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
+
 
 // What a code point becomes in the output: blanks for tabs and line ends,
 // U+FFFD for what XML and HTML forbid or flag (controls, surrogates,
@@ -34,19 +37,18 @@ void Encode(std::string &out, uint32_t cp) {
   }
 }
 
-void Put(std::string &out, uint32_t cp, Escape escape) {
-  cp = Clean(cp);
+bool PutMarkup(std::string &out, uint32_t cp, Escape escape) {
   if (escape == Escape::kMarkup) {
     switch (cp) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      case '\'': out += "&#39;"; return;
+      case '&': out += "&amp;"; return true;
+      case '<': out += "&lt;"; return true;
+      case '>': out += "&gt;"; return true;
+      case '"': out += "&quot;"; return true;
+      case '\'': out += "&#39;"; return true;
       default: break;
     }
   }
-  Encode(out, cp);
+  return false;
 }
 
 // Decodes the code point at text[i], advancing i; a malformed or overlong
@@ -92,12 +94,92 @@ uint32_t Decode(std::string_view text, size_t &i) {
 
 }  // namespace
 
-void AppendText(std::string &out, std::string_view text, Escape escape) {
+Encoding::Encoding(uint32_t charset) {
+  switch (charset) {
+    case 0:
+    case SX_CHARSET_UTF8:
+    case SX_CHARSET_HOST: form_ = Form::kUtf8; break;
+    case SX_CHARSET_UTF16LE:
+    case SX_CHARSET_UTF16LE_OUT: form_ = Form::kUtf16Le; break;
+    case SX_CHARSET_UTF16BE:
+    case SX_CHARSET_UTF16BE_OUT: form_ = Form::kUtf16Be; break;
+    default: form_ = Form::kLegacy; break;
+  }
+}
+
+void Encoding::Put(std::string &out, uint32_t cp, Escape escape) const {
+  cp = Clean(cp);
+  if (PutMarkup(out, cp, escape)) return;
+  if (form_ != Form::kLegacy || cp < 0x80) {
+    Encode(out, cp);
+  } else if (escape == Escape::kMarkup) {
+    out += "&#" + std::to_string(cp) + ";";  // a character the charset may lack
+  } else {
+    out += '?';
+  }
+}
+
+void Encoding::Document(std::string &out, std::string_view text, Escape escape) const {
   out.reserve(out.size() + text.size());
+  switch (form_) {
+    case Form::kUtf8:
+      for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
+      return;
+    case Form::kLegacy:
+      // Bytes of an ASCII-compatible charset: only ASCII is looked at; the
+      // markup characters never occur inside its multi-byte characters.
+      for (unsigned char c : text) {
+        if (c < 0x80) Put(out, c, escape);
+        else out += static_cast<char>(c);
+      }
+      return;
+    case Form::kUtf16Le:
+    case Form::kUtf16Be: {
+      bool little = form_ == Form::kUtf16Le;
+      auto unit = [&](size_t i) -> uint32_t {
+        auto lo = static_cast<uint8_t>(text[i + (little ? 0 : 1)]), hi = static_cast<uint8_t>(text[i + (little ? 1 : 0)]);
+        return lo | (hi << 8);
+      };
+      for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+          u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+          i += 2;
+        }
+        Put(out, u, escape);  // a lone surrogate becomes U+FFFD
+      }
+      if (text.size() % 2) Put(out, kReplacement, escape);
+      return;
+    }
+  }
+}
+
+void Encoding::Utf8(std::string &out, std::string_view text, Escape escape) const {
   for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
 }
 
-void AppendCodePoint(std::string &out, uint32_t code_point, Escape escape) { Put(out, code_point, escape); }
+void Encoding::CodePoint(std::string &out, uint32_t code_point, Escape escape) const { Put(out, code_point, escape); }
+
+std::string Encoding::ForOutput(std::string internal) const {
+  if (form_ != Form::kUtf16Le && form_ != Form::kUtf16Be) return internal;
+  std::string wide;
+  wide.reserve(internal.size() * 2);
+  auto put = [&](uint32_t unit) {
+    char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+    if (form_ == Form::kUtf16Le) wide += lo, wide += hi;
+    else wide += hi, wide += lo;
+  };
+  for (size_t i = 0; i < internal.size();) {
+    uint32_t cp = Decode(internal, i);
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return wide;
+}
 
 size_t DisplayWidth(std::string_view text) {
   size_t width = 0;

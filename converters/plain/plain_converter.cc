@@ -35,7 +35,7 @@ void PlainConverter::RunStarted(bool continues_notes) {
   note_prefix_.clear();
 }
 
-void PlainConverter::Text(std::string_view text) { AppendText(body(), text, Escape::kNone); }
+void PlainConverter::Text(std::string_view text) { body() += text; }
 
 void PlainConverter::OpenInline(const Inline &) {}
 
@@ -54,7 +54,7 @@ void PlainConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   std::string name = image.alt.empty() ? image.name.substr(slash == std::string::npos ? 0 : slash + 1) : image.alt;
   std::string &out = body();
   out += "[image: ";
-  AppendText(out, name, Escape::kNone);
+  encoding().Utf8(out, name, Escape::kNone);
   if (!placed.reference.empty()) out += " <" + placed.reference + ">";
   out += ']';
 }
@@ -65,7 +65,7 @@ void PlainConverter::LinkEnded(const Link &link, std::string_view text) {
   const std::string &href = link.address.href;
   if (shown == href || "mailto:" + shown == href || "http://" + shown == href) return;
   body() += " <";
-  AppendText(body(), href, Escape::kNone);
+  encoding().Utf8(body(), href, Escape::kNone);
   body() += '>';
 }
 
@@ -90,9 +90,14 @@ void PlainConverter::WriteLines(const std::vector<std::string> &lines) {
 
 void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool) {
   std::string text = body();
-  if (first && !paragraph.label.empty()) text = paragraph.label + " " + text;
+  auto prefixed = [&](const std::string &label) {
+    std::string converted;
+    encoding().Utf8(converted, label, Escape::kNone);
+    return converted + " " + text;
+  };
+  if (first && !paragraph.label.empty()) text = prefixed(paragraph.label);
   if (Cell *cell = CurrentCell()) {
-    if (paragraph.item && first) text = paragraph.item->label + " " + text;
+    if (paragraph.item && first) text = prefixed(paragraph.item->label);
     if (first || cell->paragraphs.empty()) {
       cell->paragraphs.push_back(text);
       cell->preformatted.push_back(false);
@@ -106,7 +111,8 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool)
   std::vector<std::string> lines;
   if (paragraph.item) {
     std::string indent(2 * static_cast<size_t>(paragraph.item->level), ' ');
-    std::string label = paragraph.item->label.empty() ? "-" : paragraph.item->label;
+    std::string label;
+    encoding().Utf8(label, paragraph.item->label.empty() ? "-" : paragraph.item->label, Escape::kNone);
     std::string lead = first ? indent + label + " " : std::string(indent.size() + DisplayWidth(label) + 1, ' ');
     lines = Indented(text, lead, DisplayWidth(lead));
   } else if (paragraph.level >= 3) {

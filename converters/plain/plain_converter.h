@@ -11,8 +11,10 @@ namespace sectex::conv {
 
 class PlainConverter : public Converter {
  public:
-  PlainConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
-      : Converter(job, request, options) {}
+  PlainConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
+      : Converter(job, request, services, options) {
+    SetTextEscape(Escape::kNone);
+  }
 
  protected:
   void Text(std::string_view text) override;

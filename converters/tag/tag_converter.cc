@@ -6,11 +6,12 @@
 namespace sectex::conv {
 namespace {
 
-void Attribute(std::string &out, std::string_view name, std::string_view value) {
+// An attribute whose value is the reader's UTF-8 text or our own ASCII.
+void Attribute(const Encoding &encoding, std::string &out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
   out += "=\"";
-  AppendText(out, value, Escape::kMarkup);
+  encoding.Utf8(out, value, Escape::kMarkup);
   out += '"';
 }
 
@@ -25,7 +26,7 @@ const char *AlignName(uint8_t align) {
 
 }  // namespace
 
-void TagConverter::Text(std::string_view text) { AppendText(body(), text, Escape::kMarkup); }
+void TagConverter::Text(std::string_view text) { body() += text; }
 
 void TagConverter::OpenInline(const Inline &element) {
   std::string &out = body();
@@ -33,9 +34,9 @@ void TagConverter::OpenInline(const Inline &element) {
     const Link *current = link();
     out += "<link";
     if (current->address.kind == Address::Kind::kInternal)
-      Attribute(out, "target", current->target_id);
+      Attribute(encoding(), out, "target", current->target_id);
     else
-      Attribute(out, "href", current->address.href);
+      Attribute(encoding(), out, "href", current->address.href);
     out += '>';
     return;
   }
@@ -44,7 +45,7 @@ void TagConverter::OpenInline(const Inline &element) {
       {ATTR_BOLD, "bold"},     {ATTR_ITALIC, "italic"},           {ATTR_UNDERLINE, "underline"},
       {ATTR_STRIKE, "strike"}, {ATTR_SUPERSCRIPT, "superscript"}, {ATTR_SUBSCRIPT, "subscript"}};
   for (const auto &[bit, name] : kNames)
-    if (element.attributes & bit) Attribute(out, name, "true");
+    if (element.attributes & bit) Attribute(encoding(), out, name, "true");
   out += '>';
 }
 
@@ -56,14 +57,14 @@ void TagConverter::Tab() { body() += "<tab/>"; }
 
 void TagConverter::NoteReference(NoteKind kind, int32_t id, bool) {
   body() += "<note-ref";
-  Attribute(body(), "kind", NoteKindName(kind));
-  Attribute(body(), "id", std::to_string(id));
+  Attribute(encoding(), body(), "kind", NoteKindName(kind));
+  Attribute(encoding(), body(), "id", std::to_string(id));
   body() += "/>";
 }
 
 void TagConverter::Target(const std::string &id) {
   body() += "<target";
-  Attribute(body(), "id", id);
+  Attribute(encoding(), body(), "id", id);
   body() += "/>";
 }
 
@@ -71,11 +72,11 @@ void TagConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   std::string &out = body();
   out += "<image";
   size_t slash = image.name.find_last_of("/\\");
-  Attribute(out, "name", slash == std::string::npos ? image.name : image.name.substr(slash + 1));
-  if (!placed.reference.empty()) Attribute(out, "src", placed.reference);
-  if (placed.width > 0) Attribute(out, "width", std::to_string(placed.width));
-  if (placed.height > 0) Attribute(out, "height", std::to_string(placed.height));
-  if (!image.alt.empty()) Attribute(out, "alt", image.alt);
+  Attribute(encoding(), out, "name", slash == std::string::npos ? image.name : image.name.substr(slash + 1));
+  if (!placed.reference.empty()) Attribute(encoding(), out, "src", placed.reference);
+  if (placed.width > 0) Attribute(encoding(), out, "width", std::to_string(placed.width));
+  if (placed.height > 0) Attribute(encoding(), out, "height", std::to_string(placed.height));
+  if (!image.alt.empty()) Attribute(encoding(), out, "alt", image.alt);
   out += "/>";
 }
 
@@ -85,10 +86,10 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
   if (first && !paragraph.item) {
     o += '<';
     o += tag;
-    if (paragraph.level) Attribute(o, "level", std::to_string(paragraph.level));
-    if (!paragraph.style.empty()) Attribute(o, "style", paragraph.style);
-    if (const char *align = AlignName(paragraph.align)) Attribute(o, "align", align);
-    if (!paragraph.label.empty()) Attribute(o, "label", paragraph.label);
+    if (paragraph.level) Attribute(encoding(), o, "level", std::to_string(paragraph.level));
+    if (!paragraph.style.empty()) Attribute(encoding(), o, "style", paragraph.style);
+    if (const char *align = AlignName(paragraph.align)) Attribute(encoding(), o, "align", align);
+    if (!paragraph.label.empty()) Attribute(encoding(), o, "label", paragraph.label);
     o += '>';
   }
   o += body();
@@ -97,8 +98,8 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
 
 void TagConverter::OpenList(const List &list) {
   out() += "<list";
-  Attribute(out(), "kind", list.kind == LIST_ORDERED ? "ordered" : "bullet");
-  if (list.kind == LIST_ORDERED && list.start != 1) Attribute(out(), "start", std::to_string(list.start));
+  Attribute(encoding(), out(), "kind", list.kind == LIST_ORDERED ? "ordered" : "bullet");
+  if (list.kind == LIST_ORDERED && list.start != 1) Attribute(encoding(), out(), "start", std::to_string(list.start));
   out() += ">\n";
 }
 
@@ -106,7 +107,7 @@ void TagConverter::CloseList(const List &) { out() += "</list>\n"; }
 
 void TagConverter::OpenItem(const ListItem &item) {
   out() += "<item";
-  if (!item.label.empty()) Attribute(out(), "label", item.label);
+  if (!item.label.empty()) Attribute(encoding(), out(), "label", item.label);
   out() += '>';
 }
 
@@ -116,7 +117,7 @@ void TagConverter::Break(uint8_t kind) { out() += kind == BREAK_PAGE ? "<break k
 
 void TagConverter::OpenTable(uint32_t columns) {
   out() += "<table";
-  if (columns) Attribute(out(), "columns", std::to_string(columns));
+  if (columns) Attribute(encoding(), out(), "columns", std::to_string(columns));
   out() += ">\n";
 }
 
@@ -128,7 +129,7 @@ void TagConverter::CloseRow() { out() += "</row>\n"; }
 
 void TagConverter::OpenCell(uint32_t span) {
   out() += "<cell";
-  if (span > 1) Attribute(out(), "span", std::to_string(span));
+  if (span > 1) Attribute(encoding(), out(), "span", std::to_string(span));
   out() += ">\n";
 }
 
@@ -136,9 +137,9 @@ void TagConverter::CloseCell() { out() += "</cell>\n"; }
 
 void TagConverter::OpenNote(const Note &note) {
   out() += "<note";
-  Attribute(out(), "kind", NoteKindName(note.kind));
-  if (note.id) Attribute(out(), "id", std::to_string(*note.id));
-  if (note.continued) Attribute(out(), "continued", "true");
+  Attribute(encoding(), out(), "kind", NoteKindName(note.kind));
+  if (note.id) Attribute(encoding(), out(), "id", std::to_string(*note.id));
+  if (note.continued) Attribute(encoding(), out(), "continued", "true");
   out() += ">\n";
 }
 

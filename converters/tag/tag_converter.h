@@ -8,8 +8,8 @@ namespace sectex::conv {
 
 class TagConverter : public Converter {
  public:
-  TagConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
-      : Converter(job, request, options) {
+  TagConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
+      : Converter(job, request, services, options) {
     SetInlineStyle(InlineStyle::kFlat);
   }
 

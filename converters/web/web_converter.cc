@@ -18,11 +18,12 @@ const char *AttributeTag(uint32_t attribute) {
   }
 }
 
-void Attribute(std::string &out, std::string_view name, std::string_view value) {
+// An attribute whose value is the reader's UTF-8 text or our own ASCII.
+void Attribute(const Encoding &encoding, std::string &out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
   out += "=\"";
-  AppendText(out, value, Escape::kMarkup);
+  encoding.Utf8(out, value, Escape::kMarkup);
   out += '"';
 }
 
@@ -42,7 +43,7 @@ std::string ParagraphClasses(const Paragraph &paragraph) {
 
 }  // namespace
 
-void WebConverter::Text(std::string_view text) { AppendText(body(), text, Escape::kMarkup); }
+void WebConverter::Text(std::string_view text) { body() += text; }
 
 void WebConverter::OpenInline(const Inline &element) {
   if (!element.link) {
@@ -52,9 +53,9 @@ void WebConverter::OpenInline(const Inline &element) {
   const Link *current = link();
   body() += "<a";
   if (current->address.kind == Address::Kind::kInternal)
-    Attribute(body(), "href", "#" + current->target_id);
+    Attribute(encoding(), body(), "href", "#" + current->target_id);
   else
-    Attribute(body(), "href", current->address.href);
+    Attribute(encoding(), body(), "href", current->address.href);
   body() += '>';
 }
 
@@ -71,14 +72,14 @@ void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
   out += "<sup class=\"";
   out += NoteKindName(kind);
   out += "-ref\"><a";
-  if (first) Attribute(out, "id", NoteRefId(kind, id));
-  Attribute(out, "href", "#" + NoteId(kind, id));
+  if (first) Attribute(encoding(), out, "id", NoteRefId(kind, id));
+  Attribute(encoding(), out, "href", "#" + NoteId(kind, id));
   out += '>' + NoteLabel(kind, id) + "</a></sup>";
 }
 
 void WebConverter::Target(const std::string &id) {
   body() += "<a";
-  Attribute(body(), "id", id);
+  Attribute(encoding(), body(), "id", id);
   body() += "></a>";
 }
 
@@ -87,16 +88,16 @@ void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   if (placed.reference.empty()) {
     if (!image.alt.empty()) {
       out += "<span class=\"image-alt\">";
-      AppendText(out, image.alt, Escape::kMarkup);
+      encoding().Utf8(out, image.alt, Escape::kMarkup);
       out += "</span>";
     }
     return;
   }
   out += "<img";
-  Attribute(out, "src", placed.reference);
-  Attribute(out, "alt", image.alt);
-  if (int32_t width = TwipsToPixels(placed.width)) Attribute(out, "width", std::to_string(width));
-  if (int32_t height = TwipsToPixels(placed.height)) Attribute(out, "height", std::to_string(height));
+  Attribute(encoding(), out, "src", placed.reference);
+  Attribute(encoding(), out, "alt", image.alt);
+  if (int32_t width = TwipsToPixels(placed.width)) Attribute(encoding(), out, "width", std::to_string(width));
+  if (int32_t height = TwipsToPixels(placed.height)) Attribute(encoding(), out, "height", std::to_string(height));
   out += '>';
 }
 
@@ -107,11 +108,11 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     o += '<' + tag;
     if (!paragraph.level) {
       std::string classes = ParagraphClasses(paragraph);
-      if (!classes.empty()) Attribute(o, "class", classes);
+      if (!classes.empty()) Attribute(encoding(), o, "class", classes);
     }
     o += '>';
     if (!paragraph.label.empty()) {
-      AppendText(o, paragraph.label, Escape::kMarkup);
+      encoding().Utf8(o, paragraph.label, Escape::kMarkup);
       o += ' ';
     }
   }
@@ -125,7 +126,7 @@ void WebConverter::OpenList(const List &list) {
     return;
   }
   out() += "<ol";
-  if (list.start != 1) Attribute(out(), "start", std::to_string(list.start));
+  if (list.start != 1) Attribute(encoding(), out(), "start", std::to_string(list.start));
   out() += ">\n";
 }
 
@@ -147,7 +148,7 @@ void WebConverter::CloseRow() { out() += "</tr>\n"; }
 
 void WebConverter::OpenCell(uint32_t span) {
   out() += "<td";
-  if (span > 1) Attribute(out(), "colspan", std::to_string(span));
+  if (span > 1) Attribute(encoding(), out(), "colspan", std::to_string(span));
   out() += ">\n";
 }
 
@@ -156,12 +157,12 @@ void WebConverter::CloseCell() { out() += "</td>\n"; }
 void WebConverter::OpenNote(const Note &note) {
   std::string &o = out();
   o += "<li";
-  if (note.id && !note.continued) Attribute(o, "id", NoteId(note.kind, *note.id));
+  if (note.id && !note.continued) Attribute(encoding(), o, "id", NoteId(note.kind, *note.id));
   std::string classes = NoteKindName(note.kind);
   if (note.continued) classes += " note-continued";
-  Attribute(o, "class", classes);
-  if (note.id) Attribute(o, "value", std::to_string(*note.id));
-  if (note.continued) Attribute(o, "style", "list-style-type:none");
+  Attribute(encoding(), o, "class", classes);
+  if (note.id) Attribute(encoding(), o, "value", std::to_string(*note.id));
+  if (note.continued) Attribute(encoding(), o, "style", "list-style-type:none");
   o += ">\n";
 }
 
@@ -169,8 +170,8 @@ void WebConverter::CloseNote(const Note &note) {
   std::string &o = out();
   if (note.id) {
     o += "<a class=\"note-back\"";
-    Attribute(o, "href", "#" + NoteRefId(note.kind, *note.id));
-    o += ">\u21a9</a>";
+    Attribute(encoding(), o, "href", "#" + NoteRefId(note.kind, *note.id));
+    o += ">&#8617;</a>";  // a leftwards arrow with hook, in any charset
   }
   o += "</li>\n";
 }

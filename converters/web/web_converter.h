@@ -8,8 +8,8 @@ namespace sectex::conv {
 
 class WebConverter : public Converter {
  public:
-  WebConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *options)
-      : Converter(job, request, options) {}
+  WebConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
+      : Converter(job, request, services, options) {}
 
  protected:
   void Text(std::string_view text) override;

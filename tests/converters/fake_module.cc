@@ -55,7 +55,7 @@ intptr_t FakeModule::Request(ExportJob *job, int32_t code, intptr_t p, intptr_t 
     case CREQ_WRITE:
     case CREQ_WRITE2: {
       const char *text = reinterpret_cast<const char *>(p);
-      if (n < 0 || strlen(text) != static_cast<size_t>(n)) ++self->bad_writes;
+      if (n < 0 || text[n] != '\0') ++self->bad_writes;  // counted, then terminated
       self->writes.emplace_back(text, static_cast<size_t>(n));
       self->output += self->writes.back();
       return n;

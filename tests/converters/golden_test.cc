@@ -12,7 +12,9 @@
 // @style N "name" [level L | never]; @section-level L; @images (copy images
 // to a folder, whose files are listed after the output as "== files");
 // @object "name" WIDTH HEIGHT (a PNG held in the document); @file "name"
-// WIDTH HEIGHT (a PNG file beside the document); @file "name" "bytes".
+// WIDTH HEIGHT (a PNG file beside the document); @file "name" "bytes";
+// @charset N (the options' target charset; a UTF-16 output is compared as
+// UTF-8, the bytes of another charset beyond ASCII are shown as \xNN).
 //
 // Every case also checks that no handler fails, that every write of a run
 // other than a title is whole lines, and, for XML, that the output is
@@ -37,6 +39,50 @@ struct GoldenCase {
   std::vector<std::string> lines;  // directives and tokens
   std::string expected;
 };
+
+// UTF-16 output as UTF-8, for comparison; in another charset than UTF-8
+// the bytes beyond ASCII as \xNN.
+std::string FromOutput(const std::string &bytes, uint32_t charset) {
+  bool little = charset == SX_CHARSET_UTF16LE || charset == SX_CHARSET_UTF16LE_OUT;
+  bool big = charset == SX_CHARSET_UTF16BE || charset == SX_CHARSET_UTF16BE_OUT;
+  if (charset == SX_CHARSET_UTF8) return bytes;
+  if (!little && !big) {
+    std::string shown;
+    for (unsigned char c : bytes) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return shown;
+  }
+  EXPECT_EQ(bytes.size() % 2, 0u);
+  std::string utf8;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[k])); };
+    uint32_t unit = little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      uint32_t low = little ? byte(i + 2) | (byte(i + 3) << 8) : (byte(i + 2) << 8) | byte(i + 3);
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (unit < 0x80) {
+      utf8 += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (unit >> 6));
+      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (unit >> 12));
+      utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (unit >> 18));
+      utf8 += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.converter << ": " << c.name; }
 
@@ -111,6 +157,7 @@ TEST_P(Golden, Renders) {
   };
   std::vector<Run> runs;
   bool images = false;
+  uint32_t charset = SX_CHARSET_UTF8;
   for (const std::string &line : c.lines) {
     std::vector<std::string> w = SplitWords(line);
     if (w.empty()) continue;
@@ -129,6 +176,10 @@ TEST_P(Golden, Renders) {
       fake.styles[std::stoi(w.at(1))] = style;
     } else if (w[0] == "@section-level") {
       fake.section_level = std::stoi(w.at(1));
+    } else if (w[0] == "@charset") {
+      charset = std::stoul(w.at(1));
+      fake.options()[SX_OPT_TARGET_CHARSET] = charset;
+      fake.options()[SX_OPT_TARGET_CHARSET_SET] = 1;
     } else if (w[0] == "@images") {
       fake.EnableImages();
       images = true;
@@ -150,10 +201,10 @@ TEST_P(Golden, Renders) {
     ASSERT_NE(module.Begin(instance, run.flags, run.title, run.note_mode), 0);
     EXPECT_EQ(module.Feed(instance, run.tokens), -1) << "a handler failed";
     ASSERT_NE(module.End(instance), 0);
-    std::string produced = fake.output.substr(start);
-    if (!run.title) {
-      for (size_t i = first_write; i < fake.writes.size(); ++i)
-        EXPECT_EQ(fake.writes[i].back(), '\n') << "a write that is not whole lines: " << fake.writes[i];
+    std::string produced = FromOutput(fake.output.substr(start), charset);
+    for (size_t i = first_write; i < fake.writes.size() && !run.title; ++i) {
+      std::string write = FromOutput(fake.writes[i], charset);
+      EXPECT_EQ(write.back(), '\n') << "a write that is not whole lines: " << write;
     }
     transcript += produced;
     if (run.title) {
