@@ -193,7 +193,7 @@ std::string FormatListNumber(int value, std::string_view format) {
   if (format == "upperLetter") return Letters(value, true);
   if (format == "ordinal") return Ordinal(value);
   if (format == "none" || format == "bullet") return {};
-  if (format == "decimalZero" && value >= 0 && value < 10) return "0" + std::to_string(value);
+  if (format == "decimalZero" && value >= 0 && value < 10) return std::string(1, '0').append(std::to_string(value));
   return std::to_string(value);
 }
 

@@ -1,0 +1,10 @@
+// libFuzzer target: whole .docx packages through the DOCX reader, main
+// stream and every note it refers to. Seeds: the shared DOCX corpus.
+#include "fuzz/docx_fuzz_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static docx_fuzz::MemoryFile file;
+  file.Write(data, size);
+  docx_fuzz::RunReader(file.path());
+  return 0;
+}
