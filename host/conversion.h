@@ -57,7 +57,8 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
 // ... for repeats.
 std::vector<std::string> BatchFolderNames(const std::vector<std::filesystem::path> &inputs);
 
-// sections.json of a report, and the JSON section tree of `sectex toc`.
+// sections.json of a report (with its format, charset and index file when
+// index is given), or the JSON section tree of `sectex toc` (without).
 std::string SectionsJson(const ConversionReport &report, const JobSettings &settings, const std::string &index);
 
 }  // namespace sectex::host

@@ -14,9 +14,11 @@ std::string SectionsJson(const ConversionReport &report, const JobSettings &sett
   const Charset *charset = FindCharset(settings.module.targetCharset);
   std::string json = "{\n";
   json += "  \"source\": " + Quoted(report.input.filename().string()) + ",\n";
-  json += "  \"format\": " + Quoted(OutputKindName(settings.kind)) + ",\n";
-  json += "  \"charset\": " + Quoted(charset ? charset->label : "UTF-8") + ",\n";
-  if (!index.empty()) json += "  \"index\": " + Quoted(index) + ",\n";
+  if (!index.empty()) {
+    json += "  \"format\": " + Quoted(OutputKindName(settings.kind)) + ",\n";
+    json += "  \"charset\": " + Quoted(charset ? charset->label : "UTF-8") + ",\n";
+    json += "  \"index\": " + Quoted(index) + ",\n";
+  }
   json += "  \"sections\": [";
   for (size_t i = 0; i < report.sections.size(); ++i) {
     const SectionInfo &section = report.sections[i];

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -308,4 +309,10 @@ int Main(int argc, char **argv) {
 
 }  // namespace sectex::cli
 
-int main(int argc, char **argv) { return sectex::cli::Main(argc, argv); }
+int main(int argc, char **argv) {
+  // The user's locale for the names in date fields and the charset guess;
+  // numbers stay in the C form.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  return sectex::cli::Main(argc, argv);
+}
