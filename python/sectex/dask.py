@@ -35,7 +35,7 @@ def convert_one(path, output, kind="html", options=None):
         sections, size = _write_folder(path, output, kind, None, None, options or {})
         record.update(sections=len(sections), bytes=size)
     except Exception as error:  # a record, so that one document cannot fail the batch
-        record["error"] = f"{type(error).__name__}: {error}"
+        record["error"] = f"{type(error).__name__}: {getattr(error, 'message', error)}"
     record["seconds"] = time.perf_counter() - started
     return record
 
