@@ -24,8 +24,12 @@ std::string Run(const std::string &text) {
   return "<w:r><w:t xml:space=\"preserve\">" + Escaped(text) + "</w:t></w:r>";
 }
 
+// outline: the style's outline level from 0, or -1 for none; the style
+// named "Normal" is the default of paragraphs that name no style.
 std::string Style(const std::string &id, const std::string &name, int outline) {
-  std::string style = "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + name + "\"/>";
+  const char *isDefault = name == "Normal" ? " w:default=\"1\"" : "";
+  std::string style = "<w:style w:type=\"paragraph\"" + std::string(isDefault) + " w:styleId=\"" + id +
+                      "\"><w:name w:val=\"" + name + "\"/>";
   if (outline >= 0) style += "<w:pPr><w:outlineLvl w:val=\"" + std::to_string(outline) + "\"/></w:pPr>";
   return style + "</w:style>";
 }
@@ -38,19 +42,15 @@ DocxFixture &DocxFixture::Heading(int level, const std::string &text) {
   return *this;
 }
 
-// Body paragraphs name their style, so that no heading style carries over
-// whatever the reader does with paragraphs that name none.
-const char kNormal[] = "<w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>";
-
 DocxFixture &DocxFixture::Paragraph(const std::string &text) {
-  body_ += "<w:p>" + std::string(kNormal) + Run(text) + "</w:p>";
+  body_ += "<w:p>" + Run(text) + "</w:p>";
   return *this;
 }
 
 DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const std::string &note) {
   footnotes_.push_back(note);
   const std::string id = std::to_string(footnotes_.size());
-  body_ += "<w:p>" + std::string(kNormal) + Run(text) + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" +
+  body_ += "<w:p>" + Run(text) + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" +
            id + "\"/></w:r></w:p>";
   return *this;
 }
