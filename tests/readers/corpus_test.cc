@@ -41,6 +41,7 @@ bool IsHeadingName(std::string name) {
 }
 
 TEST(DocxCorpus, EveryDocumentReadsToTheEnd) {
+  if (!std::ifstream(std::string(DOCX_CORPUS_DIR) + "/../MANIFEST.tsv")) GTEST_SKIP() << "no shared corpus";
   const std::vector<CorpusFile> files = Manifest();
   ASSERT_GT(files.size(), 50u);
   int documentsWithHeadingStyles = 0;
