@@ -3,7 +3,8 @@
 //
 // Input: byte 0 picks the converter (plain, web, tag), byte 1 the runs (bit
 // 0: a title run first, bits 1-3: the note mode of a second run, bit 4: a
-// section run's start flags bold and superscript), byte 2 the section level;
+// section run's start flags bold and superscript), byte 2 the section level
+// (low bits) and the output charset (high bits);
 // the rest is the token buffer, given to every run.
 //
 // Each token is copied into a heap block of exactly the bytes it claims, so
@@ -44,7 +45,7 @@ extern "C" intptr_t FuzzRequest(ExportJob *job, int32_t code, intptr_t p, intptr
   switch (code) {
     case CREQ_WRITE: {
       const char *text = reinterpret_cast<const char *>(p);
-      if (n <= 0 || strlen(text) != static_cast<size_t>(n)) abort();  // counted and terminated
+      if (n <= 0 || text[n] != '\0') abort();  // counted, then terminated
       module->written += static_cast<size_t>(n);
       return n;
     }
@@ -113,17 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;
   using namespace sectex::conv;
   static const SxConverterOpenFn kOpens[] = {
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *, intptr_t, sx_word *options,
-         uint32_t) { return OpenInstance<PlainConverter>(job, request, options); },
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *, intptr_t, sx_word *options,
-         uint32_t) { return OpenInstance<WebConverter>(job, request, options); },
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *, intptr_t, sx_word *options,
-         uint32_t) { return OpenInstance<TagConverter>(job, request, options); }};
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
+         uint32_t) { return OpenInstance<PlainConverter>(job, request, services, options); },
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
+         uint32_t) { return OpenInstance<WebConverter>(job, request, services, options); },
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
+         uint32_t) { return OpenInstance<TagConverter>(job, request, services, options); }};
   sx_word table[SX_CONV_WORDS] = {};
   FillInterface(table, kOpens[data[0] % 3]);
   FuzzModule module;
   module.section_level = data[2] % 9;
   sx_word options[SX_OPTIONS_WORDS] = {};
+  static const uint32_t kCharsets[] = {SX_CHARSET_UTF8, SX_CHARSET_UTF16LE_OUT, SX_CHARSET_UTF16BE_OUT, 28591};
+  options[SX_OPT_TARGET_CHARSET] = kCharsets[(data[2] >> 4) % 4];
+  options[SX_OPT_TARGET_CHARSET_SET] = 1;
   auto open = reinterpret_cast<SxConverterOpenFn>(table[SX_CONV_OPEN]);
   void *instance = open(reinterpret_cast<ExportJob *>(&module), &FuzzRequest, 0, nullptr, nullptr, 0, options,
                         SX_COPEN_ALWAYS);
