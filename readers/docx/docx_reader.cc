@@ -53,7 +53,7 @@ void DocxReader::ReadPackage(const char *path) {
   const Relationships packageRelationships = Relationships::Read(*package_, "");
   mainPart_ = FindMainPart(*package_, packageRelationships);
   mainRelationships_ = Relationships::Read(*package_, mainPart_);
-  fonts_ = ReadFontTable(*package_, PartOfType("fontTable", "fontTable.xml"));
+  fonts_ = ReadFontTable(*package_, PartOfType("fontTable", "fontTable.xml"), PartOfType("theme", "theme/theme1.xml"));
   styles_ = StyleSheet::Read(*package_, PartOfType("styles", "styles.xml"), fonts_);
   numbering_ = Numbering::Read(*package_, PartOfType("numbering", "numbering.xml"));
   std::string core = packageRelationships.TargetOfType("core-properties");

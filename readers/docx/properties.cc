@@ -17,6 +17,17 @@ uint32_t FontTable::NumberOf(std::string_view name) const {
   return found == numbers_.end() ? 0 : found->second;
 }
 
+void FontTable::SetThemeFonts(std::string major, std::string minor) {
+  major_ = std::move(major);
+  minor_ = std::move(minor);
+}
+
+uint32_t FontTable::NumberOfTheme(std::string_view reference) const {
+  if (reference.substr(0, 5) == "major") return NumberOf(major_);
+  if (reference.substr(0, 5) == "minor") return NumberOf(minor_);
+  return 0;
+}
+
 std::optional<int64_t> NumberValue(const char *text) {
   if (!text || !*text) return std::nullopt;
   char *end = nullptr;
@@ -96,9 +107,11 @@ void ReadRunProperty(const XmlName &name, const char **attributes, const FontTab
     const std::string_view v = value ? value : "";
     out.vertical = v == "superscript" ? 1 : v == "subscript" ? 2 : 0;
   } else if (local == "rFonts") {
-    for (const char *key : {"ascii", "hAnsi", "eastAsia", "cs"}) {
+    // A theme reference takes precedence over the font named beside it.
+    for (const char *key : {"asciiTheme", "ascii", "hAnsiTheme", "hAnsi", "eastAsia", "cs"}) {
       if (const char *font = FindAttribute(attributes, Ns::kW, key)) {
-        out.font = fonts.NumberOf(font);
+        const bool theme = std::strstr(key, "Theme") != nullptr;
+        out.font = theme ? fonts.NumberOfTheme(font) : fonts.NumberOf(font);
         break;
       }
     }

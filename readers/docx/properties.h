@@ -14,16 +14,21 @@
 
 namespace docx {
 
-// The fonts of fontTable.xml, numbered from 1 in their order there.
+// The fonts of fontTable.xml, numbered from 1 in their order there, and the
+// theme's major and minor fonts that theme references name.
 class FontTable {
  public:
   void Add(std::string name);
+  void SetThemeFonts(std::string major, std::string minor);
   // The font's number, 0 for a font the table lacks.
   uint32_t NumberOf(std::string_view name) const;
+  // The number of a theme reference ("majorHAnsi", "minorBidi", ...).
+  uint32_t NumberOfTheme(std::string_view reference) const;
 
  private:
   std::unordered_map<std::string, uint32_t> numbers_;
   uint32_t count_ = 0;
+  std::string major_, minor_;
 };
 
 // The formatting of a run as the token stream carries it.

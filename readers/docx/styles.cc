@@ -172,7 +172,7 @@ const Style *StyleSheet::Character(std::string_view id) const {
   return found != byId_.end() && found->second->type == Style::Type::kCharacter ? found->second : nullptr;
 }
 
-FontTable ReadFontTable(const Package &package, std::string_view part) {
+FontTable ReadFontTable(const Package &package, std::string_view part, std::string_view themePart) {
   class FontsHandler : public XmlHandler {
    public:
     explicit FontsHandler(FontTable &fonts) : fonts_(fonts) {}
@@ -187,10 +187,35 @@ FontTable ReadFontTable(const Package &package, std::string_view part) {
    private:
     FontTable &fonts_;
   };
+  // a:fontScheme: a:majorFont and a:minorFont, each with an a:latin typeface.
+  class ThemeHandler : public XmlHandler {
+   public:
+    void StartElement(const XmlName &name, const char **attributes, int) override {
+      if (name.Is(Ns::kA, "majorFont")) current_ = &major;
+      if (name.Is(Ns::kA, "minorFont")) current_ = &minor;
+      if (name.Is(Ns::kA, "latin") && current_) {
+        const char *typeface = FindAttribute(attributes, Ns::kNone, "typeface");
+        if (typeface && current_->empty()) *current_ = typeface;
+      }
+    }
+    void EndElement(const XmlName &name, int) override {
+      if (name.Is(Ns::kA, "majorFont") || name.Is(Ns::kA, "minorFont")) current_ = nullptr;
+    }
+    void Text(std::string_view) override {}
+    std::string major, minor;
+
+   private:
+    std::string *current_ = nullptr;
+  };
   FontTable fonts;
   if (!part.empty()) {
     FontsHandler handler(fonts);
     ParsePart(package, part, handler);
+  }
+  if (!themePart.empty()) {
+    ThemeHandler theme;
+    ParsePart(package, themePart, theme);
+    fonts.SetThemeFonts(std::move(theme.major), std::move(theme.minor));
   }
   return fonts;
 }

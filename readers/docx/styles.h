@@ -56,8 +56,8 @@ class StyleSheet {
   RunFormat defaultFormat_;
 };
 
-// Reads the fonts part (if any).
-FontTable ReadFontTable(const Package &package, std::string_view part);
+// Reads the fonts part and the theme's fonts (either part may be missing).
+FontTable ReadFontTable(const Package &package, std::string_view part, std::string_view themePart);
 
 }  // namespace docx
 

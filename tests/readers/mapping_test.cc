@@ -219,3 +219,24 @@ TEST(DocxMapping, NamesGiveLinkAddresses) {
 
 }  // namespace
 }  // namespace docx_test
+
+namespace docx_test {
+namespace {
+
+TEST(DocxMapping, ThemeFontsResolveThroughTheTheme) {
+  PartMap parts = StandardParts(
+      P(R("minor", "<w:rFonts w:asciiTheme=\"minorHAnsi\" w:ascii=\"Calibri\"/>") +
+        R("major", "<w:rFonts w:asciiTheme=\"majorHAnsi\"/>")),
+      "<Relationship Id=\"rTheme\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+      "Target=\"theme/theme1.xml\"/>");
+  parts["word/theme/theme1.xml"] =
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
+      "<a:majorFont><a:latin typeface=\"Calibri\"/></a:majorFont><a:minorFont><a:latin typeface=\"Arial\"/>"
+      "</a:minorFont></a:fontScheme></a:themeElements></a:theme>";
+  const Translation result = Translate(parts, {"charset", "pformat"});
+  ASSERT_EQ(result.begin, 0);
+  EXPECT_EQ(result.dump, "style 1\nfont 2 -22\ntext \"minor\"\nfont 1 -22\ntext \"major\"\nend");
+}
+
+}  // namespace
+}  // namespace docx_test
