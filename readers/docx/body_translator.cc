@@ -620,7 +620,7 @@ void BodyTranslator::OpenHyperlink(const char **attributes) {
     if (const Relationship *relationship = context_.relationships.Find(id)) target = relationship->target;
   }
   if (const char *anchor = FindAttribute(attributes, Ns::kW, "anchor")) {
-    if (*anchor) target += "#" + std::string(anchor);
+    if (*anchor) target.append("#").append(anchor);
   }
   const bool open = !target.empty() && target.size() <= kMaxNameBytes && !Suppressed();
   if (open) {
@@ -637,7 +637,7 @@ void BodyTranslator::AddBookmark(const char **attributes) {
   const size_t length = std::strlen(name);
   if (length > kMaxNameBytes) return;
   FlushText();
-  const auto id = context_.names.IdOf("#" + std::string(name, length));
+  const auto id = context_.names.IdOf(std::string("#").append(name, length));
   queue_.LinkTarget(static_cast<uint32_t>(id), std::string_view(name, length));
 }
 

@@ -128,7 +128,8 @@ FieldInstruction ParseFieldInstruction(std::string_view instruction) {
         if (address.empty()) address = words[i];
       }
     }
-    field.target = address + (bookmark.empty() ? "" : "#" + bookmark);
+    field.target = address;
+    if (!bookmark.empty()) field.target.append("#").append(bookmark);
     if (!field.target.empty()) field.kind = FieldInstruction::Kind::kHyperlink;
   }
   return field;
