@@ -122,8 +122,6 @@ def test_documents_dropped_half_read_are_released(sectex, corpus):
         assert "tachyon" in document.notes(1)
 
 
-@pytest.mark.xfail(reason="a latin-1 target turns the pound sign into U+FFFD written as UTF-8 bytes; "
-                          "the command's files have the same fault")
 def test_rendering_follows_the_target_charset(sectex, corpus):
     name = corpus / "poi__HeaderFooterUnicode.docx"
     with sectex.convert(name, "text") as utf8, sectex.convert(name, "text", charset="latin1") as latin1:
