@@ -2,6 +2,7 @@
 #include "readers/docx/relationships.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "readers/docx/part_parse.h"
@@ -34,6 +35,17 @@ std::string PercentDecoded(std::string_view text) {
     }
   }
   return out;
+}
+
+// "http:", "mailto:", "file:": a target with a scheme is an address, whatever
+// its TargetMode says (some writers leave TargetMode out).
+bool HasScheme(std::string_view target) {
+  size_t i = 0;
+  while (i < target.size() && (std::isalnum(static_cast<unsigned char>(target[i])) || target[i] == '+' ||
+                               target[i] == '-' || target[i] == '.')) {
+    ++i;
+  }
+  return i >= 2 && i < target.size() && target[i] == ':';
 }
 
 std::string RelationshipsPartOf(std::string_view part) {
@@ -114,7 +126,7 @@ Relationships Relationships::Read(const Package &package, std::string_view part)
         if (!id || !target || ctx.result.byId_.count(id)) return;
         Relationship relationship;
         relationship.type = std::string(LastSegment(type ? type : ""));
-        relationship.external = mode && std::strcmp(mode, "External") == 0;
+        relationship.external = (mode && std::strcmp(mode, "External") == 0) || HasScheme(target);
         relationship.target = relationship.external ? std::string(target) : ResolveTarget(ctx.part, target);
         ctx.result.order_.emplace_back(id);
         ctx.result.byId_.emplace(id, std::move(relationship));

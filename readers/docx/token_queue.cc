@@ -15,23 +15,27 @@ std::string_view Utf8Prefix(std::string_view text, size_t max) {
   return text.substr(0, end);
 }
 
-size_t TokenQueue::FrontUnit() const {
-  if (empty()) return 0;
-  const uint8_t *token = bytes_.data() + head_;
+namespace {
+
+// The bytes of the token at token, with a date field's room: the queue only
+// holds tokens it wrote, so their lengths are sound.
+size_t UnitSize(const uint8_t *token) {
   if (token[0] == TOKEN_FILLER) return 1;
   size_t length = sx_get_u32(token + 1);
   if (token[0] == TOKEN_FIELD && token[FIELD_SUBTYPE] == FIELD_DATE) length += SX_DATE_ROOM;
   return length;
 }
 
+}  // namespace
+
+size_t TokenQueue::FrontUnit() const { return empty() ? 0 : UnitSize(bytes_.data() + head_); }
+
 size_t TokenQueue::Drain(uint8_t *out, size_t max) {
   size_t moved = 0;
   const size_t available = size();
   const uint8_t *start = bytes_.data() + head_;
   while (moved < available) {
-    const uint8_t *token = start + moved;
-    size_t unit = token[0] == TOKEN_FILLER ? 1 : sx_get_u32(token + 1);
-    if (token[0] == TOKEN_FIELD && token[FIELD_SUBTYPE] == FIELD_DATE) unit += SX_DATE_ROOM;
+    const size_t unit = UnitSize(start + moved);
     if (moved + unit > max) break;
     moved += unit;
   }

@@ -207,7 +207,9 @@ TEST(DocxBadInput, RelationshipThatLeavesThePackage) {
       kBody, "<Relationship Id=\"rX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
              "Target=\"../../elsewhere\" TargetMode=\"External\"/>"
              "<Relationship Id=\"rY\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-             "Target=\"../media/x.png\"/>");
+             "Target=\"../media/x.png\"/>"
+             "<Relationship Id=\"rZ\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+             "Target=\"http://x/../../../../up\"/>");
   EXPECT_EQ(ReadParts(parts).begin, 0);
 }
 

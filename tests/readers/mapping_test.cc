@@ -217,6 +217,19 @@ TEST(DocxMapping, NamesGiveLinkAddresses) {
   EXPECT_EQ(session.Name(2), "<none>");
 }
 
+TEST(DocxMapping, TargetWithASchemeIsAnAddressWithoutTargetMode) {
+  TempFile file;
+  WriteZip(file.path(),
+           StandardParts("<w:p><w:hyperlink r:id=\"rMail\"><w:r><w:t>mail</w:t></w:r></w:hyperlink></w:p>",
+                         "<Relationship Id=\"rMail\" "
+                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                         "Target=\"mailto:a@example.com\"/>"));
+  ReaderSession session;
+  ASSERT_EQ(session.Begin(file.path()), 0);
+  ASSERT_EQ(session.ReadAll().error, 0);
+  EXPECT_EQ(session.Name(0), "mailto:a@example.com");
+}
+
 }  // namespace
 }  // namespace docx_test
 
