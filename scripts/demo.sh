@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+# The command and its modules only; scripts/test.sh builds the rest.
+cmake --build build/release -j "$(nproc)" --target sectex-cli sectex docxread plainemit webemit tagemit pictbridge
 build/release/bin/sectex convert samples/stress008.docx -o out
 sections=$(grep -c '"number":' out/sections.json || true)
 echo
