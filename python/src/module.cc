@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "cancel_token.h"
@@ -159,14 +160,16 @@ class Job {
   // code raised in the progress callback.
   template <typename Fn>
   Failure Run(Fn fn) {
-    progress_.Start();
     Failure failure;
+    std::optional<py::error_already_set> pending;
     {
       py::gil_scoped_release nogil;
       std::lock_guard lock(mutex_);
+      progress_.Start();
       failure = job_ ? fn() : Failure{FailureKind::kInternal, "the document is closed"};
+      pending = progress_.TakePending();
     }
-    progress_.RaisePending();
+    if (pending) throw *pending;
     return failure;
   }
 
@@ -210,7 +213,7 @@ py::tuple ConvertToDirectory(const std::string &path, const std::string &outDir,
     report = host::ConvertToDirectory(module, settings, path, outDir);
     if (!report.failure) bytes = FolderBytes(outDir);
   }
-  progress.RaisePending();
+  if (auto pending = progress.TakePending()) throw *pending;
   if (report.failure) Raise(report.failure, path);
   return py::make_tuple(SectionList(report.sections), bytes);
 }

@@ -28,7 +28,6 @@ void Progress::Install(host::JobSettings &settings) {
 
 void Progress::Start() {
   cancel_ = token_ && token_->IsSet();
-  pending_.reset();
   onMainThread_ = PyThread_get_thread_ident() == gMainThread;
 }
 
@@ -51,11 +50,11 @@ void Progress::Report(double fraction) {
   }
 }
 
-void Progress::RaisePending() {
-  if (!pending_) return;
-  py::error_already_set error = std::move(*pending_);
+std::optional<py::error_already_set> Progress::TakePending() {
+  // Moves the error's reference along; no Python object is touched.
+  std::optional<py::error_already_set> pending = std::move(pending_);
   pending_.reset();
-  throw error;
+  return pending;
 }
 
 }  // namespace sectex::python

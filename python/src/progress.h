@@ -25,12 +25,12 @@ class Progress {
 
   // Points the settings' progress and cancellation here.
   void Install(host::JobSettings &settings);
-  // With the GIL, before each operation: the job is cancelled only when the
-  // token is set.
+  // Before each operation, on its thread: the job is cancelled only when
+  // the token is set.
   void Start();
-  // With the GIL, after an operation: the exception that Python code raised
-  // in the callback (or Ctrl-C), if any.
-  void RaisePending();
+  // After an operation: the exception that Python code raised in the
+  // callback (or Ctrl-C), if any; raise it with the GIL.
+  std::optional<pybind11::error_already_set> TakePending();
 
  private:
   void Report(double fraction);
