@@ -134,6 +134,7 @@ class Converter {
   std::string &body() { return body_; }
   std::string &out() { return out_; }
   const Link *link() const { return link_ ? &*link_ : nullptr; }
+  uint32_t attributes() const { return attributes_; }  // ATTR_* in force
   bool in_note_run() const { return note_mode_ != 0; }
 
  private:

@@ -69,12 +69,16 @@ void WebConverter::Tab() { body() += '\t'; }
 
 void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
   std::string &out = body();
-  out += "<sup class=\"";
-  out += NoteKindName(kind);
-  out += "-ref\"><a";
+  // Documents often raise the reference mark themselves.
+  bool raised = attributes() & ATTR_SUPERSCRIPT;
+  std::string kind_class = std::string(NoteKindName(kind)) + "-ref";
+  if (!raised) out += "<sup class=\"" + kind_class + "\">";
+  out += "<a";
+  if (raised) Attribute(encoding(), out, "class", kind_class);
   if (first) Attribute(encoding(), out, "id", NoteRefId(kind, id));
   Attribute(encoding(), out, "href", "#" + NoteId(kind, id));
-  out += '>' + NoteLabel(kind, id) + "</a></sup>";
+  out += '>' + NoteLabel(kind, id) + "</a>";
+  if (!raised) out += "</sup>";
 }
 
 void WebConverter::Target(const std::string &id) {

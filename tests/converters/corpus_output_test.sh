@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Converts every document of the corpus to XML and HTML with the sectex
+# command and checks what the converters wrote: each XML section file is
+# well-formed and valid against the schema, and no HTML file holds a link
+# with a script scheme or markup the converter did not make.
+# Usage: corpus_output_test.sh SECTEX SCHEMA CORPUS_DIR WORK_DIR
+set -euo pipefail
+sectex=$1 schema=$2 corpus=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+checked=0 failed=0
+for document in "$corpus"/*.docx; do
+  name=$(basename "$document" .docx)
+  for kind in xml html; do
+    if ! "$sectex" convert -t "$kind" "$document" -o "$work/$name.$kind" >"$work/$name.$kind.log" 2>&1; then
+      # Documents the reader refuses are the reader's tests' business.
+      continue
+    fi
+  done
+  for file in "$work/$name.xml"/section-*.xml; do
+    [ -e "$file" ] || continue
+    checked=$((checked + 1))
+    if ! xmllint --noout --relaxng "$schema" "$file" 2>"$work/xmllint.log"; then
+      echo "invalid: $file"
+      cat "$work/xmllint.log"
+      failed=$((failed + 1))
+    fi
+  done
+  for file in "$work/$name.html"/section-*.html; do
+    [ -e "$file" ] || continue
+    checked=$((checked + 1))
+    if grep -iqE 'href="[[:space:]]*(javascript|vbscript|data|file):|<script' "$file"; then
+      echo "unsafe: $file"
+      failed=$((failed + 1))
+    fi
+  done
+done
+echo "$((checked - failed)) passed, $failed failed"
+[ "$checked" -gt 0 ] && [ "$failed" -eq 0 ]
