@@ -122,6 +122,22 @@ def test_documents_dropped_half_read_are_released(sectex, corpus):
         assert "tachyon" in document.notes(1)
 
 
+def test_dropping_or_closing_a_document_removes_its_spool_file(sectex, corpus, tmp_path, monkeypatch):
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
+    name = corpus / "poi__stress004.docx"
+    document = sectex.convert(name, memory_limit="16K")
+    assert list(tmp_path.iterdir()), "a small page memory spills the spool to a file"
+    document.render(1)
+    del document
+    gc.collect()
+    assert not list(tmp_path.iterdir())
+    with sectex.convert(name, memory_limit="16K") as document:
+        spilled = document.render(2)
+    assert not list(tmp_path.iterdir())
+    with sectex.convert(name) as document:
+        assert document.render(2) == spilled
+
+
 def test_rendering_follows_the_target_charset(sectex, corpus):
     name = corpus / "poi__HeaderFooterUnicode.docx"
     with sectex.convert(name, "text") as utf8, sectex.convert(name, "text", charset="latin1") as latin1:
