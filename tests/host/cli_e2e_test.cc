@@ -116,6 +116,30 @@ TEST(CliConvert, TextAndXmlOutput) {
   }
 }
 
+TEST(CliConvert, OtherCharsetsReachEveryByteOfTheFiles) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Heading(1, "Caf\u00e9").Paragraph("cr\u00e8me br\u00fbl\u00e9e");
+  doc.Write(dir.path() / "menu.docx");
+  const std::string input = (dir.path() / "menu.docx").string();
+  ASSERT_EQ(Sectex({"convert", input, "--charset", "windows-1252", "-o", (dir.path() / "cp1252").string()}).exitCode, 0);
+  const std::string facts = JsonFacts(dir.path() / "cp1252" / "sections.json");
+  const std::string file = FileOf(facts, "Caf\u00e9");  // sections.json stays UTF-8
+  ASSERT_FALSE(file.empty()) << facts;
+  const std::string legacy = ReadText(dir.path() / "cp1252" / file);
+  EXPECT_NE(legacy.find("<meta charset=\"windows-1252\">"), std::string::npos);
+  EXPECT_NE(legacy.find("<title>Caf\xe9</title>"), std::string::npos) << legacy;
+  EXPECT_NE(legacy.find("cr\xe8me br\xfbl\xe9" "e"), std::string::npos) << legacy;
+
+  ASSERT_EQ(Sectex({"convert", input, "--charset", "UTF-16LE", "-t", "xml", "-o", (dir.path() / "wide").string()})
+                .exitCode,
+            0);
+  const std::string wide = ReadText(dir.path() / "wide" / file.substr(0, file.size() - 5).append(".xml"));
+  EXPECT_EQ(wide.substr(0, 6), std::string("<\0?\0x\0", 6));
+  EXPECT_NE(wide.find(std::string("C\0a\0f\0\xe9\0", 8)), std::string::npos);
+  EXPECT_TRUE(WellFormedXml(dir.path() / "wide" / "index.xml"));
+}
+
 TEST(CliConvert, SingleFileAndStandardOutput) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");
