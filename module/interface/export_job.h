@@ -267,6 +267,10 @@ struct ExportJob {
   // SourceDescriptor copies handed out by image requests and not yet
   // released, chained through a word behind each copy.
   sx_word *imageSourceCopies;
+  // The host's IsLeadByte answers for leadByteCharset, kept for link
+  // detection: 0 not asked yet, 1 no, 2 yes.
+  uint32_t leadByteCharset;
+  uint8_t leadByteAnswers[256];
 };
 
 #endif
