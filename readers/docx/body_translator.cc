@@ -155,7 +155,7 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
       Skip(depth);
       return;
     }
-    if (parent == Kind::kRun) {
+    if (EnclosingKind() == Kind::kRun) {
       StartRunChild(name.local, attributes);
       return;
     }
@@ -163,6 +163,15 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
     return;
   }
   StartOther(name, attributes, depth);
+}
+
+// The innermost frame that is not transparent: alternatives inside a run
+// hold run content.
+BodyTranslator::Kind BodyTranslator::EnclosingKind() const {
+  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+    if (frame->kind != Kind::kTransparent && frame->kind != Kind::kAlternate) return frame->kind;
+  }
+  return Kind::kTransparent;
 }
 
 void BodyTranslator::StartWordElement(std::string_view local, const char **attributes, Kind parent) {

@@ -117,6 +117,7 @@ class BodyTranslator : public XmlHandler {
   void StartParagraphProperty(const XmlName &name, const char **attributes, int depth);
   void StartOther(const XmlName &name, const char **attributes, int depth);
   void EndFrame(const Frame &frame);
+  Kind EnclosingKind() const;
   void Push(Kind kind, bool flag = false) { frames_.push_back({kind, flag}); }
   void Skip(int depth) { skipDepth_ = depth; }
 

@@ -137,6 +137,12 @@ std::vector<MappingCase> Cases() {
        {"charset", "font", "pformat", "style", "text", "end"}},
       {"InlineImage", P(Drawing("r:embed=\"rImg\"", "A cat")),
        "style 1\nimage \"word/media/image1.png\" 1440x720 flags=2 alt=\"A cat\"\nend"},
+      {"ImageInsideAlternatives",
+       P("<w:r><mc:AlternateContent><mc:Choice Requires=\"wp14\"><w:drawing><wp:anchor><wp:extent cx=\"635\" "
+         "cy=\"635\"/><a:graphic><a:graphicData><a:blip r:embed=\"rImg\"/></a:graphicData></a:graphic></wp:anchor>"
+         "</w:drawing><w:t>x</w:t></mc:Choice><mc:Fallback><w:drawing><wp:inline><a:blip r:embed=\"rImg\"/>"
+         "</wp:inline></w:drawing></mc:Fallback></mc:AlternateContent></w:r>"),
+       "style 1\nimage \"word/media/image1.png\" 1x1 flags=2 alt=\"\"\ntext \"x\"\nend"},
       {"LinkedImage", P(Drawing("r:link=\"rExt\"", "")),
        "style 1\nimage \"http://example.com/cat.png\" 1440x720 flags=0 alt=\"\"\nend"},
       {"VmlImage",
