@@ -198,15 +198,22 @@ TEST(CliFailures, ADamagedDocumentExitsWithFiveAndWritesNothing) {
 }
 
 TEST(CliFailures, AReadOnlyOutputFolderExitsWithEight) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   Report().Write(dir.path() / "report.docx");
-  fs::create_directory(dir.path() / "locked");
-  chmod((dir.path() / "locked").c_str(), 0555);
-  const CliResult result =
-      Sectex({"convert", (dir.path() / "report.docx").string(), "-o", (dir.path() / "locked").string()});
+  // Root writes into folders without write permission; /proc refuses it too.
+  fs::path locked = dir.path() / "locked";
+  if (geteuid() == 0) {
+    locked = "/proc";
+  } else {
+    fs::create_directory(locked);
+    chmod(locked.c_str(), 0555);
+  }
+  const CliResult result = Sectex({"convert", (dir.path() / "report.docx").string(), "-o", locked.string()});
   EXPECT_EQ(result.exitCode, 8) << result.err;
-  EXPECT_TRUE(fs::is_empty(dir.path() / "locked"));
+  EXPECT_NE(result.err.find("cannot write to"), std::string::npos) << result.err;
+  if (geteuid() != 0) {
+    EXPECT_TRUE(fs::is_empty(locked));
+  }
 }
 
 TEST(CliFailures, TooLittleMemoryExitsWithSixAndWritesNothing) {
