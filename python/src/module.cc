@@ -4,11 +4,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cancel_token.h"
 #include "document_job.h"
@@ -98,36 +100,37 @@ class Job {
 
   ~Job() { Release(); }
 
-  py::list Sections() { return SectionList(Open().sections()); }
+  py::list Sections() { return SectionList(Locked([&] { return job_->sections(); })); }
 
   // The body and the notes of section `number` (from 1), in the output
   // charset, and the characters of both as the section file counts them.
   py::tuple Render(int number) {
-    DocumentJob &job = Open();
-    if (number < 1 || static_cast<size_t>(number) > job.sections().size()) {
-      throw py::index_error("no section " + std::to_string(number));
-    }
-    const host::SectionInfo &section = job.sections()[number - 1];
     MemoryOutput body, notes;
+    bool known = true;
     Failure failure = Run([&] {
-      Failure rendered = job.RenderBody(section, body);
-      if (!rendered) job.RenderNotes(section, notes);
+      const std::vector<host::SectionInfo> &sections = job_->sections();
+      known = number >= 1 && static_cast<size_t>(number) <= sections.size();
+      if (!known) return Failure{};
+      Failure rendered = job_->RenderBody(sections[number - 1], body);
+      if (!rendered) job_->RenderNotes(sections[number - 1], notes);
       return rendered;
     });
+    if (!known) throw py::index_error("no section " + std::to_string(number));
     if (failure) Raise(failure, path_);
     const uint64_t characters = Characters(body.text()) + Characters(notes.text());
     return py::make_tuple(py::bytes(body.text()), py::bytes(notes.text()), characters);
   }
 
   py::str Decode(const py::bytes &bytes) {
-    const std::string utf8 = Open().ToUtf8(std::string(bytes));
+    std::string text(bytes);
+    const std::string utf8 = Locked([&] { return job_->ToUtf8(text); });
     return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()),
                                                                "replace"));
   }
 
   py::list Links() {
     py::list list;
-    for (const LinkTarget &link : Open().Links()) {
+    for (const LinkTarget &link : Locked([&] { return job_->Links(); })) {
       list.append(py::dict(py::arg("section_anchor") = link.sectionAnchor,
                            py::arg("heading_anchor") = link.headingAnchor, py::arg("ids") = link.ids));
     }
@@ -136,40 +139,67 @@ class Job {
 
   py::list Names() {
     py::list list;
-    for (const NameItem &name : Open().Names()) {
+    for (const NameItem &name : Locked([&] { return job_->Names(); })) {
       list.append(py::dict(py::arg("id") = name.id, py::arg("text") = name.text));
     }
     return list;
   }
 
-  std::string CharsetLabel() { return Open().CharsetLabel(); }
+  std::string CharsetLabel() {
+    return Locked([&] { return job_->CharsetLabel(); });
+  }
 
   void Close() {
+    RefuseReentry();
     py::gil_scoped_release nogil;
-    std::lock_guard lock(mutex_);
+    Owner owner(*this);
     job_.reset();
   }
 
  private:
-  DocumentJob &Open() {
+  // Runs fn without the GIL, one thread at a time: the job and its services
+  // (the transcoder's descriptors among them) serve one thread at a time.
+  template <typename Fn>
+  auto Locked(Fn fn) -> decltype(fn()) {
+    RefuseReentry();
+    py::gil_scoped_release nogil;
+    Owner owner(*this);
     if (!job_) throw py::value_error("the document is closed");
-    return *job_;
+    return fn();
   }
 
-  // Runs fn without the GIL, one thread at a time, then raises what Python
+  // The lock, and the thread that holds it: a progress callback that calls
+  // its own document would wait for itself.
+  struct Owner {
+    explicit Owner(Job &job) : job(job), lock(job.mutex_) { job.owner_ = std::this_thread::get_id(); }
+    ~Owner() { job.owner_ = std::thread::id(); }
+    Job &job;
+    std::lock_guard<std::mutex> lock;
+  };
+  void RefuseReentry() const {
+    if (owner_ == std::this_thread::get_id()) {
+      throw py::value_error("a progress callback cannot use the document it reports on");
+    }
+  }
+
+  // Runs fn as Locked does, with progress reports, then raises what Python
   // code raised in the progress callback.
   template <typename Fn>
   Failure Run(Fn fn) {
     Failure failure;
     std::optional<py::error_already_set> pending;
+    bool open = true;
+    RefuseReentry();
     {
       py::gil_scoped_release nogil;
-      std::lock_guard lock(mutex_);
+      Owner owner(*this);
       progress_.Start();
-      failure = job_ ? fn() : Failure{FailureKind::kInternal, "the document is closed"};
+      open = job_ != nullptr;
+      if (open) failure = fn();
       pending = progress_.TakePending();
     }
     if (pending) throw *pending;
+    if (!open) throw py::value_error("the document is closed");
     return failure;
   }
 
@@ -182,6 +212,7 @@ class Job {
   host::JobSettings settings_;
   Progress progress_;
   std::mutex mutex_;
+  std::atomic<std::thread::id> owner_;
   std::unique_ptr<DocumentJob> job_;
 };
 

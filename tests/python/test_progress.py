@@ -92,3 +92,15 @@ def test_a_token_set_from_another_thread_cancels(sectex, corpus, tmp_path, where
     worker.join(60)
     assert outcome == {"result": "cancelled"}
     assert not (tmp_path / "out").exists()
+
+
+def test_a_callback_that_uses_its_own_document_is_refused(sectex, corpus):
+    holder = {}
+
+    def progress(fraction):
+        holder["document"].render(1)
+
+    with sectex.convert(corpus / DOCUMENT, progress=progress) as document:
+        holder["document"] = document
+        with pytest.raises(ValueError, match="progress callback"):
+            document.render(1)
