@@ -140,6 +140,29 @@ TEST(CliConvert, OtherCharsetsReachEveryByteOfTheFiles) {
   EXPECT_TRUE(WellFormedXml(dir.path() / "wide" / "index.xml"));
 }
 
+TEST(CliConvert, ImagesLandInTheImagesFolderBesideTheSections) {
+  // A 1x1 GIF.
+  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                        43);
+  TempDir dir;
+  DocxFixture doc;
+  doc.Heading(1, "Pictures").Paragraph("Below, a dot.").Image("dot.gif", gif, "a dot");
+  doc.Write(dir.path() / "pictures.docx");
+  const fs::path out = dir.path() / "out";
+  const CliResult result = Sectex({"convert", (dir.path() / "pictures.docx").string(), "-o", out.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<fs::path> images;
+  if (fs::exists(out / "images")) {
+    for (const auto &entry : fs::directory_iterator(out / "images")) images.push_back(entry.path());
+  }
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(ReadText(images[0]), gif);
+  const std::string facts = JsonFacts(out / "sections.json");
+  const std::string html = ReadText(out / FileOf(facts, "Pictures"));
+  EXPECT_NE(html.find("src=\"images/" + images[0].filename().string() + "\""), std::string::npos) << html;
+}
+
 TEST(CliConvert, SingleFileAndStandardOutput) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");

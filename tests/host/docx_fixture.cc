@@ -55,6 +55,18 @@ DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const s
   return *this;
 }
 
+DocxFixture &DocxFixture::Image(const std::string &name, const std::string &bytes, const std::string &alt) {
+  images_.emplace_back(name, bytes);
+  const std::string id = "rIdImage" + std::to_string(images_.size());
+  body_ +=
+      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"" +
+      std::to_string(images_.size()) + "\" name=\"" + Escaped(name) + "\" descr=\"" + Escaped(alt) +
+      "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic><pic:blipFill><a:blip r:embed=\"" + id +
+      "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  return *this;
+}
+
 std::map<std::string, std::string> DocxFixture::Parts() const {
   const std::string ns = std::string("xmlns:w=\"") + kWordNamespace + "\"";
   std::map<std::string, std::string> parts;
@@ -63,6 +75,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"gif\" ContentType=\"image/gif\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
       "<Override PartName=\"/word/document.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
       "<Override PartName=\"/word/styles.xml\" "
@@ -76,14 +90,22 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
       "<Relationship Id=\"rId1\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
       "Target=\"word/document.xml\"/></Relationships>";
-  parts["word/_rels/document.xml.rels"] =
+  std::string rels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
       "Target=\"styles.xml\"/>"
       "<Relationship Id=\"rId2\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
-      "Target=\"footnotes.xml\"/></Relationships>";
+      "Target=\"footnotes.xml\"/>";
+  int imageNumber = 0;
+  for (const auto &[name, bytes] : images_) {
+    rels += "<Relationship Id=\"rIdImage" + std::to_string(++imageNumber) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
+            name + "\"/>";
+    parts["word/media/" + name] = bytes;
+  }
+  parts["word/_rels/document.xml.rels"] = rels + "</Relationships>";
   std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + ns + ">" +
                        Style("Normal", "Normal", -1) + Style("Title", "Title", -1);
   for (int level = 1; level <= 6; ++level) {
@@ -98,7 +120,12 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
     notes += "<w:footnote w:id=\"" + std::to_string(i + 1) + "\"><w:p>" + Run(footnotes_[i]) + "</w:p></w:footnote>";
   }
   parts["word/footnotes.xml"] = notes + "</w:footnotes>";
-  parts["word/document.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + "><w:body>" +
+  const std::string drawingNs =
+      " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+  parts["word/document.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + drawingNs + "><w:body>" +
                                body_ + "</w:body></w:document>";
   return parts;
 }

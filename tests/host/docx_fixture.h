@@ -18,6 +18,9 @@ class DocxFixture {
   // A paragraph whose text is followed by a reference to a new footnote.
   DocxFixture &ParagraphWithFootnote(const std::string &text, const std::string &note);
 
+  // A paragraph holding an image part (name such as "photo.gif") of these bytes.
+  DocxFixture &Image(const std::string &name, const std::string &bytes, const std::string &alt);
+
   // The package's parts, by name.
   std::map<std::string, std::string> Parts() const;
   void Write(const std::filesystem::path &path) const;
@@ -25,6 +28,7 @@ class DocxFixture {
  private:
   std::string body_;
   std::vector<std::string> footnotes_;
+  std::vector<std::pair<std::string, std::string>> images_;  // name, bytes
 };
 
 // Writes parts as a zip archive.
