@@ -48,9 +48,12 @@ def test_a_local_cluster_of_two_processes_writes_what_the_command_writes(sectex,
 
 @pytest.mark.parametrize("scheduler", ["threads", "processes"])
 def test_local_schedulers_write_what_the_command_writes(sectex, batch, cli_batch, tmp_path, scheduler):
+    import dask
+
     import sectex.dask
 
-    records = sectex.dask.convert_many(batch, tmp_path, scheduler=scheduler)
+    with dask.config.set(num_workers=2):
+        records = sectex.dask.convert_many(batch, tmp_path, scheduler=scheduler, per_task=2)
     check_records(records, batch, tmp_path)
     assert tree(tmp_path) == tree(cli_batch)
 
