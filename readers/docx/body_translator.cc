@@ -248,7 +248,7 @@ void BodyTranslator::StartRunChild(std::string_view local, const char **attribut
     return;
   }
   if (local == "pict" || local == "object") {
-    Push(Kind::kTransparent);
+    Push(Kind::kPicture);
     return;
   }
   Push(Kind::kLeaf);

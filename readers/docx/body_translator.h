@@ -63,6 +63,7 @@ class BodyTranslator : public XmlHandler {
     kTextBox,
     kDrawing,
     kShape,
+    kPicture,  // w:pict, w:object: like kTransparent, but its content is no run content
     kAlternate,
     kLeaf
   };

@@ -160,6 +160,10 @@ std::vector<MappingCase> Cases() {
          R("after")),
        "style 1\ntext \"before\"\nregion enter\nstyle 1\ntext \"inside\"\nend\nregion leave\nstyle 1\n"
        "text \"after\"\nend"},
+      {"VmlTextBox",
+       P("<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + P(R("boxed")) +
+         "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>"),
+       "region enter\nstyle 1\ntext \"boxed\"\nend\nregion leave\nstyle 1\nend"},
       {"RevisionsKeepTheNewText",
        P("<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + R("new") + "</w:ins>" +
          "<w:r><w:rPr><w:b/><w:rPrChange><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr><w:t>x</w:t></w:r>"),
@@ -175,6 +179,8 @@ std::vector<MappingCase> Cases() {
       {"EscapedAndUnicodeText", P(R("a &amp; b &lt; \xC3\xA9\xE4\xB8\xAD")), "style 1\ntext \"a & b < \xC3\xA9\xE4\xB8\xAD\"\nend"},
   };
 }
+
+void PrintTo(const MappingCase &c, std::ostream *out) { *out << c.name; }
 
 class MappingTest : public testing::TestWithParam<MappingCase> {};
 
