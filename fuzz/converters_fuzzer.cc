@@ -9,7 +9,9 @@
 //
 // Each token is copied into a heap block of exactly the bytes it claims, so
 // a handler that reads past its token is caught; a handler's answer must be
-// -1 or exactly that size.
+// -1 or exactly that size. Every XML run that ends must be well-formed.
+#include <expat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +29,18 @@ namespace {
 
 struct FuzzModule {
   int section_level = 0;
-  size_t written = 0;
+  std::string run_output;
 };
+
+// The output of one run inside a root element, parsed by expat.
+bool WellFormed(const std::string &fragment, const char *encoding) {
+  XML_Parser parser = XML_ParserCreate(encoding);
+  if (!parser) abort();
+  std::string document = "<section>\n" + fragment + "</section>\n";
+  bool ok = XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok;
+}
 
 // Link names that exercise the address checks, by id.
 const char *const kNames[] = {"http://example.com/a?b=1&c=2", "#_Toc1", "javascript:alert(1)", "www.x.org",
@@ -46,7 +58,7 @@ extern "C" intptr_t FuzzRequest(ExportJob *job, int32_t code, intptr_t p, intptr
     case CREQ_WRITE: {
       const char *text = reinterpret_cast<const char *>(p);
       if (n <= 0 || text[n] != '\0') abort();  // counted, then terminated
-      module->written += static_cast<size_t>(n);
+      module->run_output.append(text, static_cast<size_t>(n));
       return n;
     }
     case CREQ_GET_NAME: {
@@ -100,12 +112,17 @@ bool Feed(const sx_word *table, void *instance, const uint8_t *data, size_t size
   return true;
 }
 
-void Run(const sx_word *table, void *instance, uint32_t flags, int32_t title, uint32_t note_mode,
-         const uint8_t *data, size_t size) {
+// xml_encoding: the encoding name for expat when the run's output is XML to
+// check, else null.
+void Run(const sx_word *table, void *instance, FuzzModule &module, const char *xml_encoding, uint32_t flags,
+         int32_t title, uint32_t note_mode, const uint8_t *data, size_t size) {
   auto begin = reinterpret_cast<SxConverterBeginFn>(table[SX_CONV_BEGIN]);
   auto end = reinterpret_cast<SxConverterEndFn>(table[SX_CONV_END]);
+  module.run_output.clear();
   if (!begin(instance, flags, 0, 12, 0, title, note_mode)) abort();
-  if (Feed(table, instance, data, size) && !end(instance)) abort();
+  if (!Feed(table, instance, data, size)) return;
+  if (!end(instance)) abort();
+  if (xml_encoding && !title && !WellFormed(module.run_output, xml_encoding)) abort();
 }
 
 }  // namespace
@@ -126,7 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   module.section_level = data[2] % 9;
   sx_word options[SX_OPTIONS_WORDS] = {};
   static const uint32_t kCharsets[] = {SX_CHARSET_UTF8, SX_CHARSET_UTF16LE_OUT, SX_CHARSET_UTF16BE_OUT, 28591};
-  options[SX_OPT_TARGET_CHARSET] = kCharsets[(data[2] >> 4) % 4];
+  const uint32_t charset = kCharsets[(data[2] >> 4) % 4];
+  options[SX_OPT_TARGET_CHARSET] = charset;
+  const char *xml_encoding = data[0] % 3 != 2 ? nullptr
+                             : charset == SX_CHARSET_UTF8 ? "UTF-8"
+                             : charset == 28591           ? "ISO-8859-1"
+                                                          : nullptr;
   options[SX_OPT_TARGET_CHARSET_SET] = 1;
   auto open = reinterpret_cast<SxConverterOpenFn>(table[SX_CONV_OPEN]);
   void *instance = open(reinterpret_cast<ExportJob *>(&module), &FuzzRequest, 0, nullptr, nullptr, 0, options,
@@ -135,11 +157,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t plan = data[1];
   const uint8_t *tokens = data + 3;
   size_t count = size - 3;
-  if (plan & 1) Run(table, instance, 0, 1, 0, tokens, count);
-  Run(table, instance, plan & 16 ? SX_ANCHOR_ATTR1 | SX_ANCHOR_ATTR16 : 0, 0, 0, tokens, count);
+  if (plan & 1) Run(table, instance, module, xml_encoding, 0, 1, 0, tokens, count);
+  Run(table, instance, module, xml_encoding, plan & 16 ? SX_ANCHOR_ATTR1 | SX_ANCHOR_ATTR16 : 0, 0, 0, tokens,
+      count);
   if (uint32_t note_mode = (plan >> 1) & 7) {
-    Run(table, instance, 0, 0, 1u << (note_mode - 1), tokens, count);
-    Run(table, instance, 0, 0, 1u << (note_mode - 1), tokens, count);
+    Run(table, instance, module, xml_encoding, 0, 0, 1u << (note_mode - 1), tokens, count);
+    Run(table, instance, module, xml_encoding, 0, 0, 1u << (note_mode - 1), tokens, count);
   }
   auto passthrough = reinterpret_cast<SxConverterPassthroughFn>(table[SX_CONV_PASSTHROUGH]);
   if (passthrough(instance) & ~intptr_t{15}) abort();
