@@ -656,7 +656,9 @@ void BodyTranslator::AddBlip(const char **attributes) {
   const char *id = FindAttribute(attributes, Ns::kR, "embed");
   if (!id || !*id) id = FindAttribute(attributes, Ns::kR, "link");
   const Relationship *relationship = id ? context_.relationships.Find(id) : nullptr;
-  if (!relationship || relationship->target.empty()) return;
+  // A group of pictures is one drawing; keep its tokens few.
+  constexpr size_t kMaxBlipsPerDrawing = 64;
+  if (!relationship || relationship->target.empty() || drawings_.back().blips.size() >= kMaxBlipsPerDrawing) return;
   blip.name = relationship->target;
   blip.external = relationship->external;
   drawings_.back().blips.push_back(std::move(blip));
