@@ -30,10 +30,22 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
                                            const std::function<void(const ConversionReport &)> &done) {
   const std::vector<std::string> folders = BatchFolderNames(inputs);
   std::vector<ConversionReport> reports(inputs.size());
+  // The largest documents first, so that none of them is left to run alone
+  // at the end.
+  std::vector<size_t> order(inputs.size());
+  std::vector<uintmax_t> sizes(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::error_code error;
+    order[i] = i;
+    sizes[i] = std::filesystem::file_size(inputs[i], error);
+    if (error) sizes[i] = 0;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   std::atomic<size_t> next{0};
   std::mutex doneMutex;
   auto work = [&] {
-    for (size_t i = next++; i < inputs.size(); i = next++) {
+    for (size_t n = next++; n < inputs.size(); n = next++) {
+      const size_t i = order[n];
       reports[i] = ConvertToDirectory(module, settings, inputs[i], outRoot / folders[i]);
       if (done) {
         std::lock_guard<std::mutex> lock(doneMutex);
