@@ -3,10 +3,14 @@
 // run where needed. The address text goes to the job's detected-link list;
 // entry k belongs to the Link start with id -(k + 1). Runs inside a link of
 // the document, runs holding "@" and the chunk's last token are left alone.
+//
+// The chunk is examined first and rewritten afterwards, from its end
+// towards its start, so that every byte of it moves once however many
+// addresses it holds. Each run is copied once for the search and each
+// address once more.
 #include "module/intake/link_detection.h"
 
 #include <cctype>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -20,37 +24,265 @@ namespace {
 
 constexpr int64_t kRunHeader = TEXT_RUN_TEXT;
 constexpr int64_t kMostGrowth = TEXT_RUN_TEXT + LINK_START_LENGTH + TEXT_RUN_TEXT + LINK_END_LENGTH;  // 46
-constexpr uint32_t kMaxRunText = 10240;
+constexpr int64_t kMaxRunText = 10240;
 constexpr int64_t kMaxAddress = 4096;
 constexpr int32_t kListStep = 5;
+// An address can add at most 46 bytes, so a chunk holds at most this many.
+constexpr int32_t kMaxLinks = TOKEN_PAGE_SIZE / (LINK_START_LENGTH + LINK_END_LENGTH) + 1;
 
-// The web prefixes in the order they are tried; "FILE:/" comes last and
-// counts only when no blank follows it.
-constexpr const char *kWebPrefixes[] = {"HTTP://", "HTTPS://", "WWW."};
-constexpr const char kFilePrefix[] = "FILE:/";
+// The prefixes in the order they are tried; "FILE:/" counts only when no
+// blank follows it. Each is found by a character of its own that is rarer
+// in text than its first letter.
+struct Prefix {
+  const char *text;
+  int64_t length;
+  char anchor;
+  int64_t anchorAt;
+};
+constexpr Prefix kPrefixes[] = {
+    {"HTTP://", 7, ':', 4}, {"HTTPS://", 8, ':', 5}, {"WWW.", 4, '.', 3}, {"FILE:/", 6, ':', 4}};
+constexpr int kPrefixCount = 4;
+constexpr int kFilePrefix = 3;
 
-// Where the upper-cased text of a run is. After an address is linked, the
-// rest of the run is examined in turn; its upper-cased text is a suffix of
-// the copy already made, so the run is copied only once for the search.
-struct UpperText {
-  int64_t runOffset = -1;  // the run whose text this is; -1 for none
-  const char *text = nullptr;
+// What a byte is to the end of an address: an ordinary byte, one that ends
+// it (blank, parentheses), the lead byte of a double-byte character, or a
+// byte whose lead-byte answer the host has not given yet.
+enum ByteClass : uint8_t { kPlainByte, kStopByte, kLeadByte, kAskHost };
+
+// An address to link: its run (offset in the chunk as delivered), where the
+// text it is cut from begins, and where the address begins and ends.
+struct Link {
+  int32_t run;
+  int32_t pieceStart;
+  int32_t start;
+  int32_t end;
+  int32_t id;
 };
 
-// The buffers are fixed and left uninitialised: every byte read is written first.
 struct LinkScan {
   ExportJob *job = nullptr;
   uint8_t *chunk = nullptr;
-  int64_t length = 0;
-  UpperText cached;
+  int64_t length = 0;  // as delivered
+  int64_t grown = 0;   // with the links planned so far
+  uint32_t charset = 0;
+  uint8_t *leadAnswers = nullptr;  // the job's, when the charset has lead bytes to ask for
+  ByteClass classes[256];
+  bool multibyte = false;
+  int32_t linkCount = 0;
+  Link links[kMaxLinks];
+  // The buffers are left uninitialised: every byte read is written first.
   char upper[kMaxRunText + 1];
   char address[kMaxAddress];
 };
 
-void PutRunHeader(uint8_t *at, uint32_t count) {
+ByteClass ClassOf(uint8_t byte, uint8_t leadAnswer) {
+  if (leadAnswer == 0) return kAskHost;
+  if (leadAnswer == 2) return kLeadByte;
+  return byte == ' ' || byte == '(' || byte == ')' ? kStopByte : kPlainByte;
+}
+
+// The byte classes for the chunk, from the host's answers kept in the job
+// (0 not asked, 1 no, 2 yes). Without a text charset no byte is a lead byte.
+void ClassifyBytes(LinkScan &scan) {
+  for (int b = 0; b < 256; ++b)
+    scan.classes[b] = ClassOf(static_cast<uint8_t>(b), scan.leadAnswers ? scan.leadAnswers[b] : 1);
+}
+
+// Asks the host whether the byte leads a double-byte character, once per
+// byte value and charset for the job.
+void AskLeadByte(LinkScan &scan, uint8_t byte) {
+  auto isLeadByte = HostEntry<SxIsLeadByteFn>(scan.job, SX_HOST_IS_LEAD_BYTE);
+  scan.leadAnswers[byte] = isLeadByte && isLeadByte(Services(scan.job), byte, scan.charset) ? 2 : 1;
+  scan.classes[byte] = ClassOf(byte, scan.leadAnswers[byte]);
+}
+
+// Whether the text can hold a prefix at all: "HTTP://", "HTTPS://" and
+// "FILE:/" hold ":/", "WWW." is three w's and a full stop. Runs without them
+// are not copied.
+bool MayHoldAddress(const uint8_t *text, int64_t n) {
+  for (const uint8_t *p = text; (p = static_cast<const uint8_t *>(std::memchr(p, ':', text + n - p)));) {
+    if (++p < text + n && *p == '/') return true;
+  }
+  for (const uint8_t *p = text; (p = static_cast<const uint8_t *>(std::memchr(p, '.', text + n - p))); ++p) {
+    if (p - text >= 3 && (p[-1] | 0x20) == 'w' && (p[-2] | 0x20) == 'w' && (p[-3] | 0x20) == 'w') return true;
+  }
+  return false;
+}
+
+// The first occurrence of the prefix in [from, end), or null.
+const char *FindPrefix(const Prefix &prefix, const char *from, const char *end) {
+  for (const char *p = from + prefix.anchorAt; p < end;) {
+    p = static_cast<const char *>(std::memchr(p, prefix.anchor, static_cast<size_t>(end - p)));
+    if (!p) return nullptr;
+    const char *start = p - prefix.anchorAt;
+    if (end - start >= prefix.length && std::memcmp(start, prefix.text, prefix.length) == 0) return start;
+    ++p;
+  }
+  return nullptr;
+}
+
+// Where each prefix first occurs in the upper-cased text, read as a
+// zero-terminated string, from a position on. A prefix is searched only
+// when the ones before it are absent, and again only when the rest of the
+// run begins after where it was found.
+class PrefixSearch {
+ public:
+  // The start of the first address from `from` on, or null.
+  const char *Next(const char *from) {
+    if (!end_) end_ = from + std::strlen(from);
+    for (int i = 0; i < kPrefixCount; ++i) {
+      if (!searched_[i] || (found_[i] && found_[i] < from)) {
+        found_[i] = FindPrefix(kPrefixes[i], from, end_);
+        searched_[i] = true;
+      }
+      if (!found_[i]) continue;
+      if (i == kFilePrefix && found_[i][kPrefixes[i].length] == ' ') return nullptr;
+      return found_[i];
+    }
+    return nullptr;
+  }
+
+ private:
+  const char *end_ = nullptr;
+  bool searched_[kPrefixCount] = {};
+  const char *found_[kPrefixCount] = {};
+};
+
+// Bytes of the address from off: up to the first blank or parenthesis, a
+// lead byte of a double-byte character taken with the byte after it.
+int64_t AddressLength(LinkScan &scan, const char *upper, int64_t off, int64_t n) {
+  int64_t end = off;
+  while (end < n) {
+    const auto byte = static_cast<uint8_t>(upper[end]);
+    switch (scan.classes[byte]) {
+      case kPlainByte:
+        ++end;
+        continue;
+      case kStopByte:
+        break;
+      case kLeadByte:
+        end += 2;
+        continue;
+      case kAskHost:
+        AskLeadByte(scan, byte);
+        continue;
+    }
+    break;
+  }
+  return (end > n ? n : end) - off;
+}
+
+// Whether the address may end with its last byte: a letter or digit of the
+// process locale (the whole last character in a multibyte locale), or "/".
+bool EndsAddress(const LinkScan &scan, const char *text, int64_t length) {
+  const auto last = static_cast<unsigned char>(text[length - 1]);
+  if (last == '/') return true;
+  if (scan.multibyte) {
+    const int64_t longest = static_cast<int64_t>(MB_CUR_MAX);
+    const int64_t earliest = length > longest ? length - longest : 0;
+    for (int64_t start = length - 1; start >= earliest; --start) {
+      std::mbstate_t state{};
+      wchar_t character = 0;
+      const size_t used = std::mbrtowc(&character, text + start, static_cast<size_t>(length - start), &state);
+      if (used == static_cast<size_t>(length - start))
+        return std::iswalnum(static_cast<wint_t>(character)) != 0;
+    }
+  }
+  return std::isalnum(last) != 0;
+}
+
+// Trailing punctuation stays in the document, after the link.
+int64_t TrimAddress(const LinkScan &scan, const char *text, int64_t length) {
+  while (length > 1 && !EndsAddress(scan, text, length)) --length;
+  return length;
+}
+
+// Finds the addresses of the run at o with n text bytes, one after the
+// other: after each, the rest of the run is examined in turn, as long as
+// the page has room for another link.
+void ExamineRun(LinkScan &scan, int64_t o, int64_t n) {
+  ExportJob *job = scan.job;
+  const uint8_t *text = scan.chunk + o + kRunHeader;
+  if (!MayHoldAddress(text, n) || std::memchr(text, '@', static_cast<size_t>(n))) return;
+  std::memcpy(scan.upper, text, static_cast<size_t>(n));
+  scan.upper[n] = '\0';
+  HostEntry<SxUpperCaseFn>(job, SX_HOST_UPPER_CASE)(Services(job), scan.upper);
+
+  PrefixSearch prefixes;
+  int64_t pieceStart = 0;  // the rest of the run, in text offsets
+  while (scan.grown + kMostGrowth <= TOKEN_PAGE_SIZE && scan.linkCount < kMaxLinks) {
+    const char *hit = prefixes.Next(scan.upper + pieceStart);
+    if (!hit) return;
+    // A list that cannot grow keeps its entries; only this address is lost.
+    // It grows by 5 entries at first and by its own size later, so that a
+    // document with many addresses does not copy the list for every fifth.
+    const int32_t step = job->detectedLinkCapacity > kListStep ? job->detectedLinkCapacity : kListStep;
+    if (job->detectedLinkCount >= job->detectedLinkCapacity &&
+        !GrowTable(job, job->detectedLinks, job->detectedLinkCapacity, step))
+      return;
+    const int64_t off = hit - scan.upper;
+    int64_t len = AddressLength(scan, scan.upper, off, n);
+    if (len >= kMaxAddress) return;
+    std::memcpy(scan.address, text + off, static_cast<size_t>(len));
+    len = TrimAddress(scan, scan.address, len);
+    scan.address[len] = '\0';
+
+    const int32_t id = -(job->detectedLinkCount + 1);
+    job->detectedLinks[job->detectedLinkCount++] = HostDupString(job, scan.address);
+    scan.links[scan.linkCount++] = {static_cast<int32_t>(o), static_cast<int32_t>(pieceStart),
+                                    static_cast<int32_t>(off), static_cast<int32_t>(off + len), id};
+    scan.grown += (off > pieceStart ? kRunHeader : 0) + LINK_START_LENGTH + LINK_END_LENGTH +
+                  (off + len < n ? kRunHeader : 0);
+    pieceStart = off + len;
+    if (pieceStart >= n) return;
+    // UpperCase stops at a zero byte; a rest that follows one is upper-cased
+    // from its own start, as a run of its own would be.
+    if (std::memchr(scan.upper + off, '\0', static_cast<size_t>(len))) {
+      HostEntry<SxUpperCaseFn>(job, SX_HOST_UPPER_CASE)(Services(job), scan.upper + pieceStart);
+      prefixes = PrefixSearch();
+    }
+  }
+}
+
+// A Link start lies just before offset o.
+bool FollowsLinkStart(const uint8_t *chunk, int64_t o) {
+  return o >= LINK_START_LENGTH && chunk[o - LINK_START_LENGTH] == TOKEN_LINK &&
+         chunk[o - LINK_START_LENGTH + LINK_SUBTYPE] == LINK_START;
+}
+
+// Walks the chunk as delivered and plans a link for every address found.
+void PlanLinks(LinkScan &scan) {
+  const uint8_t *chunk = scan.chunk;
+  bool inLink = false;
+  int64_t o = 0;
+  while (o < scan.length) {
+    const uint8_t code = chunk[o];
+    int64_t size = 1;
+    if (code != TOKEN_FILLER) {
+      if (o + TOKEN_HEADER > scan.length) return;
+      size = sx_get_i32(chunk + o + 1);
+      if (size < 1) return;
+    }
+    // The token that reaches the end of the chunk is never examined.
+    if (o + size >= scan.length) return;
+    if (code == TOKEN_TEXT_RUN && !inLink && !FollowsLinkStart(chunk, o) && size >= kRunHeader) {
+      const int64_t n = sx_get_u32(chunk + o + TEXT_RUN_COUNT);
+      // Only a run whose text fills its token exactly can be split.
+      if (kRunHeader + n == size && n <= kMaxRunText && scan.grown + kMostGrowth <= TOKEN_PAGE_SIZE)
+        ExamineRun(scan, o, n);
+    }
+    if (code == TOKEN_LINK && o + LINK_SUBTYPE < scan.length) {
+      if (chunk[o + LINK_SUBTYPE] == LINK_START) inLink = true;
+      if (chunk[o + LINK_SUBTYPE] == LINK_END) inLink = false;
+    }
+    o += size;
+  }
+}
+
+void PutRunHeader(uint8_t *at, int64_t count) {
   at[0] = TOKEN_TEXT_RUN;
-  sx_put_u32(at + 1, count + TEXT_RUN_TEXT);
-  sx_put_u32(at + TEXT_RUN_COUNT, count);
+  sx_put_u32(at + 1, static_cast<uint32_t>(count + TEXT_RUN_TEXT));
+  sx_put_u32(at + TEXT_RUN_COUNT, static_cast<uint32_t>(count));
 }
 
 void PutLinkStart(uint8_t *at, int32_t id) {
@@ -67,130 +299,62 @@ void PutLinkEnd(uint8_t *at) {
   at[LINK_SUBTYPE] = LINK_END;
 }
 
-// The start of the first address in the upper-cased text, or null.
-const char *FindAddress(const char *upper) {
-  for (const char *prefix : kWebPrefixes)
-    if (const char *hit = std::strstr(upper, prefix)) return hit;
-  const char *hit = std::strstr(upper, kFilePrefix);
-  if (hit && hit[sizeof kFilePrefix - 1] == ' ') return nullptr;
-  return hit;
-}
+// Writes the chunk with its links, from the end towards the start: the
+// bytes behind the write position have been moved already, those before it
+// are still where they were delivered.
+class BackwardWriter {
+ public:
+  BackwardWriter(uint8_t *chunk, int64_t length, int64_t grown)
+      : chunk_(chunk), read_(length), write_(grown) {}
 
-// Bytes of the address from off: up to the first blank or parenthesis, a
-// lead byte of a double-byte character taken with the byte after it.
-int64_t AddressLength(const ExportJob *job, const char *upper, int64_t off, int64_t n) {
-  const uint32_t charset = job->format.textCharset;
-  auto isLeadByte = HostEntry<SxIsLeadByteFn>(job, SX_HOST_IS_LEAD_BYTE);
-  int64_t end = off;
-  while (end < n) {
-    const auto byte = static_cast<uint8_t>(upper[end]);
-    if (charset != 0 && isLeadByte && isLeadByte(Services(job), byte, charset)) {
-      end += 2;
-      continue;
+  // Moves the delivered bytes from `from` up to the read position.
+  void Move(int64_t from) {
+    write_ -= read_ - from;
+    std::memmove(chunk_ + write_, chunk_ + from, static_cast<size_t>(read_ - from));
+    read_ = from;
+  }
+  // The text bytes [from, to) as a run of their own.
+  void Run(int64_t from, int64_t to) {
+    Move(from);
+    write_ -= kRunHeader;
+    PutRunHeader(chunk_ + write_, to - from);
+  }
+  void LinkEnd() {
+    write_ -= LINK_END_LENGTH;
+    PutLinkEnd(chunk_ + write_);
+  }
+  void LinkStart(int32_t id) {
+    write_ -= LINK_START_LENGTH;
+    PutLinkStart(chunk_ + write_, id);
+  }
+  // Steps over the run's own header, which the pieces replace.
+  void Drop(int64_t from) { read_ = from; }
+
+ private:
+  uint8_t *chunk_;
+  int64_t read_;
+  int64_t write_;
+};
+
+void WriteLinks(LinkScan &scan) {
+  BackwardWriter writer(scan.chunk, scan.length, scan.grown);
+  for (int32_t i = scan.linkCount - 1; i >= 0;) {
+    const int64_t run = scan.links[i].run;
+    const int64_t text = run + kRunHeader;
+    const int64_t n = sx_get_u32(scan.chunk + run + TEXT_RUN_COUNT);
+    writer.Move(text + n);
+    // The text after the run's last address, then each address with the
+    // text before it, back to the run's start.
+    if (scan.links[i].end < n) writer.Run(text + scan.links[i].end, text + n);
+    for (; i >= 0 && scan.links[i].run == run; --i) {
+      const Link &link = scan.links[i];
+      writer.LinkEnd();
+      writer.Run(text + link.start, text + link.end);
+      writer.LinkStart(link.id);
+      if (link.start > link.pieceStart) writer.Run(text + link.pieceStart, text + link.start);
     }
-    if (byte == ' ' || byte == '(' || byte == ')') break;
-    ++end;
+    writer.Drop(run);
   }
-  return (end > n ? n : end) - off;
-}
-
-// Whether the address may end with its last byte: a letter or digit of the
-// process locale (the whole last character in a multibyte locale), or "/".
-bool EndsAddress(const char *text, int64_t length) {
-  const auto last = static_cast<unsigned char>(text[length - 1]);
-  if (last == '/') return true;
-  if (MB_CUR_MAX > 1) {
-    const int64_t earliest = length > static_cast<int64_t>(MB_CUR_MAX) ? length - MB_CUR_MAX : 0;
-    for (int64_t start = length - 1; start >= earliest; --start) {
-      std::mbstate_t state{};
-      wchar_t character = 0;
-      const size_t used = std::mbrtowc(&character, text + start, static_cast<size_t>(length - start), &state);
-      if (used == static_cast<size_t>(length - start))
-        return std::iswalnum(static_cast<wint_t>(character)) != 0;
-    }
-  }
-  return std::isalnum(last) != 0;
-}
-
-// Trailing punctuation stays in the document, after the link.
-int64_t TrimAddress(const char *text, int64_t length) {
-  while (length > 1 && !EndsAddress(text, length)) --length;
-  return length;
-}
-
-// Splits the run at o around the address [off, off + len) of its n text
-// bytes: text before it (if any), Link start, the address, Link end, text
-// after it (if any). One move of the rest of the chunk makes the room.
-// Answers the offset of the token after the Link end.
-int64_t InsertLink(LinkScan &scan, int64_t o, int64_t n, int64_t off, int64_t len, int32_t id) {
-  uint8_t *chunk = scan.chunk;
-  const int64_t rest = n - off - len;
-  const int64_t before = off > 0 ? kRunHeader + off : 0;
-  const int64_t growth =
-      (off > 0 ? kRunHeader : 0) + LINK_START_LENGTH + LINK_END_LENGTH + (rest > 0 ? kRunHeader : 0);
-  const int64_t oldAddress = o + kRunHeader + off;
-  const int64_t oldRest = oldAddress + len;
-  std::memmove(chunk + oldRest + growth, chunk + oldRest, static_cast<size_t>(scan.length - oldRest));
-  const int64_t linkStart = o + before;
-  const int64_t newAddress = linkStart + LINK_START_LENGTH + kRunHeader;
-  std::memmove(chunk + newAddress, chunk + oldAddress, static_cast<size_t>(len));
-  if (off > 0) PutRunHeader(chunk + o, static_cast<uint32_t>(off));
-  PutLinkStart(chunk + linkStart, id);
-  PutRunHeader(chunk + linkStart + LINK_START_LENGTH, static_cast<uint32_t>(len));
-  const int64_t linkEnd = newAddress + len;
-  PutLinkEnd(chunk + linkEnd);
-  if (rest > 0) PutRunHeader(chunk + linkEnd + LINK_END_LENGTH, static_cast<uint32_t>(rest));
-  scan.length += growth;
-  return linkEnd + LINK_END_LENGTH;
-}
-
-// Examines the run at o whose token ends at next; answers where the walk
-// goes on: the run holding the rest of the text after a linked address, or
-// next.
-int64_t DetectLinkInRun(LinkScan &scan, int64_t o, int64_t next) {
-  ExportJob *job = scan.job;
-  const uint8_t *run = scan.chunk + o;
-  if (next - o < kRunHeader) return next;
-  const int64_t n = sx_get_u32(run + TEXT_RUN_COUNT);
-  if (scan.length + kMostGrowth > TOKEN_PAGE_SIZE || n > kMaxRunText) return next;
-  // Only a run whose text fills its token exactly can be split.
-  if (kRunHeader + n != next - o) return next;
-
-  const char *upper = scan.cached.runOffset == o ? scan.cached.text : nullptr;
-  scan.cached.runOffset = -1;
-  if (!upper) {
-    std::memcpy(scan.upper, run + kRunHeader, static_cast<size_t>(n));
-    scan.upper[n] = '\0';
-    HostEntry<SxUpperCaseFn>(job, SX_HOST_UPPER_CASE)(Services(job), scan.upper);
-    upper = scan.upper;
-  }
-  const char *hit = FindAddress(upper);
-  if (!hit || std::memchr(upper, '@', static_cast<size_t>(n))) return next;
-
-  // A list that cannot grow keeps its entries; only this address is lost.
-  if (job->detectedLinkCount >= job->detectedLinkCapacity &&
-      !GrowTable(job, job->detectedLinks, job->detectedLinkCapacity, kListStep))
-    return next;
-
-  const int64_t off = hit - upper;
-  int64_t len = AddressLength(job, upper, off, n);
-  if (len >= kMaxAddress) return next;
-  std::memcpy(scan.address, run + kRunHeader + off, static_cast<size_t>(len));
-  len = TrimAddress(scan.address, len);
-  scan.address[len] = '\0';
-
-  const bool restUpperCased = std::memchr(upper + off, '\0', static_cast<size_t>(len)) == nullptr;
-  const int32_t id = -(job->detectedLinkCount + 1);
-  const int64_t after = InsertLink(scan, o, n, off, len, id);
-  job->detectedLinks[job->detectedLinkCount++] = HostDupString(job, scan.address);
-  if (off + len < n && restUpperCased) scan.cached = {after, upper + off + len};
-  return after;
-}
-
-// A Link start lies just before offset o.
-bool FollowsLinkStart(const uint8_t *chunk, int64_t o) {
-  return o >= LINK_START_LENGTH && chunk[o - LINK_START_LENGTH] == TOKEN_LINK &&
-         chunk[o - LINK_START_LENGTH + LINK_SUBTYPE] == LINK_START;
 }
 
 }  // namespace
@@ -200,31 +364,21 @@ int32_t DetectLinks(ExportJob *job, uint8_t *chunk, int32_t *length) {
   LinkScan scan;
   scan.job = job;
   scan.chunk = chunk;
-  scan.length = *length;
-  bool inLink = false;
-  int64_t o = 0;
-  while (o < scan.length) {
-    const uint8_t code = chunk[o];
-    int64_t size = 1;
-    if (code != TOKEN_FILLER) {
-      if (o + TOKEN_HEADER > scan.length) break;
-      size = sx_get_i32(chunk + o + 1);
-      if (size < 1) break;
+  scan.length = scan.grown = *length;
+  scan.charset = job->format.textCharset;
+  if (scan.charset != 0) {
+    if (job->leadByteCharset != scan.charset) {
+      std::memset(job->leadByteAnswers, 0, sizeof job->leadByteAnswers);
+      job->leadByteCharset = scan.charset;
     }
-    const int64_t next = o + size;
-    // The token that reaches the end of the chunk is never examined.
-    if (next >= scan.length) break;
-    if (code == TOKEN_TEXT_RUN && !inLink && !FollowsLinkStart(chunk, o)) {
-      o = DetectLinkInRun(scan, o, next);
-      continue;
-    }
-    if (code == TOKEN_LINK && o + LINK_SUBTYPE < scan.length) {
-      if (chunk[o + LINK_SUBTYPE] == LINK_START) inLink = true;
-      if (chunk[o + LINK_SUBTYPE] == LINK_END) inLink = false;
-    }
-    o = next;
+    scan.leadAnswers = job->leadByteAnswers;
   }
-  *length = static_cast<int32_t>(scan.length);
+  ClassifyBytes(scan);
+  scan.multibyte = MB_CUR_MAX > 1;
+  PlanLinks(scan);
+  if (scan.linkCount == 0) return 1;
+  WriteLinks(scan);
+  *length = static_cast<int32_t>(scan.grown);
   return 1;
 }
 

@@ -103,7 +103,24 @@ INSTANTIATE_TEST_SUITE_P(
                  .LinkEnd()
                  .Text(" c"),
              {"http://x.org", "www.y.org"}},
-        Case{"NoPrefix", "just words", Plain("just words"), {}}),
+        Case{"NoPrefix", "just words", Plain("just words"), {}},
+        Case{"PrefixInAnyCase",
+             "at wWw.a.org",
+             Tokens().Text("at ").LinkStart(-1).Text("wWw.a.org").LinkEnd(),
+             {"wWw.a.org"}},
+        // The copy is upper-cased up to a zero byte only; the rest after an
+        // address holding one is upper-cased on its own.
+        Case{"ZeroByteInsideAnAddress",
+             std::string("http://a\0b www.c.org", 20),
+             Tokens()
+                 .LinkStart(-1)
+                 .Text(std::string("http://a\0b", 10))
+                 .LinkEnd()
+                 .Text(" ")
+                 .LinkStart(-2)
+                 .Text("www.c.org")
+                 .LinkEnd(),
+             {"http://a", "www.c.org"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkDetectionTest, GrowthIsTwentyEightThirtySevenOrFortySix) {
@@ -152,6 +169,22 @@ TEST_F(LinkDetectionTest, LeadBytesTakeTheirSecondByte) {
   t.job->format.textCharset = 0;
   Detect(Tokens().Text(text));
   EXPECT_EQ(Links(), (std::vector<std::string>{"http://x\x81 yz", "http://x"}));
+}
+
+TEST_F(LinkDetectionTest, LeadByteAnswersAreAskedOncePerByte) {
+  int asked = 0;
+  static int *counter = nullptr;
+  counter = &asked;
+  t.host.services()[SX_HOST_IS_LEAD_BYTE] =
+      reinterpret_cast<sx_word>(+[](sx_word *, uint32_t byte, uint32_t) {
+        ++*counter;
+        return static_cast<int32_t>(byte == 0x81);
+      });
+  t.job->format.textCharset = kFakeDoubleByte;
+  Detect(Tokens().Text("www.aa.org www.ab.org"));
+  Detect(Tokens().Text("www.ab\x81 a.org"));
+  EXPECT_EQ(Links(), (std::vector<std::string>{"www.aa.org", "www.ab.org", "www.ab\x81 a.org"}));
+  EXPECT_EQ(asked, 9);  // W . A O R G, the blank, B and 0x81, each once
 }
 
 TEST_F(LinkDetectionTest, ListThatCannotGrowKeepsItsEntries) {
