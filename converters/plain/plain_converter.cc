@@ -28,8 +28,7 @@ std::string Padded(const std::string &text, size_t width) {
 
 }  // namespace
 
-void PlainConverter::RunStarted(bool continues_notes) {
-  if (!continues_notes) blank_pending_ = after_item_ = false;
+void PlainConverter::RunStarted(bool) {
   list_depth_ = 0;
   tables_.clear();
   note_prefix_.clear();
@@ -74,12 +73,6 @@ PlainConverter::Cell *PlainConverter::CurrentCell() {
   return &tables_.back().rows.back().back();
 }
 
-void PlainConverter::StartBlock(bool list_item) {
-  if (blank_pending_ && !(list_item && after_item_)) out() += '\n';
-  blank_pending_ = true;
-  after_item_ = list_item;
-}
-
 void PlainConverter::WriteLines(const std::vector<std::string> &lines) {
   for (const std::string &line : lines) {
     std::string trimmed = line;
@@ -88,7 +81,7 @@ void PlainConverter::WriteLines(const std::vector<std::string> &lines) {
   }
 }
 
-void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool) {
+void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
   std::string text = body();
   auto prefixed = [&](const std::string &label) {
     std::string converted;
@@ -107,7 +100,6 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool)
     tables_.back().bytes += text.size();
     return;
   }
-  if (first) StartBlock(paragraph.item.has_value());
   std::vector<std::string> lines;
   if (paragraph.item) {
     std::string indent(2 * static_cast<size_t>(paragraph.item->level), ' ');
@@ -129,6 +121,7 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool)
     for (const std::string &line : lines) width = std::max(width, DisplayWidth(line));
     out() += std::string(std::max<size_t>(width, 1), paragraph.level == 1 ? '=' : '-') + '\n';
   }
+  if (last && !paragraph.item) out() += '\n';
 }
 
 void PlainConverter::OpenList(const List &) { ++list_depth_; }
@@ -136,7 +129,7 @@ void PlainConverter::OpenList(const List &) { ++list_depth_; }
 void PlainConverter::CloseList(const List &) {
   // Items of a list and of the lists nested in it follow each other without
   // blank lines; the whole list is one block.
-  if (--list_depth_ == 0) after_item_ = false;
+  if (--list_depth_ == 0) out() += '\n';
 }
 
 void PlainConverter::OpenItem(const ListItem &) {}
@@ -145,8 +138,7 @@ void PlainConverter::CloseItem() {}
 
 void PlainConverter::Break(uint8_t kind) {
   if (CurrentCell()) return;
-  StartBlock(false);
-  out() += kind == BREAK_PAGE ? "\f\n" : "* * *\n";
+  out() += kind == BREAK_PAGE ? "\f\n\n" : "* * *\n\n";
 }
 
 void PlainConverter::OpenTable(uint32_t) { tables_.emplace_back(); }
@@ -185,8 +177,8 @@ void PlainConverter::CloseTable() {
 
 void PlainConverter::FlushTable(Table &table) {
   if (!table.rows.empty()) {
-    StartBlock(false);
     WriteLines(RenderTable(table));
+    out() += '\n';
   }
   table.rows.clear();
   table.bytes = 0;

@@ -41,6 +41,8 @@ class PlainConverter : public Converter {
   void CloseNote(const Note &note) override;
   void LinkEnded(const Link &link, std::string_view text) override;
   void RunStarted(bool continues_notes) override;
+  // Every block ends with a blank line, so that blocks stay apart across
+  // runs too; the items of a list end with theirs when the list ends.
 
  private:
   struct Cell {
@@ -55,14 +57,11 @@ class PlainConverter : public Converter {
   };
 
   Cell *CurrentCell();
-  void StartBlock(bool list_item);
   void WriteLines(const std::vector<std::string> &lines);
   std::vector<std::string> RenderTable(const Table &table) const;
   void FlushTable(Table &table);
 
   std::vector<Table> tables_;
-  bool blank_pending_ = false;  // a blank line goes before the next block
-  bool after_item_ = false;     // the last block was a list item
   int list_depth_ = 0;
   std::string note_prefix_;     // "[3] " before the first paragraph of a note
 };
