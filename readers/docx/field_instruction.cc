@@ -77,7 +77,10 @@ DateShape ShapeOf(std::string_view picture) {
 int Distance(const DateShape &a, const DateShape &b) {
   int distance = 0;
   if (a.weekday != b.weekday) distance += 2;
-  if (a.month != b.month) distance += (a.month == 0 || b.month == 0) ? 3 : 1;
+  if (a.month != b.month) {
+    // A number against a name weighs more than an abbreviation against a full name.
+    distance += (a.month == 0 || b.month == 0) ? 3 : (a.month == 1 || b.month == 1) ? 2 : 1;
+  }
   if (a.day != b.day) distance += 3;
   if (a.day && b.day && a.dayFirst != b.dayFirst) distance += 1;
   if (a.year != b.year) distance += (a.year == 0 || b.year == 0) ? 3 : 1;
