@@ -59,7 +59,8 @@ bool RunInflate(const char *path, bool parse) {
     const zip_int64_t got = zip_fread(file, block.data(), block.size());
     if (got < 0) ok = false;
     if (!ok) break;
-    if (parser && XML_Parse(parser, block.data(), static_cast<int>(got), got == 0) == XML_STATUS_ERROR) ok = false;
+    if (parser && XML_Parse(parser, block.data(), static_cast<int>(got), got == 0) == XML_STATUS_ERROR)
+      ok = false;
     if (got == 0) break;
   }
   if (parser) XML_ParserFree(parser);
@@ -73,7 +74,8 @@ double DocumentMegabytes(const char *path) {
   zip_t *archive = zip_open(path, ZIP_RDONLY, &error);
   if (!archive) return 0;
   zip_stat_t stat;
-  const double size = zip_stat(archive, "word/document.xml", 0, &stat) == 0 ? static_cast<double>(stat.size) : 0;
+  const double size =
+      zip_stat(archive, "word/document.xml", 0, &stat) == 0 ? static_cast<double>(stat.size) : 0;
   zip_discard(archive);
   return size / (1024.0 * 1024.0);
 }

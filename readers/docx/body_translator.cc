@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMaxRunText = TOKEN_READ_MAX - TEXT_RUN_TEXT;
 constexpr size_t kPauseBytes = 64 * 1024;
 constexpr uint32_t kEmuPerTwip = 635;
-constexpr int32_t kAttributeBits[] = {ATTR_BOLD,  ATTR_ITALIC,      ATTR_UNDERLINE,
+constexpr int32_t kAttributeBits[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
                                       ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
 
 bool Equals(const char *value, const char *expected) { return value && std::strcmp(value, expected) == 0; }
@@ -23,10 +23,10 @@ bool Equals(const char *value, const char *expected) { return value && std::strc
 // records of old properties, section and table properties, form data.
 bool IsSkipped(std::string_view local) {
   static constexpr std::string_view kSkipped[] = {
-      "del",        "moveFrom",       "sectPr",        "rPrChange",   "pPrChange",  "sectPrChange",
-      "tblPrChange", "trPrChange",    "tcPrChange",    "tblGridChange", "numberingChange", "sdtPr",
-      "sdtEndPr",   "tblPr",          "trPr",          "tblPrEx",     "fldData",    "ffData",
-      "background", "footnotePr",     "endnotePr",     "customXmlPr", "smartTagPr", "delText",
+      "del",          "moveFrom",   "sectPr",     "rPrChange",     "pPrChange",       "sectPrChange",
+      "tblPrChange",  "trPrChange", "tcPrChange", "tblGridChange", "numberingChange", "sdtPr",
+      "sdtEndPr",     "tblPr",      "trPr",       "tblPrEx",       "fldData",         "ffData",
+      "background",   "footnotePr", "endnotePr",  "customXmlPr",   "smartTagPr",      "delText",
       "delInstrText", "placeholder"};
   for (const auto &skipped : kSkipped) {
     if (local == skipped) return true;
@@ -99,9 +99,15 @@ void BodyTranslator::StartElement(const XmlName &name, const char **attributes, 
   }
   active_ = true;
   switch (scope_) {
-    case Scope::kFootnote: queue_.NoteField(FIELD_NOTE1, noteId_); break;
-    case Scope::kEndnote: queue_.NoteField(FIELD_NOTE2, noteId_); break;
-    default: queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(noteId_)); break;
+    case Scope::kFootnote:
+      queue_.NoteField(FIELD_NOTE1, noteId_);
+      break;
+    case Scope::kEndnote:
+      queue_.NoteField(FIELD_NOTE2, noteId_);
+      break;
+    default:
+      queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(noteId_));
+      break;
   }
 }
 
@@ -191,7 +197,8 @@ void BodyTranslator::StartWordElement(std::string_view local, const char **attri
     OpenHyperlink(attributes);
   } else if (local == "fldSimple") {
     const char *instruction = FindAttribute(attributes, Ns::kW, "instr");
-    BeginField(true, instruction ? std::string(Utf8Prefix(instruction, kMaxInstructionBytes)) : std::string());
+    BeginField(true,
+               instruction ? std::string(Utf8Prefix(instruction, kMaxInstructionBytes)) : std::string());
     Push(Kind::kSimpleField);
   } else if (local == "tbl") {
     FlushText();
@@ -306,7 +313,8 @@ void BodyTranslator::StartOther(const XmlName &name, const char **attributes, in
         Push(Kind::kAlternate);
         return;
       }
-      if ((local == "Choice" || local == "Fallback") && !frames_.empty() && frames_.back().kind == Kind::kAlternate) {
+      if ((local == "Choice" || local == "Fallback") && !frames_.empty() &&
+          frames_.back().kind == Kind::kAlternate) {
         // One alternative only: the first choice, else the fallback.
         if (frames_.back().flag) {
           Skip(depth);
@@ -658,7 +666,8 @@ void BodyTranslator::AddBlip(const char **attributes) {
   const Relationship *relationship = id ? context_.relationships.Find(id) : nullptr;
   // A group of pictures is one drawing; keep its tokens few.
   constexpr size_t kMaxBlipsPerDrawing = 64;
-  if (!relationship || relationship->target.empty() || drawings_.back().blips.size() >= kMaxBlipsPerDrawing) return;
+  if (!relationship || relationship->target.empty() || drawings_.back().blips.size() >= kMaxBlipsPerDrawing)
+    return;
   blip.name = relationship->target;
   blip.external = relationship->external;
   drawings_.back().blips.push_back(std::move(blip));

@@ -145,7 +145,8 @@ class BodyTranslator : public XmlHandler {
   void AddBookmark(const char **attributes);
   void AddBlip(const char **attributes);
   void AddVmlImage(const char **attributes);
-  void EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height, std::string_view alt);
+  void EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height,
+                 std::string_view alt);
 
   const StreamContext &context_;
   TokenQueue &queue_;

@@ -13,9 +13,8 @@ namespace {
 
 constexpr const char *kNoteParts[] = {"footnotes", "endnotes", "comments"};
 constexpr const char *kNoteFiles[] = {"footnotes.xml", "endnotes.xml", "comments.xml"};
-constexpr BodyTranslator::Scope kNoteScopes[] = {BodyTranslator::Scope::kFootnote,
-                                                  BodyTranslator::Scope::kEndnote,
-                                                  BodyTranslator::Scope::kComment};
+constexpr BodyTranslator::Scope kNoteScopes[] = {
+    BodyTranslator::Scope::kFootnote, BodyTranslator::Scope::kEndnote, BodyTranslator::Scope::kComment};
 
 // Runs body, turning the reader's failures into their codes.
 template <typename Body>
@@ -53,7 +52,8 @@ void DocxReader::ReadPackage(const char *path) {
   const Relationships packageRelationships = Relationships::Read(*package_, "");
   mainPart_ = FindMainPart(*package_, packageRelationships);
   mainRelationships_ = Relationships::Read(*package_, mainPart_);
-  fonts_ = ReadFontTable(*package_, PartOfType("fontTable", "fontTable.xml"), PartOfType("theme", "theme/theme1.xml"));
+  fonts_ = ReadFontTable(*package_, PartOfType("fontTable", "fontTable.xml"),
+                         PartOfType("theme", "theme/theme1.xml"));
   styles_ = StyleSheet::Read(*package_, PartOfType("styles", "styles.xml"), fonts_);
   numbering_ = Numbering::Read(*package_, PartOfType("numbering", "numbering.xml"));
   std::string core = packageRelationships.TargetOfType("core-properties");

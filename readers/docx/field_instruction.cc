@@ -38,10 +38,10 @@ std::string Upper(std::string text) {
 // What a date picture shows, for finding the closest of the ten pictures.
 struct DateShape {
   bool weekday = false;
-  int month = 0;   // 0 none, 1 number, 3 abbreviated name, 4 full name
+  int month = 0;  // 0 none, 1 number, 3 abbreviated name, 4 full name
   bool day = false;
   bool dayFirst = false;
-  int year = 0;    // 0 none, 2 or 4 digits
+  int year = 0;  // 0 none, 2 or 4 digits
 };
 
 DateShape ShapeOf(std::string_view picture) {
@@ -90,10 +90,9 @@ int Distance(const DateShape &a, const DateShape &b) {
 }  // namespace
 
 uint8_t DateFormatIndex(std::string_view picture) {
-  static const char *const kPictures[] = {"d MMMM, yyyy", "d-MMM-yy",     "dd-MM-yy",
-                                          "MMM-yy",       "MMMM d, yyyy", "MMMM, yyyy",
-                                          "MMM d, yyyy",  "dddd, MMMM d, yyyy", "dddd, d MMMM, yyyy",
-                                          "M/d/yy"};
+  static const char *const kPictures[] = {
+      "d MMMM, yyyy", "d-MMM-yy",           "dd-MM-yy",           "MMM-yy", "MMMM d, yyyy", "MMMM, yyyy",
+      "MMM d, yyyy",  "dddd, MMMM d, yyyy", "dddd, d MMMM, yyyy", "M/d/yy"};
   const DateShape wanted = ShapeOf(picture);
   if (wanted.month == 0 && !wanted.day && wanted.year == 0) return kDefaultDateFormat;
   int best = kDefaultDateFormat;

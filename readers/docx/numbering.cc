@@ -47,7 +47,8 @@ class NumberingHandler : public XmlHandler {
     } else if (local == "lvlOverride") {
       const auto levelNumber = NumberValue(FindAttribute(attributes, Ns::kW, "ilvl"));
       overrideLevel_ = levelNumber && *levelNumber >= 0 && *levelNumber < kListLevels
-                           ? static_cast<int>(*levelNumber) : -1;
+                           ? static_cast<int>(*levelNumber)
+                           : -1;
     } else if (local == "startOverride" && instance_ && overrideLevel_ >= 0 && number) {
       instance_->startOverride[overrideLevel_] = static_cast<int>(*number);
     } else if (local == "abstractNumId" && instance_ && number) {
@@ -55,7 +56,8 @@ class NumberingHandler : public XmlHandler {
     } else if (local == "numStyleLink" && abstract_ && value) {
       abstract_->styleLink = value;
     } else if (level_) {
-      if (local == "start" && number && *number >= 0 && *number < 1000000) level_->start = static_cast<int>(*number);
+      if (local == "start" && number && *number >= 0 && *number < 1000000)
+        level_->start = static_cast<int>(*number);
       if (local == "numFmt" && value) level_->format = value;
       if (local == "lvlText" && value) level_->text = std::string(value).substr(0, kMaxLabelBytes);
       if (local == "lvlRestart" && number && *number >= 0 && *number <= kListLevels) {
@@ -152,10 +154,10 @@ std::string Ordinal(int value) {
   const int lastTwo = value % 100;
   const int last = value % 10;
   const char *suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
-                       : last == 1                       ? "st"
-                       : last == 2                       ? "nd"
-                       : last == 3                       ? "rd"
-                                                         : "th";
+                       : last == 1                      ? "st"
+                       : last == 2                      ? "nd"
+                       : last == 3                      ? "rd"
+                                                        : "th";
   return std::to_string(value) + suffix;
 }
 
@@ -165,14 +167,23 @@ std::string BulletText(const std::string &text) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == 0xEF && i + 2 < text.size()) {  // U+F000 to U+FFFF
-      const unsigned codePoint = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+      const unsigned codePoint = ((c & 0x0F) << 12) |
+                                 ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
                                  (static_cast<unsigned char>(text[i + 2]) & 0x3F);
       if (codePoint >= 0xF000 && codePoint <= 0xF0FF) {
         switch (codePoint) {
-          case 0xF0A7: out += "\xE2\x96\xAA"; break;  // small square
-          case 0xF0D8: out += "\xE2\x9E\xA2"; break;  // arrowhead
-          case 0xF0FC: out += "\xE2\x9C\x93"; break;  // check mark
-          default: out += "\xE2\x80\xA2"; break;      // bullet
+          case 0xF0A7:
+            out += "\xE2\x96\xAA";
+            break;  // small square
+          case 0xF0D8:
+            out += "\xE2\x9E\xA2";
+            break;  // arrowhead
+          case 0xF0FC:
+            out += "\xE2\x9C\x93";
+            break;  // check mark
+          default:
+            out += "\xE2\x80\xA2";
+            break;  // bullet
         }
         i += 3;
         continue;
@@ -193,7 +204,8 @@ std::string FormatListNumber(int value, std::string_view format) {
   if (format == "upperLetter") return Letters(value, true);
   if (format == "ordinal") return Ordinal(value);
   if (format == "none" || format == "bullet") return {};
-  if (format == "decimalZero" && value >= 0 && value < 10) return std::string(1, '0').append(std::to_string(value));
+  if (format == "decimalZero" && value >= 0 && value < 10)
+    return std::string(1, '0').append(std::to_string(value));
   return std::to_string(value);
 }
 
@@ -237,7 +249,8 @@ std::optional<ListLabel> ListCounters::Next(const Numbering &numbering, const St
       const char c = own.text[i];
       if (c == '%' && i + 1 < own.text.size() && own.text[i + 1] >= '1' && own.text[i + 1] <= '9') {
         const int referenced = own.text[i + 1] - '1';
-        const int value = counters.started[referenced] ? counters.value[referenced] : definition(referenced).start;
+        const int value =
+            counters.started[referenced] ? counters.value[referenced] : definition(referenced).start;
         label.text += FormatListNumber(value, definition(referenced).format);
         ++i;
       } else {

@@ -18,16 +18,21 @@ constexpr unsigned char kOleMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A
 
 int32_t CodeOfZipError(int zipError) {
   switch (zipError) {
-    case ZIP_ER_NOZIP: return SX_RERR_NOT_ZIP;
+    case ZIP_ER_NOZIP:
+      return SX_RERR_NOT_ZIP;
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
     case ZIP_ER_NOENT:
-    case ZIP_ER_SEEK: return SX_RERR_IO;
-    case ZIP_ER_MEMORY: return SX_RERR_MEMORY;
+    case ZIP_ER_SEEK:
+      return SX_RERR_IO;
+    case ZIP_ER_MEMORY:
+      return SX_RERR_MEMORY;
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD: return SX_RERR_ENCRYPTED;
-    default: return SX_RERR_CORRUPT;
+    case ZIP_ER_WRONGPASSWD:
+      return SX_RERR_ENCRYPTED;
+    default:
+      return SX_RERR_CORRUPT;
   }
 }
 
@@ -81,7 +86,8 @@ Package::Package(const char *path) {
   // damage still shows when a part is inflated (CRC, sizes).
   archive_ = zip_open(path, ZIP_RDONLY, &error);
   // A file that begins as a zip but has no directory was cut short.
-  if (!archive_) throw ReaderError(error == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(error));
+  if (!archive_)
+    throw ReaderError(error == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(error));
   try {
     const zip_int64_t entries = zip_get_num_entries(archive_, 0);
     if (entries < 0) throw ReaderError(SX_RERR_CORRUPT);
@@ -140,7 +146,9 @@ size_t PartReader::Read(char *buffer, size_t size) {
 }
 
 PartCursor::PartCursor(const Package &package, zip_uint64_t index)
-    : package_(package), index_(index), reader_(std::make_unique<PartReader>(package, index)),
+    : package_(package),
+      index_(index),
+      reader_(std::make_unique<PartReader>(package, index)),
       window_(kWindowSize) {}
 
 bool PartCursor::Refill() {

@@ -8,9 +8,7 @@
 
 namespace docx {
 
-void FontTable::Add(std::string name) {
-  numbers_.emplace(std::move(name), ++count_);
-}
+void FontTable::Add(std::string name) { numbers_.emplace(std::move(name), ++count_); }
 
 uint32_t FontTable::NumberOf(std::string_view name) const {
   const auto found = numbers_.find(std::string(name));
@@ -39,7 +37,8 @@ std::optional<int64_t> NumberValue(const char *text) {
 bool SwitchValue(const char **attributes) {
   const char *value = FindAttribute(attributes, Ns::kW, "val");
   if (!value) return true;
-  return !(std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0 || std::strcmp(value, "off") == 0);
+  return !(std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0 ||
+           std::strcmp(value, "off") == 0);
 }
 
 namespace {
@@ -90,7 +89,8 @@ void ParagraphProperties::Inherit(const ParagraphProperties &below) {
   Take(numberingLevel, below.numberingLevel);
 }
 
-void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts, RunProperties &out) {
+void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts,
+                     RunProperties &out) {
   if (name.ns != Ns::kW) return;
   const std::string_view local = name.local;
   if (local == "b") {
@@ -132,10 +132,10 @@ void ReadParagraphProperty(const XmlName &name, const char **attributes, Paragra
     out.style = value ? value : "";
   } else if (local == "jc") {
     const std::string_view v = value ? value : "";
-    out.alignment = v == "center"                                   ? SX_ALIGN_CENTER
-                    : v == "right" || v == "end"                    ? SX_ALIGN_RIGHT
+    out.alignment = v == "center"                                        ? SX_ALIGN_CENTER
+                    : v == "right" || v == "end"                         ? SX_ALIGN_RIGHT
                     : v == "both" || v == "distribute" || v == "justify" ? SX_ALIGN_JUSTIFY
-                                                                    : SX_ALIGN_LEFT;
+                                                                         : SX_ALIGN_LEFT;
   } else if (local == "ind") {
     const char *left = FindAttribute(attributes, Ns::kW, "left");
     if (!left) left = FindAttribute(attributes, Ns::kW, "start");

@@ -53,7 +53,7 @@ struct RunProperties {
 };
 
 struct ParagraphProperties {
-  std::string style;  // w:pStyle
+  std::string style;                 // w:pStyle
   std::optional<uint8_t> alignment;  // SX_ALIGN_*
   std::optional<uint32_t> leftIndent;
   std::optional<bool> keepNext, pageBreakBefore;
@@ -64,7 +64,8 @@ struct ParagraphProperties {
 };
 
 // Reads one child of rPr (or of a style's rPr) into properties.
-void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts, RunProperties &out);
+void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts,
+                     RunProperties &out);
 // Reads one child of pPr, or of its numPr, into properties.
 void ReadParagraphProperty(const XmlName &name, const char **attributes, ParagraphProperties &out);
 

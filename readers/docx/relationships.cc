@@ -162,8 +162,8 @@ std::string FindMainPart(const Package &package, const Relationships &packageRel
         const char *type = FindAttribute(attributes, Ns::kNone, "ContentType");
         if (!found.empty() || !partName || !type) return;
         const std::string_view contentType(type);
-        const bool wordMain = contentType.find("word") != std::string_view::npos &&
-                              contentType.size() >= 9 && contentType.substr(contentType.size() - 9) == ".main+xml";
+        const bool wordMain = contentType.find("word") != std::string_view::npos && contentType.size() >= 9 &&
+                              contentType.substr(contentType.size() - 9) == ".main+xml";
         if (wordMain) found = ResolveTarget("", partName);
       },
       &fromTypes);

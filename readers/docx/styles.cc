@@ -26,9 +26,9 @@ class StylesHandler : public XmlHandler {
       return;
     }
     if (depth == 3) {
-      section_ = name.local == "pPr" || name.local == "pPrDefault" ? Section::kParagraph
+      section_ = name.local == "pPr" || name.local == "pPrDefault"   ? Section::kParagraph
                  : name.local == "rPr" || name.local == "rPrDefault" ? Section::kRun
-                                                                      : Section::kNone;
+                                                                     : Section::kNone;
       if (style_) ReadStyleChild(name, attributes);
       return;
     }
@@ -73,7 +73,7 @@ class StylesHandler : public XmlHandler {
     auto style = std::make_unique<Style>();
     const char *type = FindAttribute(attributes, Ns::kW, "type");
     const std::string_view t = type ? type : "paragraph";
-    style->type = t == "paragraph" ? Style::Type::kParagraph
+    style->type = t == "paragraph"   ? Style::Type::kParagraph
                   : t == "character" ? Style::Type::kCharacter
                                      : Style::Type::kOther;
     const char *id = FindAttribute(attributes, Ns::kW, "styleId");

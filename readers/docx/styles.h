@@ -21,18 +21,19 @@ struct Style {
   Type type = Type::kParagraph;
   bool isDefault = false;
   std::string id, name, basedOn;
-  ParagraphProperties paragraph;  // as written, then resolved through basedOn
-  RunProperties run;              // likewise
+  ParagraphProperties paragraph;       // as written, then resolved through basedOn
+  RunProperties run;                   // likewise
   std::optional<int> ownOutlineLevel;  // the style's own w:outlineLvl, before inheritance
-  RunFormat baseFormat;           // paragraph styles: document defaults under the style's run properties
-  int32_t number = 0;             // paragraph styles: the module's number for it, 0 for none
-  SxText nameText{};              // the name as sent to the module; lives as long as the style
+  RunFormat baseFormat;                // paragraph styles: document defaults under the style's run properties
+  int32_t number = 0;                  // paragraph styles: the module's number for it, 0 for none
+  SxText nameText{};                   // the name as sent to the module; lives as long as the style
 };
 
 class StyleSheet {
  public:
   // Reads the styles part (if any) with fonts numbered by the font table.
-  static std::unique_ptr<StyleSheet> Read(const Package &package, std::string_view part, const FontTable &fonts);
+  static std::unique_ptr<StyleSheet> Read(const Package &package, std::string_view part,
+                                          const FontTable &fonts);
 
   // The paragraph style with that id, else the default paragraph style, else null.
   const Style *Paragraph(std::string_view id) const;

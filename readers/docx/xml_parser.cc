@@ -60,8 +60,8 @@ const char *FindAttribute(const char **attributes, Ns ns, std::string_view local
     const char *separator = std::strchr(name, kSeparator);
     const std::string_view own = separator ? std::string_view(separator + 1) : std::string_view(name);
     if (own != local) continue;
-    const Ns found = separator ? NamespaceOf(std::string_view(name, static_cast<size_t>(separator - name)))
-                               : Ns::kNone;
+    const Ns found =
+        separator ? NamespaceOf(std::string_view(name, static_cast<size_t>(separator - name))) : Ns::kNone;
     if (found == ns) return attributes[1];
   }
   return nullptr;
@@ -107,13 +107,13 @@ void XmlParser::AfterEvent() {
 
 // Handlers may throw; nothing may unwind through expat, so every exception
 // ends the parse here and Feed rethrows it as its code.
-#define DOCX_GUARDED(self, body)                      \
-  try {                                               \
-    body;                                             \
-  } catch (const ReaderError &e) {                    \
-    (self)->Fail(e.code());                           \
-  } catch (const std::bad_alloc &) {                  \
-    (self)->Fail(SX_RERR_MEMORY);                     \
+#define DOCX_GUARDED(self, body)     \
+  try {                              \
+    body;                            \
+  } catch (const ReaderError &e) {   \
+    (self)->Fail(e.code());          \
+  } catch (const std::bad_alloc &) { \
+    (self)->Fail(SX_RERR_MEMORY);    \
   }
 
 void XmlParser::OnStart(void *data, const char *name, const char **attributes) {

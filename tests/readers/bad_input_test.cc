@@ -1,7 +1,6 @@
 // Documents from strangers: each kind of damage or excess gives its own
 // error code, from ReaderBegin or from ReaderRead, and nothing crashes.
 #include <gtest/gtest.h>
-
 #include <zip.h>
 
 #include <cstring>
@@ -125,14 +124,16 @@ TEST(DocxBadInput, EncryptedEntry) {
 TEST(DocxBadInput, DtdOrEntityDeclarationInAnyPart) {
   const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY x \"y\">]>";
   PartMap parts = DocumentParts(kBody);
-  parts["word/document.xml"] = dtd + parts["word/document.xml"].substr(parts["word/document.xml"].find("<w:document"));
+  parts["word/document.xml"] =
+      dtd + parts["word/document.xml"].substr(parts["word/document.xml"].find("<w:document"));
   Outcome outcome = ReadParts(parts);
   EXPECT_EQ(outcome.begin, 0);
   EXPECT_EQ(outcome.read, SX_RERR_DTD);
   EXPECT_EQ(outcome.lastError, SX_RERR_DTD);
 
   parts = StandardParts(kBody);
-  parts["word/styles.xml"] = "<!DOCTYPE w:styles SYSTEM \"http://example.com/x.dtd\">" + parts["word/styles.xml"].substr(38);
+  parts["word/styles.xml"] =
+      "<!DOCTYPE w:styles SYSTEM \"http://example.com/x.dtd\">" + parts["word/styles.xml"].substr(38);
   EXPECT_EQ(ReadParts(parts).begin, SX_RERR_DTD);
 }
 
@@ -174,10 +175,13 @@ TEST(DocxBadInput, PartThatInflatesFarBeyondItsSize) {
 // Sets the uncompressed size of every entry, in its local and central headers.
 void ClaimSize(std::string &bytes, uint32_t size) {
   auto put = [&](size_t at) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      bytes[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
   };
-  for (size_t at = bytes.find("PK\3\4"); at != std::string::npos; at = bytes.find("PK\3\4", at + 4)) put(at + 22);
-  for (size_t at = bytes.find("PK\1\2"); at != std::string::npos; at = bytes.find("PK\1\2", at + 4)) put(at + 24);
+  for (size_t at = bytes.find("PK\3\4"); at != std::string::npos; at = bytes.find("PK\3\4", at + 4))
+    put(at + 22);
+  for (size_t at = bytes.find("PK\1\2"); at != std::string::npos; at = bytes.find("PK\1\2", at + 4))
+    put(at + 24);
 }
 
 TEST(DocxBadInput, DeclaredSizesAboveTheTotalLimit) {
@@ -199,17 +203,23 @@ TEST(DocxBadInput, SingleTagAboveTheMarkupLimit) {
 }
 
 TEST(DocxBadInput, RelationshipThatLeavesThePackage) {
-  PartMap parts = DocumentParts(
-      kBody, "<Relationship Id=\"rX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-             "Target=\"../../etc/passwd\"/>");
+  PartMap parts =
+      DocumentParts(kBody,
+                    "<Relationship Id=\"rX\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                    "Target=\"../../etc/passwd\"/>");
   EXPECT_EQ(ReadParts(parts).begin, SX_RERR_BAD_RELATIONSHIP);
-  parts = DocumentParts(
-      kBody, "<Relationship Id=\"rX\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
-             "Target=\"../../elsewhere\" TargetMode=\"External\"/>"
-             "<Relationship Id=\"rY\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-             "Target=\"../media/x.png\"/>"
-             "<Relationship Id=\"rZ\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
-             "Target=\"http://x/../../../../up\"/>");
+  parts =
+      DocumentParts(kBody,
+                    "<Relationship Id=\"rX\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                    "Target=\"../../elsewhere\" TargetMode=\"External\"/>"
+                    "<Relationship Id=\"rY\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                    "Target=\"../media/x.png\"/>"
+                    "<Relationship Id=\"rZ\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                    "Target=\"http://x/../../../../up\"/>");
   EXPECT_EQ(ReadParts(parts).begin, 0);
 }
 

@@ -85,8 +85,8 @@ void WriteZip(const std::string &path, const PartMap &parts, bool compress) {
       zip_discard(archive);
       throw std::runtime_error("zip_file_add failed");
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                             0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);

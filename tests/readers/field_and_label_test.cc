@@ -12,12 +12,23 @@ TEST(DocxFields, DatePictureGivesTheClosestFormat) {
     const char *picture;
     int index;
   } cases[] = {
-      {"d MMMM, yyyy", 0},       {"d-MMM-yy", 1},           {"dd-MM-yy", 2},
-      {"MMM-yy", 3},             {"MMMM d, yyyy", 4},       {"MMMM, yyyy", 5},
-      {"MMM d, yyyy", 6},        {"dddd, MMMM d, yyyy", 7}, {"dddd, d MMMM, yyyy", 8},
-      {"M/d/yy", 9},             {"d MMMM yyyy", 0},        {"dd.MM.yyyy", 2},
-      {"yyyy-MM-dd", 9},         {"MMMM yyyy", 5},          {"h:mm am/pm", 9},
-      {"'Day' d 'of' MMMM", 0},  {"", 9},
+      {"d MMMM, yyyy", 0},
+      {"d-MMM-yy", 1},
+      {"dd-MM-yy", 2},
+      {"MMM-yy", 3},
+      {"MMMM d, yyyy", 4},
+      {"MMMM, yyyy", 5},
+      {"MMM d, yyyy", 6},
+      {"dddd, MMMM d, yyyy", 7},
+      {"dddd, d MMMM, yyyy", 8},
+      {"M/d/yy", 9},
+      {"d MMMM yyyy", 0},
+      {"dd.MM.yyyy", 2},
+      {"yyyy-MM-dd", 9},
+      {"MMMM yyyy", 5},
+      {"h:mm am/pm", 9},
+      {"'Day' d 'of' MMMM", 0},
+      {"", 9},
   };
   for (const auto &c : cases) EXPECT_EQ(docx::DateFormatIndex(c.picture), c.index) << c.picture;
 }
@@ -56,8 +67,8 @@ TEST(DocxLists, NumbersInEachFormat) {
     const char *format;
     const char *text;
   } cases[] = {
-      {1994, "upperRoman", "MCMXCIV"}, {4, "lowerRoman", "iv"},  {27, "lowerLetter", "aa"},
-      {3, "upperLetter", "C"},         {11, "ordinal", "11th"}, {22, "ordinal", "22nd"},
+      {1994, "upperRoman", "MCMXCIV"}, {4, "lowerRoman", "iv"},   {27, "lowerLetter", "aa"},
+      {3, "upperLetter", "C"},         {11, "ordinal", "11th"},   {22, "ordinal", "22nd"},
       {5, "decimalZero", "05"},        {12, "decimalZero", "12"}, {7, "none", ""},
       {8, "chineseCounting", "8"},     {0, "lowerRoman", "0"},
   };

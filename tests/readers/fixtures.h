@@ -30,7 +30,8 @@ struct Translation {
 
 // Writes parts to a file and reads its main stream; the dump skips the
 // given kinds of line.
-Translation Translate(const PartMap &parts, const std::vector<std::string> &skip = {"charset", "font", "pformat"});
+Translation Translate(const PartMap &parts,
+                      const std::vector<std::string> &skip = {"charset", "font", "pformat"});
 
 }  // namespace docx_test
 

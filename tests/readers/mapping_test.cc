@@ -18,24 +18,26 @@ std::string P(const std::string &inner, const std::string &properties = "") {
   return "<w:p>" + (properties.empty() ? "" : "<w:pPr>" + properties + "</w:pPr>") + inner + "</w:p>";
 }
 std::string R(const std::string &text, const std::string &properties = "") {
-  return "<w:r>" + (properties.empty() ? "" : "<w:rPr>" + properties + "</w:rPr>") + "<w:t xml:space=\"preserve\">" +
-         text + "</w:t></w:r>";
+  return "<w:r>" + (properties.empty() ? "" : "<w:rPr>" + properties + "</w:rPr>") +
+         "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
 }
 
 const char kImageRels[] =
-    "<Relationship Id=\"rImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "<Relationship Id=\"rImg\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
     "Target=\"media/image1.png\"/>"
-    "<Relationship Id=\"rExt\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "<Relationship Id=\"rExt\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
     "Target=\"http://example.com/cat.png\" TargetMode=\"External\"/>"
     "<Relationship Id=\"rLink\" "
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
     "Target=\"http://example.com/a%20b\" TargetMode=\"External\"/>";
 
 std::string Drawing(const char *blip, const char *descr) {
-  return std::string("<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
-                     "<wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
-         descr +
-         "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip " + blip +
+  return std::string(
+             "<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
+             "<wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
+         descr + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip " + blip +
          "/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
@@ -43,20 +45,21 @@ std::vector<MappingCase> Cases() {
   return {
       {"PlainParagraph", P(R("Hello")), "style 1\ntext \"Hello\"\nend"},
       {"EmptyParagraph", P(""), "style 1\nend"},
-      {"HeadingStyle", P(R("Intro"), "<w:pStyle w:val=\"Heading1\"/>"), "style 2\noutline 1\n+b\ntext \"Intro\"\nend"},
+      {"HeadingStyle", P(R("Intro"), "<w:pStyle w:val=\"Heading1\"/>"),
+       "style 2\noutline 1\n+b\ntext \"Intro\"\nend"},
       {"UnknownStyleIsNormal", P(R("x"), "<w:pStyle w:val=\"Missing\"/>"), "style 1\ntext \"x\"\nend"},
-      {"DirectOutlineLevel", P(R("Deep"), "<w:outlineLvl w:val=\"2\"/>"), "style 1\noutline 3\ntext \"Deep\"\nend"},
+      {"DirectOutlineLevel", P(R("Deep"), "<w:outlineLvl w:val=\"2\"/>"),
+       "style 1\noutline 3\ntext \"Deep\"\nend"},
       {"BodyTextOutlineLevel", P(R("Body"), "<w:pStyle w:val=\"Heading1\"/><w:outlineLvl w:val=\"9\"/>"),
        "style 2\n+b\ntext \"Body\"\nend"},
-      {"RunsSplitWhereFormattingChanges",
-       P(R("a") + R("b", "<w:b/>") + R("c", "<w:b/><w:i/>") + R("d")),
+      {"RunsSplitWhereFormattingChanges", P(R("a") + R("b", "<w:b/>") + R("c", "<w:b/><w:i/>") + R("d")),
        "style 1\ntext \"a\"\n+b\ntext \"b\"\n+i\ntext \"c\"\n-b\n-i\ntext \"d\"\nend"},
       {"EqualRunsJoin", P(R("Hel") + R("lo")), "style 1\ntext \"Hello\"\nend"},
       {"OffSwitches", P(R("a", "<w:b w:val=\"0\"/>") + R("b", "<w:b w:val=\"false\"/><w:u w:val=\"none\"/>")),
        "style 1\ntext \"ab\"\nend"},
       {"OtherAttributes",
-       P(R("u", "<w:u w:val=\"single\"/>") + R("s", "<w:strike/>") + R("2", "<w:vertAlign w:val=\"superscript\"/>") +
-         R("n", "<w:vertAlign w:val=\"subscript\"/>")),
+       P(R("u", "<w:u w:val=\"single\"/>") + R("s", "<w:strike/>") +
+         R("2", "<w:vertAlign w:val=\"superscript\"/>") + R("n", "<w:vertAlign w:val=\"subscript\"/>")),
        "style 1\n+u\ntext \"u\"\n-u\n+s\ntext \"s\"\n-s\n+sup\ntext \"2\"\n-sup\n+sub\ntext \"n\"\nend"},
       {"CharacterStyle", P(R("x", "<w:rStyle w:val=\"Strong\"/>")), "style 1\n+b\ntext \"x\"\nend"},
       {"StyleChain", P(R("q"), "<w:pStyle w:val=\"Quote\"/>"), "style 4\n+i\ntext \"q\"\nend"},
@@ -65,7 +68,8 @@ std::vector<MappingCase> Cases() {
       {"FontsAndSizes",
        P(R("a") + R("b", "<w:sz w:val=\"24\"/>") + R("c", "<w:rFonts w:ascii=\"Arial\"/>") +
          R("d", "<w:rFonts w:ascii=\"Unknown\"/>")),
-       "style 1\nfont 1 -22\ntext \"a\"\nfont 1 -24\ntext \"b\"\nfont 2 -22\ntext \"c\"\nfont 0 -22\ntext \"d\"\nend",
+       "style 1\nfont 1 -22\ntext \"a\"\nfont 1 -24\ntext \"b\"\nfont 2 -22\ntext \"c\"\nfont 0 -22\ntext "
+       "\"d\"\nend",
        {"charset", "pformat"}},
       {"Breaks",
        P("<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:br w:type=\"column\"/>"
@@ -75,14 +79,15 @@ std::vector<MappingCase> Cases() {
        "style 1\ntext \"x\"\nend"},
       {"ParagraphFormat",
        P(R("c"), "<w:jc w:val=\"center\"/><w:ind w:left=\"720\"/>") + P(R("d"), "<w:keepNext/>") + P(R("e")),
-       "pformat 0 720 1\nstyle 1\ntext \"c\"\nend\npformat 1 0 0\nstyle 1\ntext \"d\"\nend\npformat 0 0 0\nstyle 1\n"
+       "pformat 0 720 1\nstyle 1\ntext \"c\"\nend\npformat 1 0 0\nstyle 1\ntext \"d\"\nend\npformat 0 0 "
+       "0\nstyle 1\n"
        "text \"e\"\nend",
        {"charset", "font"}},
       {"ExternalHyperlink", P("<w:hyperlink r:id=\"rLink\">" + R("site") + "</w:hyperlink>"),
        "style 1\nlink 0\ntext \"site\"\n/link\nend"},
       {"BookmarkAndAnchorShareAnId",
-       P("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"sec\"/>" + R("Head") +
-         "<w:bookmarkEnd w:id=\"1\"/>") +
+       P("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"sec\"/>" +
+         R("Head") + "<w:bookmarkEnd w:id=\"1\"/>") +
            P("<w:hyperlink w:anchor=\"sec\">" + R("see") + "</w:hyperlink>"),
        "target 0 \"sec\"\nstyle 1\ntext \"Head\"\nend\nstyle 1\nlink 0\ntext \"see\"\n/link\nend"},
       {"NoteAndCommentReferences",
@@ -90,34 +95,40 @@ std::vector<MappingCase> Cases() {
                   "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
        "style 1\ntext \"a\"\nnote0 2\nnote1 1\ncomment 0\nend"},
       {"SimpleDateField",
-       P("<w:fldSimple w:instr=\" DATE \\@ &quot;d MMMM, yyyy&quot; \">" + R("5 May, 2020") + "</w:fldSimple>"),
+       P("<w:fldSimple w:instr=\" DATE \\@ &quot;d MMMM, yyyy&quot; \">" + R("5 May, 2020") +
+         "</w:fldSimple>"),
        "style 1\ndate 0 \"5 May, 2020\"\nend"},
       {"ComplexDateField",
-       P(R("on ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> CREATEDATE \\@ "
-                    "\"dd-MM-yy\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+       P(R("on ") +
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> CREATEDATE \\@ "
+         "\"dd-MM-yy\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
          R("01-02-03") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + R(" ok")),
        "style 1\ntext \"on \"\ndate 2 \"01-02-03\"\ntext \" ok\"\nend"},
-      {"DateWithoutPicture",
-       P("<w:fldSimple w:instr=\"TIME\">" + R("10:30") + "</w:fldSimple>"), "style 1\ndate 9 \"10:30\"\nend"},
+      {"DateWithoutPicture", P("<w:fldSimple w:instr=\"TIME\">" + R("10:30") + "</w:fldSimple>"),
+       "style 1\ndate 9 \"10:30\"\nend"},
       {"OtherFieldGivesItsResult",
        P("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
          R("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
        "style 1\ntext \"7\"\nend"},
       {"HyperlinkField",
-       P("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \\l \"top\"</w:instrText></w:r>"
+       P("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \\l "
+         "\"top\"</w:instrText></w:r>"
          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
          R("up") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
        "style 1\nlink 0\ntext \"up\"\n/link\nend"},
       {"Table",
-       "<w:tbl><w:tblPr><w:tblW w:w=\"0\"/></w:tblPr><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+       "<w:tbl><w:tblPr><w:tblW "
+       "w:w=\"0\"/></w:tblPr><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" +
            P(R("a")) + "</w:tc><w:tc>" + P(R("b")) + "</w:tc></w:tr></w:tbl>" + P(R("after")),
-       "region enter\ntable start 3\nrow\ncell 2\nstyle 1\ntext \"a\"\nend\n/cell\ncell 1\nstyle 1\ntext \"b\"\nend\n"
+       "region enter\ntable start 3\nrow\ncell 2\nstyle 1\ntext \"a\"\nend\n/cell\ncell 1\nstyle 1\ntext "
+       "\"b\"\nend\n"
        "/cell\n/row\ntable end\nregion leave\nstyle 1\ntext \"after\"\nend"},
       {"NestedTableKeepsOneRegion",
        "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc>" + P(R("in")) + "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>",
-       "region enter\ntable start 0\nrow\ncell 1\ntable start 0\nrow\ncell 1\nstyle 1\ntext \"in\"\nend\n/cell\n/row\n"
+       "region enter\ntable start 0\nrow\ncell 1\ntable start 0\nrow\ncell 1\nstyle 1\ntext "
+       "\"in\"\nend\n/cell\n/row\n"
        "table end\n/cell\n/row\ntable end\nregion leave"},
       {"Lists",
        P(R("one"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
@@ -131,7 +142,8 @@ std::vector<MappingCase> Cases() {
            P(R("roman"), "<w:numPr><w:numId w:val=\"3\"/></w:numPr>") +
            P(R("restart"), "<w:numPr><w:numId w:val=\"4\"/></w:numPr>") +
            P(R("none"), "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"),
-       "list 0 ordered 1 \"1.\"\nlist 0 ordered 1 \"2.\"\nlist 1 ordered 1 \"2.a)\"\nlist 1 ordered 1 \"2.b)\"\n"
+       "list 0 ordered 1 \"1.\"\nlist 0 ordered 1 \"2.\"\nlist 1 ordered 1 \"2.a)\"\nlist 1 ordered 1 "
+       "\"2.b)\"\n"
        "list 0 ordered 1 \"3.\"\nlist 1 ordered 1 \"3.a)\"\nlist 0 bullet 2 \"\xE2\x80\xA2\"\n"
        "list 0 ordered 3 \"III\"\nlist 0 ordered 3 \"IV\"\nlist 0 ordered 4 \"5.\"",
        {"charset", "font", "pformat", "style", "text", "end"}},
@@ -139,24 +151,29 @@ std::vector<MappingCase> Cases() {
        "style 1\nimage \"word/media/image1.png\" 1440x720 flags=2 alt=\"A cat\"\nend"},
       {"ImageInsideAlternatives",
        P("<w:r><mc:AlternateContent><mc:Choice Requires=\"wp14\"><w:drawing><wp:anchor><wp:extent cx=\"635\" "
-         "cy=\"635\"/><a:graphic><a:graphicData><a:blip r:embed=\"rImg\"/></a:graphicData></a:graphic></wp:anchor>"
+         "cy=\"635\"/><a:graphic><a:graphicData><a:blip "
+         "r:embed=\"rImg\"/></a:graphicData></a:graphic></wp:anchor>"
          "</w:drawing><w:t>x</w:t></mc:Choice><mc:Fallback><w:drawing><wp:inline><a:blip r:embed=\"rImg\"/>"
          "</wp:inline></w:drawing></mc:Fallback></mc:AlternateContent></w:r>"),
        "style 1\nimage \"word/media/image1.png\" 1x1 flags=2 alt=\"\"\ntext \"x\"\nend"},
       {"LinkedImage", P(Drawing("r:link=\"rExt\"", "")),
        "style 1\nimage \"http://example.com/cat.png\" 1440x720 flags=0 alt=\"\"\nend"},
       {"VmlImage",
-       P("<w:r><w:pict><v:shape style=\"width:72pt;height:0.5in\"><v:imagedata r:id=\"rImg\" o:title=\"Logo\"/>"
+       P("<w:r><w:pict><v:shape style=\"width:72pt;height:0.5in\"><v:imagedata r:id=\"rImg\" "
+         "o:title=\"Logo\"/>"
          "</v:shape></w:pict></w:r>"),
        "style 1\nimage \"word/media/image1.png\" 1440x720 flags=2 alt=\"Logo\"\nend"},
       {"TextBoxIsARegionAndAlternativesCountOnce",
        P(R("before") +
-         "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:extent cx=\"0\" cy=\"0\"/>"
+         "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:extent cx=\"0\" "
+         "cy=\"0\"/>"
          "<a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>" +
          P(R("inside")) +
-         "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+         "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></"
+         "mc:Choice>"
          "<mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" +
-         P(R("inside")) + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
+         P(R("inside")) +
+         "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
          R("after")),
        "style 1\ntext \"before\"\nregion enter\nstyle 1\ntext \"inside\"\nend\nregion leave\nstyle 1\n"
        "text \"after\"\nend"},
@@ -169,14 +186,17 @@ std::vector<MappingCase> Cases() {
          "<w:r><w:rPr><w:b/><w:rPrChange><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr><w:t>x</w:t></w:r>"),
        "style 1\ntext \"new\"\n+b\ntext \"x\"\nend"},
       {"ContentControlsAndSmartTags",
-       "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/><w:placeholder><w:docPart w:val=\"p\"/></w:placeholder></w:sdtPr>"
+       "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/><w:placeholder><w:docPart "
+       "w:val=\"p\"/></w:placeholder></w:sdtPr>"
        "<w:sdtContent>" +
            P("<w:smartTag>" + R("tagged") + "</w:smartTag>") + "</w:sdtContent></w:sdt>",
        "style 1\ntext \"tagged\"\nend"},
-      {"MathText", P("<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:r><m:t>x+1"
-                     "</m:t></m:r></m:oMath>"),
+      {"MathText",
+       P("<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:r><m:t>x+1"
+         "</m:t></m:r></m:oMath>"),
        "style 1\ntext \"x+1\"\nend"},
-      {"EscapedAndUnicodeText", P(R("a &amp; b &lt; \xC3\xA9\xE4\xB8\xAD")), "style 1\ntext \"a & b < \xC3\xA9\xE4\xB8\xAD\"\nend"},
+      {"EscapedAndUnicodeText", P(R("a &amp; b &lt; \xC3\xA9\xE4\xB8\xAD")),
+       "style 1\ntext \"a & b < \xC3\xA9\xE4\xB8\xAD\"\nend"},
   };
 }
 
@@ -216,9 +236,13 @@ TEST(DocxMapping, StylesAreSentOnceInOrderWithTheirOwnLevels) {
 
 TEST(DocxMapping, NamesGiveLinkAddresses) {
   TempFile file;
-  WriteZip(file.path(), StandardParts(P("<w:hyperlink r:id=\"rLink\">" + R("a") + "</w:hyperlink>"
-                                        "<w:hyperlink w:anchor=\"top\">" + R("b") + "</w:hyperlink>"
-                                        "<w:hyperlink r:id=\"rLink\">" + R("c") + "</w:hyperlink>"),
+  WriteZip(file.path(), StandardParts(P("<w:hyperlink r:id=\"rLink\">" + R("a") +
+                                        "</w:hyperlink>"
+                                        "<w:hyperlink w:anchor=\"top\">" +
+                                        R("b") +
+                                        "</w:hyperlink>"
+                                        "<w:hyperlink r:id=\"rLink\">" +
+                                        R("c") + "</w:hyperlink>"),
                                       kImageRels));
   ReaderSession session;
   ASSERT_EQ(session.Begin(file.path()), 0);
@@ -231,11 +255,12 @@ TEST(DocxMapping, NamesGiveLinkAddresses) {
 
 TEST(DocxMapping, TargetWithASchemeIsAnAddressWithoutTargetMode) {
   TempFile file;
-  WriteZip(file.path(),
-           StandardParts("<w:p><w:hyperlink r:id=\"rMail\"><w:r><w:t>mail</w:t></w:r></w:hyperlink></w:p>",
-                         "<Relationship Id=\"rMail\" "
-                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
-                         "Target=\"mailto:a@example.com\"/>"));
+  WriteZip(
+      file.path(),
+      StandardParts("<w:p><w:hyperlink r:id=\"rMail\"><w:r><w:t>mail</w:t></w:r></w:hyperlink></w:p>",
+                    "<Relationship Id=\"rMail\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                    "Target=\"mailto:a@example.com\"/>"));
   ReaderSession session;
   ASSERT_EQ(session.Begin(file.path()), 0);
   ASSERT_EQ(session.ReadAll().error, 0);
@@ -249,13 +274,15 @@ namespace docx_test {
 namespace {
 
 TEST(DocxMapping, ThemeFontsResolveThroughTheTheme) {
-  PartMap parts = StandardParts(
-      P(R("minor", "<w:rFonts w:asciiTheme=\"minorHAnsi\" w:ascii=\"Calibri\"/>") +
-        R("major", "<w:rFonts w:asciiTheme=\"majorHAnsi\"/>")),
-      "<Relationship Id=\"rTheme\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
-      "Target=\"theme/theme1.xml\"/>");
+  PartMap parts =
+      StandardParts(P(R("minor", "<w:rFonts w:asciiTheme=\"minorHAnsi\" w:ascii=\"Calibri\"/>") +
+                      R("major", "<w:rFonts w:asciiTheme=\"majorHAnsi\"/>")),
+                    "<Relationship Id=\"rTheme\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+                    "Target=\"theme/theme1.xml\"/>");
   parts["word/theme/theme1.xml"] =
-      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
+      "<a:theme "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements><a:fontScheme>"
       "<a:majorFont><a:latin typeface=\"Calibri\"/></a:majorFont><a:minorFont><a:latin typeface=\"Arial\"/>"
       "</a:minorFont></a:fontScheme></a:themeElements></a:theme>";
   const Translation result = Translate(parts, {"charset", "pformat"});

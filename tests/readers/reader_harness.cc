@@ -18,7 +18,8 @@ size_t UnitSize(const uint8_t *p, size_t available) {
   if (p[0] == TOKEN_FILLER) return 1;
   if (available < TOKEN_HEADER) return 0;
   size_t size = sx_get_u32(p + 1);
-  if (p[0] == TOKEN_FIELD && available > FIELD_SUBTYPE && p[FIELD_SUBTYPE] == FIELD_DATE) size += SX_DATE_ROOM;
+  if (p[0] == TOKEN_FIELD && available > FIELD_SUBTYPE && p[FIELD_SUBTYPE] == FIELD_DATE)
+    size += SX_DATE_ROOM;
   return size;
 }
 
@@ -70,7 +71,8 @@ intptr_t ReaderSession::Callback(ExportJob *job, int32_t request, void *data) {
       return ++self->recordRequests;
     case SX_RREQ_STYLE: {
       const auto *name = reinterpret_cast<const SxText *>(words[SX_STYLE_NAME]);
-      if (!name || static_cast<uint32_t>(words[SX_STYLE_CHARSET]) != SX_CHARSET_UTF8 || words[SX_STYLE_HEADING]) {
+      if (!name || static_cast<uint32_t>(words[SX_STYLE_CHARSET]) != SX_CHARSET_UTF8 ||
+          words[SX_STYLE_HEADING]) {
         return 0;
       }
       self->styleNames.emplace_back(static_cast<const char *>(name->text), name->length);
@@ -141,7 +143,7 @@ std::string ReaderSession::Name(int32_t id) {
 int32_t ReaderSession::LastError() {
   int32_t error = -1;
   reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&error),
-                                                          SX_PASS_LAST_ERROR);
+                                                           SX_PASS_LAST_ERROR);
   return error;
 }
 
@@ -149,7 +151,7 @@ std::string ReaderSession::Property(const char *name) {
   char value[256] = {};
   SxProperty request{name, value, sizeof(value), -1};
   reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&request),
-                                                          SX_PASS_PROPERTY);
+                                                           SX_PASS_PROPERTY);
   return request.result == 0 ? std::string(value) : "<none>";
 }
 
@@ -162,7 +164,7 @@ int32_t ReaderSession::ImageBytes(const char *name, std::string *bytes) {
                        },
                        bytes, -1};
   reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&request),
-                                                          SX_PASS_IMAGE_BYTES);
+                                                           SX_PASS_IMAGE_BYTES);
   return request.result;
 }
 

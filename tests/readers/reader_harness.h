@@ -19,7 +19,7 @@ struct StreamResult {
   int32_t error = 0;            // ReaderRead's non-zero answer, if any
   std::vector<uint8_t> tokens;  // every byte delivered
   int chunks = 0;
-  std::string chunkProblem;     // a chunk over the limit, or not ending on a token
+  std::string chunkProblem;  // a chunk over the limit, or not ending on a token
 };
 
 class ReaderSession {

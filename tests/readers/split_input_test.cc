@@ -37,14 +37,17 @@ std::vector<uint8_t> TranslateInSlices(const std::string &xml, size_t slice) {
 TEST(DocxSplitInput, SameTokensWhateverTheSlices) {
   std::string body;
   for (int i = 0; i < 40; ++i) {
-    body += "<w:p><w:r><w:t>caf\xC3\xA9 &amp; " + std::to_string(i) + "</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+    body += "<w:p><w:r><w:t>caf\xC3\xA9 &amp; " + std::to_string(i) +
+            "</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
             "<w:t xml:space=\"preserve\"> bold \xE4\xB8\xAD</w:t></w:r><w:fldSimple w:instr=\"DATE \\@ &quot;"
             "MMM d, yyyy&quot;\"><w:r><w:t>Jan 1, 2001</w:t></w:r></w:fldSimple><w:r><w:tab/></w:r>"
-            "<w:bookmarkStart w:id=\"1\" w:name=\"b" + std::to_string(i) + "\"/></w:p>"
+            "<w:bookmarkStart w:id=\"1\" w:name=\"b" +
+            std::to_string(i) +
+            "\"/></w:p>"
             "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
   }
-  const std::string xml = std::string("<?xml version=\"1.0\"?><w:document ") + kNamespaces + "><w:body>" + body +
-                          "</w:body></w:document>";
+  const std::string xml = std::string("<?xml version=\"1.0\"?><w:document ") + kNamespaces + "><w:body>" +
+                          body + "</w:body></w:document>";
   const std::vector<uint8_t> whole = TranslateInSlices(xml, xml.size());
   ASSERT_GT(whole.size(), 1000u);
   EXPECT_EQ(Dump(whole).find("error"), std::string::npos);

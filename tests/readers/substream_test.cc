@@ -9,17 +9,21 @@ namespace {
 
 const char kNoteRels[] =
     "<Relationship Id=\"rFoot\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" Target=\"footnotes.xml\"/>"
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
+    "Target=\"footnotes.xml\"/>"
     "<Relationship Id=\"rEnd\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes\" Target=\"endnotes.xml\"/>"
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes\" "
+    "Target=\"endnotes.xml\"/>"
     "<Relationship Id=\"rCom\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"comments.xml\"/>"
-    "<Relationship Id=\"rImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+    "Target=\"comments.xml\"/>"
+    "<Relationship Id=\"rImg\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
     "Target=\"media/image1.png\"/>";
 
 std::string NotesPart(const char *root, const std::string &notes) {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root + " " + kNamespaces +
-         ">" + notes + "</w:" + root + ">";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root + " " +
+         kNamespaces + ">" + notes + "</w:" + root + ">";
 }
 
 // Bytes that do not compress, as the data of real images.
@@ -36,22 +40,28 @@ std::string NoiseBytes(size_t count) {
 std::string Note(const char *element, int id, const std::string &text, const char *type = nullptr) {
   std::string open = std::string("<w:") + element + " w:id=\"" + std::to_string(id) + "\"" +
                      (type ? std::string(" w:type=\"") + type + "\"" : "") + ">";
-  return open + "<w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>" + text + "</w:t></w:r></w:p></w:" + element + ">";
+  return open + "<w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>" + text + "</w:t></w:r></w:p></w:" + element +
+         ">";
 }
 
 PartMap NoteDocument() {
-  std::string footnotes = Note("footnote", -1, "", "separator") + Note("footnote", 0, "", "continuationSeparator");
-  for (int id = 1; id <= 300; ++id) footnotes += Note("footnote", id, "Footnote number " + std::to_string(id) + ".");
-  footnotes += "<w:footnote w:id=\"400\"><w:p><w:hyperlink r:id=\"rWeb\"><w:r><w:t>web</w:t></w:r></w:hyperlink>"
-               "<w:r><w:drawing><wp:inline><wp:extent cx=\"635\" cy=\"1270\"/><a:graphic><a:graphicData><a:blip "
-               "r:embed=\"rPic\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p><w:p/></w:footnote>";
+  std::string footnotes =
+      Note("footnote", -1, "", "separator") + Note("footnote", 0, "", "continuationSeparator");
+  for (int id = 1; id <= 300; ++id)
+    footnotes += Note("footnote", id, "Footnote number " + std::to_string(id) + ".");
+  footnotes +=
+      "<w:footnote w:id=\"400\"><w:p><w:hyperlink r:id=\"rWeb\"><w:r><w:t>web</w:t></w:r></w:hyperlink>"
+      "<w:r><w:drawing><wp:inline><wp:extent cx=\"635\" cy=\"1270\"/><a:graphic><a:graphicData><a:blip "
+      "r:embed=\"rPic\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p><w:p/></w:footnote>";
   PartMap extra;
   extra["word/footnotes.xml"] = NotesPart("footnotes", footnotes);
   extra["word/_rels/footnotes.xml.rels"] =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rWeb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+      "<Relationship Id=\"rWeb\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
       "Target=\"https://example.org/\" TargetMode=\"External\"/>"
-      "<Relationship Id=\"rPic\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "<Relationship Id=\"rPic\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
       "Target=\"media/note.png\"/></Relationships>";
   extra["word/endnotes.xml"] = NotesPart("endnotes", Note("endnote", 1, "The end."));
   extra["word/comments.xml"] =
@@ -60,7 +70,8 @@ PartMap NoteDocument() {
                 "</w:r></w:p></w:comment>");
   extra["word/media/image1.png"] = std::string("\x89PNG\r\n\x1a\n", 8) + NoiseBytes(200000);
   extra["docProps/core.xml"] =
-      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+      "<cp:coreProperties "
+      "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
       "<dc:title>A &amp; B</dc:title><dc:creator>Ann Author</dc:creator><dc:subject>Tests</dc:subject>"
       "<dcterms:created>2020-01-02T03:04:05Z</dcterms:created></cp:coreProperties>";
@@ -101,14 +112,15 @@ TEST_F(SubStreamTest, SeparatorsAndMissingNotesCannotBeOpened) {
 
 TEST_F(SubStreamTest, NotesReadInAnyOrderAndAgain) {
   for (const int id : {250, 3, 299, 3, 1, 300, 150}) {
-    EXPECT_EQ(SubDump(0, id),
-              "note0 " + std::to_string(id) + "\nstyle 1\ntext \"Footnote number " + std::to_string(id) + ".\"\nend");
+    EXPECT_EQ(SubDump(0, id), "note0 " + std::to_string(id) + "\nstyle 1\ntext \"Footnote number " +
+                                  std::to_string(id) + ".\"\nend");
   }
 }
 
 TEST_F(SubStreamTest, NotesUseTheirOwnRelationships) {
   EXPECT_EQ(SubDump(0, 400),
-            "note0 400\nstyle 1\nlink 0\ntext \"web\"\n/link\nimage \"word/media/note.png\" 1x2 flags=2 alt=\"\"\nend\n"
+            "note0 400\nstyle 1\nlink 0\ntext \"web\"\n/link\nimage \"word/media/note.png\" 1x2 flags=2 "
+            "alt=\"\"\nend\n"
             "style 1\nend");
   EXPECT_EQ(session_.Name(0), "https://example.org/");
 }
@@ -117,7 +129,8 @@ TEST_F(SubStreamTest, MainStreamIsUntouchedBySubStreams) {
   EXPECT_EQ(SubDump(0, 2).substr(0, 7), "note0 2");
   const StreamResult main = session_.ReadAll();
   ASSERT_EQ(main.error, 0);
-  EXPECT_EQ(Dump(main.tokens, {"charset", "font", "pformat"}), "style 1\ntext \"a\"\nnote0 1\nnote1 1\ncomment 0\nend");
+  EXPECT_EQ(Dump(main.tokens, {"charset", "font", "pformat"}),
+            "style 1\ntext \"a\"\nnote0 1\nnote1 1\ncomment 0\nend");
 }
 
 TEST_F(SubStreamTest, ImageBytesAndProperties) {

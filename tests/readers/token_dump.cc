@@ -25,7 +25,8 @@ std::string AttributeName(int32_t code) {
 
 std::string Describe(const uint8_t *t, size_t length) {
   switch (t[0]) {
-    case TOKEN_TEXT_RUN: return "text " + Quoted(t + TEXT_RUN_TEXT, sx_get_u32(t + TEXT_RUN_COUNT));
+    case TOKEN_TEXT_RUN:
+      return "text " + Quoted(t + TEXT_RUN_TEXT, sx_get_u32(t + TEXT_RUN_COUNT));
     case TOKEN_PARAGRAPH_FORMAT:
       return "pformat " + std::to_string(sx_get_u32(t + PARAGRAPH_FORMAT_FLAG)) + " " +
              std::to_string(sx_get_u32(t + PARAGRAPH_FORMAT_INDENT)) + " " +
@@ -33,43 +34,63 @@ std::string Describe(const uint8_t *t, size_t length) {
     case TOKEN_TABLE: {
       const uint32_t value = sx_get_u32(t + TABLE_VALUE);
       switch (t[TABLE_SUBTYPE]) {
-        case TABLE_START: return "table start " + std::to_string(value);
-        case TABLE_ROW_START: return "row";
-        case TABLE_CELL_START: return "cell " + std::to_string(value);
-        case TABLE_CELL_END: return "/cell";
-        case TABLE_ROW_END: return "/row";
-        case TABLE_END: return "table end";
-        default: return "table ?";
+        case TABLE_START:
+          return "table start " + std::to_string(value);
+        case TABLE_ROW_START:
+          return "row";
+        case TABLE_CELL_START:
+          return "cell " + std::to_string(value);
+        case TABLE_CELL_END:
+          return "/cell";
+        case TABLE_ROW_END:
+          return "/row";
+        case TABLE_END:
+          return "table end";
+        default:
+          return "table ?";
       }
     }
-    case TOKEN_CHAR_ATTRIBUTE: return AttributeName(sx_get_i32(t + CHAR_ATTRIBUTE_CODE));
-    case TOKEN_REGION: return sx_get_u32(t + REGION_ENTER) ? "region enter" : "region leave";
+    case TOKEN_CHAR_ATTRIBUTE:
+      return AttributeName(sx_get_i32(t + CHAR_ATTRIBUTE_CODE));
+    case TOKEN_REGION:
+      return sx_get_u32(t + REGION_ENTER) ? "region enter" : "region leave";
     case TOKEN_LIST_ITEM:
-      return "list " + std::to_string(t[LIST_ITEM_LEVEL]) + (t[LIST_ITEM_KIND] == LIST_BULLET ? " bullet " : " ordered ") +
+      return "list " + std::to_string(t[LIST_ITEM_LEVEL]) +
+             (t[LIST_ITEM_KIND] == LIST_BULLET ? " bullet " : " ordered ") +
              std::to_string(sx_get_u32(t + LIST_ITEM_LIST)) + " " +
              Quoted(t + LIST_ITEM_LABEL, sx_get_u32(t + LIST_ITEM_LABEL_LENGTH));
     case TOKEN_FIELD:
       switch (t[FIELD_SUBTYPE]) {
-        case FIELD_NOTE1: return "note0 " + std::to_string(sx_get_i32(t + FIELD_NOTE_ID));
-        case FIELD_NOTE2: return "note1 " + std::to_string(sx_get_i32(t + FIELD_NOTE_ID));
-        case FIELD_REF6: return "comment " + std::to_string(sx_get_u32(t + FIELD_REF_ID));
+        case FIELD_NOTE1:
+          return "note0 " + std::to_string(sx_get_i32(t + FIELD_NOTE_ID));
+        case FIELD_NOTE2:
+          return "note1 " + std::to_string(sx_get_i32(t + FIELD_NOTE_ID));
+        case FIELD_REF6:
+          return "comment " + std::to_string(sx_get_u32(t + FIELD_REF_ID));
         case FIELD_DATE:
-          return "date " + std::to_string(t[DATE_FORMAT]) + " " + Quoted(t + DATE_RUN_TEXT, sx_get_u32(t + DATE_RUN_COUNT));
-        default: return "field ?";
+          return "date " + std::to_string(t[DATE_FORMAT]) + " " +
+                 Quoted(t + DATE_RUN_TEXT, sx_get_u32(t + DATE_RUN_COUNT));
+        default:
+          return "field ?";
       }
-    case TOKEN_PARAGRAPH_END: return "end";
-    case TOKEN_LINE_BREAK: return "br";
+    case TOKEN_PARAGRAPH_END:
+      return "end";
+    case TOKEN_LINE_BREAK:
+      return "br";
     case TOKEN_FONT_CHANGE:
       return "font " + std::to_string(sx_get_u32(t + FONT_CHANGE_ID)) + " " +
              std::to_string(sx_get_i32(t + FONT_CHANGE_SIZE));
     case TOKEN_LINK:
       switch (t[LINK_SUBTYPE]) {
-        case LINK_START: return "link " + std::to_string(sx_get_i32(t + LINK_ID));
-        case LINK_END: return "/link";
+        case LINK_START:
+          return "link " + std::to_string(sx_get_i32(t + LINK_ID));
+        case LINK_END:
+          return "/link";
         case LINK_TARGET:
           return "target " + std::to_string(sx_get_u32(t + LINK_ID)) + " " +
                  Quoted(t + LINK_TARGET_NAME, sx_get_u32(t + LINK_TARGET_NAME_LENGTH));
-        default: return "link ?";
+        default:
+          return "link ?";
       }
     case TOKEN_BREAK:
       return std::string("break ") + (t[BREAK_KIND] == BREAK_PAGE     ? "page"
@@ -80,15 +101,20 @@ std::string Describe(const uint8_t *t, size_t length) {
       const size_t q = IMAGE_NAME + name.size() + 1;
       if (q + IMAGE_ALT > length) return "error: short image";
       return "image \"" + name + "\" " + std::to_string(sx_get_u32(t + q + IMAGE_WIDTH)) + "x" +
-             std::to_string(sx_get_u32(t + q + IMAGE_HEIGHT)) + " flags=" +
-             std::to_string(sx_get_u32(t + q + IMAGE_FLAGS)) +
+             std::to_string(sx_get_u32(t + q + IMAGE_HEIGHT)) +
+             " flags=" + std::to_string(sx_get_u32(t + q + IMAGE_FLAGS)) +
              " alt=" + Quoted(t + q + IMAGE_ALT, sx_get_u32(t + q + IMAGE_ALT_LENGTH));
     }
-    case TOKEN_TAB: return "tab";
-    case TOKEN_OUTLINE_LEVEL: return "outline " + std::to_string(sx_get_i32(t + OUTLINE_LEVEL_VALUE));
-    case TOKEN_CHARSET: return "charset " + std::to_string(sx_get_u32(t + CHARSET_VALUE));
-    case TOKEN_STYLE: return "style " + std::to_string(sx_get_i32(t + STYLE_NUMBER));
-    default: return "code " + std::to_string(t[0]);
+    case TOKEN_TAB:
+      return "tab";
+    case TOKEN_OUTLINE_LEVEL:
+      return "outline " + std::to_string(sx_get_i32(t + OUTLINE_LEVEL_VALUE));
+    case TOKEN_CHARSET:
+      return "charset " + std::to_string(sx_get_u32(t + CHARSET_VALUE));
+    case TOKEN_STYLE:
+      return "style " + std::to_string(sx_get_i32(t + STYLE_NUMBER));
+    default:
+      return "code " + std::to_string(t[0]);
   }
 }
 
