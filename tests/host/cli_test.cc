@@ -1,4 +1,6 @@
 // The command line and the failures that come before any document is read.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "run_cli.h"
@@ -56,6 +58,22 @@ TEST(Cli, MissingModulesExitWithNine) {
   const CliResult result = RunCli(SECTEX_CLI, {"--modules", dir.path().string(), "toc", "a.docx"});
   EXPECT_EQ(result.exitCode, 9);
   EXPECT_NE(result.err.find("libsectex.so"), std::string::npos) << result.err;
+}
+
+TEST(Cli, FindsItsModulesWithoutSettingsAndHonoursTheEnvironment) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "nowhere.docx").string();
+  unsetenv("SECTEX_MODULE_DIR");
+  // Found next to the program: the document is what is missing, not the modules.
+  EXPECT_EQ(RunCli(SECTEX_CLI, {"toc", missing}).exitCode, 3);
+  setenv("SECTEX_MODULE_DIR", dir.path().c_str(), 1);
+  const CliResult fromEnvironment = RunCli(SECTEX_CLI, {"toc", missing});
+  setenv("SECTEX_MODULE_DIR", SECTEX_MODULE_DIR, 1);
+  const CliResult overridden = RunCli(SECTEX_CLI, {"toc", missing});
+  unsetenv("SECTEX_MODULE_DIR");
+  EXPECT_EQ(fromEnvironment.exitCode, 9) << fromEnvironment.err;
+  EXPECT_EQ(overridden.exitCode, 3) << overridden.err;
+  EXPECT_EQ(RunCli(SECTEX_CLI, {"--modules", dir.path().string(), "toc", missing}).exitCode, 9);
 }
 
 TEST(Cli, AMissingDocumentExitsWithThreeAndWritesNothing) {
