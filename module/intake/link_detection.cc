@@ -44,10 +44,24 @@ constexpr Prefix kPrefixes[] = {
 constexpr int kPrefixCount = 4;
 constexpr int kFilePrefix = 3;
 
-// What a byte is to the end of an address: an ordinary byte, one that ends
-// it (blank, parentheses), the lead byte of a double-byte character, or a
-// byte whose lead-byte answer the host has not given yet.
-enum ByteClass : uint8_t { kPlainByte, kStopByte, kLeadByte, kAskHost };
+// What a byte is to the end of an address: one whose lead-byte answer the
+// host has not given yet, an ordinary byte, one that ends it (blank,
+// parentheses), or the lead byte of a double-byte character.
+enum ByteClass : uint8_t { kAskHost = 0, kPlainByte, kStopByte, kLeadByte };
+
+constexpr ByteClass ClassOf(uint8_t byte, bool lead) {
+  if (lead) return kLeadByte;
+  return byte == ' ' || byte == '(' || byte == ')' ? kStopByte : kPlainByte;
+}
+
+// The classes without a text charset, where no byte leads another.
+struct PlainClasses {
+  ByteClass of[256];
+  constexpr PlainClasses() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = ClassOf(static_cast<uint8_t>(b), false);
+  }
+};
+constexpr PlainClasses kPlainClasses;
 
 // An address to link: its run (offset in the chunk as delivered), where the
 // text it is cut from begins, and where the address begins and ends.
@@ -65,8 +79,7 @@ struct LinkScan {
   int64_t length = 0;  // as delivered
   int64_t grown = 0;   // with the links planned so far
   uint32_t charset = 0;
-  uint8_t *leadAnswers = nullptr;  // the job's, when the charset has lead bytes to ask for
-  ByteClass classes[256];
+  const uint8_t *classes = nullptr;  // ByteClass of each byte value
   bool multibyte = false;
   int32_t linkCount = 0;
   Link links[kMaxLinks];
@@ -75,25 +88,12 @@ struct LinkScan {
   char address[kMaxAddress];
 };
 
-ByteClass ClassOf(uint8_t byte, uint8_t leadAnswer) {
-  if (leadAnswer == 0) return kAskHost;
-  if (leadAnswer == 2) return kLeadByte;
-  return byte == ' ' || byte == '(' || byte == ')' ? kStopByte : kPlainByte;
-}
-
-// The byte classes for the chunk, from the host's answers kept in the job
-// (0 not asked, 1 no, 2 yes). Without a text charset no byte is a lead byte.
-void ClassifyBytes(LinkScan &scan) {
-  for (int b = 0; b < 256; ++b)
-    scan.classes[b] = ClassOf(static_cast<uint8_t>(b), scan.leadAnswers ? scan.leadAnswers[b] : 1);
-}
-
-// Asks the host whether the byte leads a double-byte character, once per
-// byte value and charset for the job.
+// Asks the host whether the byte leads a double-byte character; the answer
+// stays in the job for the charset.
 void AskLeadByte(LinkScan &scan, uint8_t byte) {
   auto isLeadByte = HostEntry<SxIsLeadByteFn>(scan.job, SX_HOST_IS_LEAD_BYTE);
-  scan.leadAnswers[byte] = isLeadByte && isLeadByte(Services(scan.job), byte, scan.charset) ? 2 : 1;
-  scan.classes[byte] = ClassOf(byte, scan.leadAnswers[byte]);
+  scan.job->addressByteClasses[byte] =
+      ClassOf(byte, isLeadByte && isLeadByte(Services(scan.job), byte, scan.charset) != 0);
 }
 
 // Whether the text can hold a prefix at all: "HTTP://", "HTTPS://" and
@@ -154,7 +154,7 @@ int64_t AddressLength(LinkScan &scan, const char *upper, int64_t off, int64_t n)
   int64_t end = off;
   while (end < n) {
     const auto byte = static_cast<uint8_t>(upper[end]);
-    switch (scan.classes[byte]) {
+    switch (static_cast<ByteClass>(scan.classes[byte])) {
       case kPlainByte:
         ++end;
         continue;
@@ -368,12 +368,13 @@ int32_t DetectLinks(ExportJob *job, uint8_t *chunk, int32_t *length) {
   scan.charset = job->format.textCharset;
   if (scan.charset != 0) {
     if (job->leadByteCharset != scan.charset) {
-      std::memset(job->leadByteAnswers, 0, sizeof job->leadByteAnswers);
+      std::memset(job->addressByteClasses, kAskHost, sizeof job->addressByteClasses);
       job->leadByteCharset = scan.charset;
     }
-    scan.leadAnswers = job->leadByteAnswers;
+    scan.classes = job->addressByteClasses;
+  } else {
+    scan.classes = reinterpret_cast<const uint8_t *>(kPlainClasses.of);
   }
-  ClassifyBytes(scan);
   scan.multibyte = MB_CUR_MAX > 1;
   PlanLinks(scan);
   if (scan.linkCount == 0) return 1;

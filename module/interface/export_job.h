@@ -267,10 +267,10 @@ struct ExportJob {
   // SourceDescriptor copies handed out by image requests and not yet
   // released, chained through a word behind each copy.
   sx_word *imageSourceCopies;
-  // The host's IsLeadByte answers for leadByteCharset, kept for link
-  // detection: 0 not asked yet, 1 no, 2 yes.
+  // What each byte value is to the end of a detected address in
+  // leadByteCharset, with the host's lead-byte answers kept: 0 not asked yet.
   uint32_t leadByteCharset;
-  uint8_t leadByteAnswers[256];
+  uint8_t addressByteClasses[256];
 };
 
 #endif
