@@ -189,6 +189,73 @@ std::unique_ptr<host::ExportModule> LoadModule(std::string &directory) {
   return module;
 }
 
+// What the command line asked for.
+struct CommandLine {
+  std::string modules;
+  bool verbose = false;
+  ModuleFlags flags;
+  std::vector<std::string> inputs;
+  std::string outDir, single, type = "html";
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::string input;  // of toc and tokens
+  bool json = false;
+};
+
+int RunTokens(const host::ExportModule &module, const host::JobSettings &settings, const CommandLine &line) {
+  std::ios::sync_with_stdio(false);
+  const host::Failure failure = host::DumpTokens(module, settings, line.input, std::cout);
+  std::cout.flush();
+  if (failure) std::fprintf(stderr, "sectex: %s: %s\n", line.input.c_str(), failure.message.c_str());
+  return host::ExitCode(failure.kind);
+}
+
+int RunToc(const host::ExportModule &module, host::JobSettings &settings, const CommandLine &line) {
+  settings.kind = host::OutputKind::kText;
+  const host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
+  Report(report, line.verbose);
+  if (report.failure) return host::ExitCode(report.failure.kind);
+  if (line.json) {
+    std::fputs(host::SectionsJson(report, settings, "").c_str(), stdout);
+    return 0;
+  }
+  for (const host::SectionInfo &section : report.sections) {
+    std::printf("%d %s\n", section.number, section.title.c_str());
+    for (const host::SubSectionInfo &sub : section.subsections) {
+      std::printf("%*s%s\n", 2 * std::max(1, sub.level - 1), "", sub.title.c_str());
+    }
+  }
+  return 0;
+}
+
+int RunConvert(const host::ExportModule &module, host::JobSettings &settings, const CommandLine &line,
+               const std::vector<std::filesystem::path> &documents) {
+  if (documents.size() == 1) {
+    ProgressBar bar(documents[0].filename().string());
+    if (line.single != "-") settings.progress = [&bar](double fraction) { bar.Update(fraction); };
+    const host::ConversionReport report =
+        line.single.empty() ? host::ConvertToDirectory(module, settings, documents[0], line.outDir)
+                            : host::ConvertToFile(module, settings, documents[0], line.single);
+    bar.Done();
+    Report(report, line.verbose);
+    return host::ExitCode(report.failure.kind);
+  }
+  size_t finished = 0;
+  ProgressBar bar(std::to_string(documents.size()) + " documents");
+  const auto reports =
+      host::ConvertBatch(module, settings, documents, line.outDir, line.jobs, [&](const host::ConversionReport &r) {
+        bar.Done();
+        Report(r, line.verbose);
+        bar.Update(static_cast<double>(++finished) / documents.size());
+      });
+  bar.Done();
+  const FailureKind overall = Overall(reports);
+  if (overall != FailureKind::kNone) {
+    const auto failed = std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
+    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed), reports.size());
+  }
+  return host::ExitCode(overall);
+}
+
 }  // namespace
 
 int Main(int argc, char **argv) {
@@ -196,37 +263,32 @@ int Main(int argc, char **argv) {
                "notes, as text, HTML or XML."};
   app.footer(kExitCodes);
   app.require_subcommand(1);
-  std::string modules;
-  bool verbose = false;
-  app.add_option("--modules", modules, "folder of the sectex modules (else $SECTEX_MODULE_DIR, else the installed ones)")
+  CommandLine line;
+  app.add_option("--modules", line.modules,
+                 "folder of the sectex modules (else $SECTEX_MODULE_DIR, else the installed ones)")
       ->type_name("DIR");
-  app.add_flag("-v,--verbose", verbose, "say what was done, with the modules' messages");
+  app.add_flag("-v,--verbose", line.verbose, "say what was done, with the modules' messages");
   app.set_version_flag("--version", "sectex 0.1.0");
 
-  ModuleFlags flags;
-  std::vector<std::string> inputs;
-  std::string outDir, single, type = "html";
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   CLI::App *convert = app.add_subcommand("convert", "write the sections of documents as files");
-  convert->add_option("inputs", inputs, "documents, or folders of documents")->required();
-  convert->add_option("-o,--output", outDir, "folder for the output (one subfolder per document when several)")
+  convert->add_option("inputs", line.inputs, "documents, or folders of documents")->required();
+  convert->add_option("-o,--output", line.outDir, "folder for the output (one subfolder per document when several)")
       ->type_name("DIR");
-  convert->add_option("-t,--type", type, "text, html or xml (default html)")->check(CLI::IsMember({"text", "html", "xml"}));
-  convert->add_option("--single", single, "write all sections into FILE (- for standard output)")->type_name("FILE");
-  convert->add_option("-j,--jobs", jobs, "documents converted at the same time (default: all cores)")
+  convert->add_option("-t,--type", line.type, "text, html or xml (default html)")
+      ->check(CLI::IsMember({"text", "html", "xml"}));
+  convert->add_option("--single", line.single, "write all sections into FILE (- for standard output)")
+      ->type_name("FILE");
+  convert->add_option("-j,--jobs", line.jobs, "documents converted at the same time (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
-  AddModuleFlags(convert, flags);
+  AddModuleFlags(convert, line.flags);
 
-  std::string tocInput;
-  bool json = false;
   CLI::App *toc = app.add_subcommand("toc", "print the section tree of a document");
-  toc->add_option("input", tocInput, "the document")->required();
-  toc->add_flag("--json", json, "print it as JSON");
-  AddModuleFlags(toc, flags);
+  toc->add_option("input", line.input, "the document")->required();
+  toc->add_flag("--json", line.json, "print it as JSON");
+  AddModuleFlags(toc, line.flags);
 
-  std::string tokensInput;
   CLI::App *tokens = app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
-  tokens->add_option("input", tokensInput, "the document")->required();
+  tokens->add_option("input", line.input, "the document")->required();
 
   try {
     app.parse(argc, argv);
@@ -237,74 +299,23 @@ int Main(int argc, char **argv) {
 
   host::JobSettings settings;
   std::string error;
-  if (!BuildSettings(flags, settings, error)) return Usage(error);
-  settings.kind = *host::OutputKindByName(type);
+  if (!BuildSettings(line.flags, settings, error)) return Usage(error);
+  settings.kind = *host::OutputKindByName(line.type);
+  std::vector<std::filesystem::path> documents;
+  if (*convert) {
+    documents = ExpandInputs(line.inputs);
+    if (documents.empty()) return Usage("no documents to convert");
+    if (line.single.empty() == line.outDir.empty()) return Usage("convert needs either -o DIR or --single FILE");
+    if (!line.single.empty() && documents.size() != 1) return Usage("--single takes one document");
+  }
 
-  std::unique_ptr<host::ExportModule> module = LoadModule(modules);
+  std::unique_ptr<host::ExportModule> module = LoadModule(line.modules);
   if (!module) return host::ExitCode(FailureKind::kInstallation);
   settings.moduleDirectory = module->directory();
   CatchInterrupts();
-
-  if (*tokens) {
-    std::ios::sync_with_stdio(false);
-    host::Failure failure = host::DumpTokens(*module, settings, tokensInput, std::cout);
-    std::cout.flush();
-    if (failure) std::fprintf(stderr, "sectex: %s: %s\n", tokensInput.c_str(), failure.message.c_str());
-    return host::ExitCode(failure.kind);
-  }
-
-  if (*toc) {
-    settings.kind = host::OutputKind::kText;
-    host::ConversionReport report = host::ReadSectionTree(*module, settings, tocInput);
-    Report(report, verbose);
-    if (report.failure) return host::ExitCode(report.failure.kind);
-    if (json) {
-      std::fputs(host::SectionsJson(report, settings, "").c_str(), stdout);
-      return 0;
-    }
-    for (const host::SectionInfo &section : report.sections) {
-      std::printf("%d %s\n", section.number, section.title.c_str());
-      for (const host::SubSectionInfo &sub : section.subsections) {
-        std::printf("%*s%s\n", 2 * std::max(1, sub.level - 1), "", sub.title.c_str());
-      }
-    }
-    return 0;
-  }
-
-  const std::vector<std::filesystem::path> documents = ExpandInputs(inputs);
-  if (documents.empty()) return Usage("no documents to convert");
-  if (single.empty() == outDir.empty()) return Usage("convert needs either -o DIR or --single FILE");
-  if (!single.empty()) {
-    if (documents.size() != 1) return Usage("--single takes one document");
-    ProgressBar bar(documents[0].filename().string());
-    if (single != "-") settings.progress = [&bar](double fraction) { bar.Update(fraction); };
-    host::ConversionReport report = host::ConvertToFile(*module, settings, documents[0], single);
-    bar.Done();
-    Report(report, verbose);
-    return host::ExitCode(report.failure.kind);
-  }
-  if (documents.size() == 1) {
-    ProgressBar bar(documents[0].filename().string());
-    settings.progress = [&bar](double fraction) { bar.Update(fraction); };
-    host::ConversionReport report = host::ConvertToDirectory(*module, settings, documents[0], outDir);
-    bar.Done();
-    Report(report, verbose);
-    return host::ExitCode(report.failure.kind);
-  }
-  size_t finished = 0;
-  ProgressBar bar(std::to_string(documents.size()) + " documents");
-  auto reports = host::ConvertBatch(*module, settings, documents, outDir, jobs, [&](const host::ConversionReport &r) {
-    bar.Done();
-    Report(r, verbose);
-    bar.Update(static_cast<double>(++finished) / documents.size());
-  });
-  bar.Done();
-  const FailureKind overall = Overall(reports);
-  if (overall != FailureKind::kNone) {
-    const auto failed = std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
-    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed), reports.size());
-  }
-  return host::ExitCode(overall);
+  if (*tokens) return RunTokens(*module, settings, line);
+  if (*toc) return RunToc(*module, settings, line);
+  return RunConvert(*module, settings, line, documents);
 }
 
 }  // namespace sectex::cli
