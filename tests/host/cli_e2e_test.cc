@@ -275,6 +275,19 @@ TEST(CliBatch, ParallelConversionEqualsOneAtATime) {
   EXPECT_EQ(parallel, alone);
 }
 
+TEST(CliConvert, SpillingTheSpoolToATemporaryFileChangesNothing) {
+  TempDir dir, spool;
+  const std::string input = SECTEX_SAMPLE;
+  ASSERT_EQ(Sectex({"convert", input, "--fixed-date", "-o", (dir.path() / "memory").string()}).exitCode, 0);
+  setenv("TMPDIR", spool.path().c_str(), 1);
+  const CliResult spilled =
+      Sectex({"convert", input, "--fixed-date", "--memory-limit", "0", "-o", (dir.path() / "file").string()});
+  unsetenv("TMPDIR");
+  ASSERT_EQ(spilled.exitCode, 0) << spilled.err;
+  EXPECT_EQ(Tree(dir.path() / "memory"), Tree(dir.path() / "file"));
+  EXPECT_TRUE(fs::is_empty(spool.path()));  // the spool file is gone with the job
+}
+
 TEST(CliBatch, OneFailingDocumentDoesNotStopTheOthers) {
   TempDir dir;
   Report().Write(dir.path() / "good.docx");
