@@ -1,8 +1,8 @@
 """Scale-out on Dask: many documents as Dask tasks, on local threads or
 processes, or on any ``distributed`` cluster.
 
-Each task converts one whole document, so a task's cost is one document's
-and tasks share nothing: the same code runs on a laptop and on a cluster.
+Each task converts whole documents, a few of them, and tasks share
+nothing: the same code runs on a laptop and on a cluster.
 """
 
 import os
@@ -13,7 +13,7 @@ import dask.bag
 
 from . import _sectex
 from .document import _write_folder, convert
-from .options import KINDS
+from .options import KINDS, job_options
 
 #: The fields of a record of ``convert_many``, in order.
 RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error")
@@ -51,6 +51,13 @@ def _per_task(count, workers):
     return max(1, min(32, count // (4 * max(1, workers))))
 
 
+def _checked(kind, options):
+    """Refuses a wrong kind or option before any task starts."""
+    if kind not in KINDS:
+        raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
+    _sectex.check_options(kind, job_options(options))
+
+
 def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, scheduler="threads", per_task=None,
                  **options):
     """Converts every document of ``paths`` into its own folder under
@@ -68,8 +75,7 @@ def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, sch
     come as a Dask DataFrame. Other keyword arguments are the module's
     options, as ``sectex.convert`` takes them.
     """
-    if kind not in KINDS:
-        raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
+    _checked(kind, options)
     paths = [os.fspath(path) for path in paths]
     outdir = os.path.abspath(os.fspath(outdir))
     os.makedirs(outdir, exist_ok=True)
@@ -122,8 +128,7 @@ def sections_bag(paths, *, kind="text", npartitions=None, **options):
     Nothing is read before the bag is computed; a document that fails fails
     the computation with its exception.
     """
-    if kind not in KINDS:
-        raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
+    _checked(kind, options)
     paths = [os.fspath(path) for path in paths]
     if npartitions is None:
         npartitions = max(1, min(len(paths), 4 * (os.cpu_count() or 1)))

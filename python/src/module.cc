@@ -294,6 +294,10 @@ PYBIND11_MODULE(_sectex, m) {
 
   m.def("convert_to_directory", &ConvertToDirectory, py::arg("path"), py::arg("outdir"), py::arg("kind"),
         py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
+  m.def(
+      "check_options",
+      [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
+      py::arg("kind"), py::arg("options"), "Raises ValueError for options that the command would refuse.");
   m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
   m.def(
       "batch_folder_names",

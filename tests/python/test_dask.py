@@ -88,3 +88,13 @@ def test_sections_bag_raises_for_a_damaged_document(sectex, damaged):
     bag = sectex.dask.sections_bag([damaged / "truncated.docx"])
     with pytest.raises(sectex.DamagedDocumentError):
         bag.compute(scheduler="threads")
+
+
+def test_bad_options_fail_before_any_task(sectex, batch, tmp_path):
+    import sectex.dask
+
+    with pytest.raises(ValueError):
+        sectex.dask.convert_many(batch, tmp_path / "out", charset="no-such-charset")
+    with pytest.raises(TypeError):
+        sectex.dask.sections_bag(batch, headings=True)
+    assert not (tmp_path / "out").exists()
