@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Converts every document of the corpus to XML and HTML with the sectex
-# command and checks what the converters wrote: each XML section file is
+# command, which must succeed, and checks what the converters wrote: each XML section file is
 # well-formed and valid against the schema, and no HTML file holds a link
 # with a script scheme or markup the converter did not make.
 # Usage: corpus_output_test.sh SECTEX SCHEMA CORPUS_DIR WORK_DIR
@@ -13,8 +13,9 @@ for document in "$corpus"/*.docx; do
   name=$(basename "$document" .docx)
   for kind in xml html; do
     if ! "$sectex" convert -t "$kind" "$document" -o "$work/$name.$kind" >"$work/$name.$kind.log" 2>&1; then
-      # Documents the reader refuses are the reader's tests' business.
-      continue
+      echo "sectex failed on $name ($kind):"
+      head -20 "$work/$name.$kind.log"
+      failed=$((failed + 1))
     fi
   done
   for file in "$work/$name.xml"/section-*.xml; do
@@ -36,4 +37,4 @@ for document in "$corpus"/*.docx; do
   done
 done
 echo "$((checked - failed)) passed, $failed failed"
-[ "$checked" -gt 0 ] && [ "$failed" -eq 0 ]
+[ "$checked" -gt "$failed" ] && [ "$failed" -eq 0 ]
