@@ -6,8 +6,10 @@
 //
 // The chunk is examined first and rewritten afterwards, from its end
 // towards its start, so that every byte of it moves once however many
-// addresses it holds. Each run is copied once for the search and each
-// address once more.
+// addresses it holds. The prefixes are looked for in the run's own text:
+// only the bytes that spell one, whatever their case, are copied and
+// upper-cased by the host (whose UpperCase changes ASCII letters only), and
+// each address is copied once for its text.
 #include "module/intake/link_detection.h"
 
 #include <cctype>
@@ -83,8 +85,7 @@ struct LinkScan {
   bool multibyte = false;
   int32_t linkCount = 0;
   Link links[kMaxLinks];
-  // The buffers are left uninitialised: every byte read is written first.
-  char upper[kMaxRunText + 1];
+  // Left uninitialised: every byte read is written first.
   char address[kMaxAddress];
 };
 
@@ -109,40 +110,65 @@ bool MayHoldAddress(const uint8_t *text, int64_t n) {
   return false;
 }
 
-// The first occurrence of the prefix in [from, end), or null.
-const char *FindPrefix(const Prefix &prefix, const char *from, const char *end) {
+// Whether the bytes at start spell the prefix once upper-cased by the
+// host. Letters are compared without regard to case first, so that the
+// host is asked only about a likely match, and only about those bytes.
+bool SpellsPrefix(const LinkScan &scan, const char *start, const Prefix &prefix) {
+  for (int64_t i = 0; i < prefix.length; ++i) {
+    const char c = start[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != prefix.text[i]) return false;
+  }
+  char window[16];
+  std::memcpy(window, start, static_cast<size_t>(prefix.length));
+  window[prefix.length] = '\0';
+  HostEntry<SxUpperCaseFn>(scan.job, SX_HOST_UPPER_CASE)(Services(scan.job), window);
+  return std::memcmp(window, prefix.text, static_cast<size_t>(prefix.length)) == 0;
+}
+
+// The first occurrence of the prefix in [from, end), or null. The prefix's
+// colon or full stop is no letter, so upper-casing leaves it in place.
+const char *FindPrefix(const LinkScan &scan, const Prefix &prefix, const char *from, const char *end) {
   for (const char *p = from + prefix.anchorAt; p < end;) {
     p = static_cast<const char *>(std::memchr(p, prefix.anchor, static_cast<size_t>(end - p)));
     if (!p) return nullptr;
     const char *start = p - prefix.anchorAt;
-    if (end - start >= prefix.length && std::memcmp(start, prefix.text, prefix.length) == 0) return start;
+    if (end - start >= prefix.length && SpellsPrefix(scan, start, prefix)) return start;
     ++p;
   }
   return nullptr;
 }
 
-// Where each prefix first occurs in the upper-cased text, read as a
-// zero-terminated string, from a position on. A prefix is searched only
-// when the ones before it are absent, and again only when the rest of the
-// run begins after where it was found.
+// Where each prefix first occurs in the run's text, read as a
+// zero-terminated string from a position on (the text up to its next zero
+// byte, if any). A prefix is searched only when the ones before it are
+// absent, and again only when the rest of the run begins after where it
+// was found.
 class PrefixSearch {
  public:
+  explicit PrefixSearch(const char *textEnd) : textEnd_(textEnd) {}
+
   // The start of the first address from `from` on, or null.
-  const char *Next(const char *from) {
-    if (!end_) end_ = from + std::strlen(from);
+  const char *Next(const LinkScan &scan, const char *from) {
+    if (!end_ || from > end_) {
+      const void *zero = std::memchr(from, '\0', static_cast<size_t>(textEnd_ - from));
+      end_ = zero ? static_cast<const char *>(zero) : textEnd_;
+      for (bool &searched : searched_) searched = false;
+    }
     for (int i = 0; i < kPrefixCount; ++i) {
       if (!searched_[i] || (found_[i] && found_[i] < from)) {
-        found_[i] = FindPrefix(kPrefixes[i], from, end_);
+        found_[i] = FindPrefix(scan, kPrefixes[i], from, end_);
         searched_[i] = true;
       }
       if (!found_[i]) continue;
-      if (i == kFilePrefix && found_[i][kPrefixes[i].length] == ' ') return nullptr;
+      const char *after = found_[i] + kPrefixes[i].length;
+      if (i == kFilePrefix && after < end_ && *after == ' ') return nullptr;
       return found_[i];
     }
     return nullptr;
   }
 
  private:
+  const char *textEnd_;
   const char *end_ = nullptr;
   bool searched_[kPrefixCount] = {};
   const char *found_[kPrefixCount] = {};
@@ -150,10 +176,10 @@ class PrefixSearch {
 
 // Bytes of the address from off: up to the first blank or parenthesis, a
 // lead byte of a double-byte character taken with the byte after it.
-int64_t AddressLength(LinkScan &scan, const char *upper, int64_t off, int64_t n) {
+int64_t AddressLength(LinkScan &scan, const uint8_t *text, int64_t off, int64_t n) {
   int64_t end = off;
   while (end < n) {
-    const auto byte = static_cast<uint8_t>(upper[end]);
+    const uint8_t byte = text[end];
     switch (static_cast<ByteClass>(scan.classes[byte])) {
       case kPlainByte:
         ++end;
@@ -204,14 +230,11 @@ void ExamineRun(LinkScan &scan, int64_t o, int64_t n) {
   ExportJob *job = scan.job;
   const uint8_t *text = scan.chunk + o + kRunHeader;
   if (!MayHoldAddress(text, n) || std::memchr(text, '@', static_cast<size_t>(n))) return;
-  std::memcpy(scan.upper, text, static_cast<size_t>(n));
-  scan.upper[n] = '\0';
-  HostEntry<SxUpperCaseFn>(job, SX_HOST_UPPER_CASE)(Services(job), scan.upper);
-
-  PrefixSearch prefixes;
+  const auto *chars = reinterpret_cast<const char *>(text);
+  PrefixSearch prefixes(chars + n);
   int64_t pieceStart = 0;  // the rest of the run, in text offsets
   while (scan.grown + kMostGrowth <= TOKEN_PAGE_SIZE && scan.linkCount < kMaxLinks) {
-    const char *hit = prefixes.Next(scan.upper + pieceStart);
+    const char *hit = prefixes.Next(scan, chars + pieceStart);
     if (!hit) return;
     // A list that cannot grow keeps its entries; only this address is lost.
     // It grows by 5 entries at first and by its own size later, so that a
@@ -220,8 +243,8 @@ void ExamineRun(LinkScan &scan, int64_t o, int64_t n) {
     if (job->detectedLinkCount >= job->detectedLinkCapacity &&
         !GrowTable(job, job->detectedLinks, job->detectedLinkCapacity, step))
       return;
-    const int64_t off = hit - scan.upper;
-    int64_t len = AddressLength(scan, scan.upper, off, n);
+    const int64_t off = hit - chars;
+    int64_t len = AddressLength(scan, text, off, n);
     if (len >= kMaxAddress) return;
     std::memcpy(scan.address, text + off, static_cast<size_t>(len));
     len = TrimAddress(scan, scan.address, len);
@@ -235,12 +258,6 @@ void ExamineRun(LinkScan &scan, int64_t o, int64_t n) {
                   (off + len < n ? kRunHeader : 0);
     pieceStart = off + len;
     if (pieceStart >= n) return;
-    // UpperCase stops at a zero byte; a rest that follows one is upper-cased
-    // from its own start, as a run of its own would be.
-    if (std::memchr(scan.upper + off, '\0', static_cast<size_t>(len))) {
-      HostEntry<SxUpperCaseFn>(job, SX_HOST_UPPER_CASE)(Services(job), scan.upper + pieceStart);
-      prefixes = PrefixSearch();
-    }
   }
 }
 
