@@ -292,3 +292,34 @@ TEST(DocxMapping, ThemeFontsResolveThroughTheTheme) {
 
 }  // namespace
 }  // namespace docx_test
+
+namespace docx_test {
+namespace {
+
+TEST(DocxMapping, StrictNamespacesReadLikeTransitionalOnes) {
+  const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+  PartMap parts = DocumentParts("");
+  parts["_rels/.rels"] =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"r1\" "
+      "Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" "
+      "Target=\"word/document.xml\"/></Relationships>";
+  parts["word/_rels/document.xml.rels"] =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"r2\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/styles\" "
+      "Target=\"styles.xml\"/></Relationships>";
+  parts["word/styles.xml"] =
+      "<w:styles xmlns:w=\"" + strict +
+      "\"><w:style w:type=\"paragraph\" w:styleId=\"T\"><w:name w:val=\"Title\"/></w:style>"
+      "</w:styles>";
+  parts["word/document.xml"] =
+      "<w:document xmlns:w=\"" + strict +
+      "\"><w:body><w:p><w:pPr><w:pStyle w:val=\"T\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+      "<w:t>Strict</w:t></w:r></w:p></w:body></w:document>";
+  const Translation result = Translate(parts);
+  ASSERT_EQ(result.begin, 0);
+  EXPECT_EQ(result.dump, "style 1\n+b\ntext \"Strict\"\nend");
+}
+
+}  // namespace
+}  // namespace docx_test

@@ -106,6 +106,7 @@ StreamResult ReaderSession::ReadAll(int32_t max) {
       return result;
     }
     if (status < lastStatus) result.chunkProblem = "status fell";
+    if (status > 0 && status < 100) ++result.progressReports;
     lastStatus = status;
     const std::string problem = CheckChunk(buffer.data(), static_cast<size_t>(length));
     if (!problem.empty() && result.chunkProblem.empty()) result.chunkProblem = problem;

@@ -19,6 +19,7 @@ struct StreamResult {
   int32_t error = 0;            // ReaderRead's non-zero answer, if any
   std::vector<uint8_t> tokens;  // every byte delivered
   int chunks = 0;
+  int progressReports = 0;   // chunks whose status lay between 0 and 100
   std::string chunkProblem;  // a chunk over the limit, or not ending on a token
 };
 

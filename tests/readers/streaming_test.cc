@@ -65,6 +65,7 @@ TEST(DocxStreaming, LargeDocumentInWholeTokenChunksOfAnySize) {
     ASSERT_EQ(result.error, 0) << max;
     EXPECT_EQ(result.chunkProblem, "") << max;
     EXPECT_GT(result.chunks, static_cast<int>(result.tokens.size() / static_cast<size_t>(max)));
+    EXPECT_GT(result.progressReports, result.chunks / 2) << "status rises with the main part";
     if (first.empty()) {
       first = result.tokens;
       EXPECT_GT(first.size(), 1000000u);
