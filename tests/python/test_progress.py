@@ -104,3 +104,37 @@ def test_a_callback_that_uses_its_own_document_is_refused(sectex, corpus):
         holder["document"] = document
         with pytest.raises(ValueError, match="progress callback"):
             document.render(1)
+
+
+INTERRUPTED = r"""
+import sys
+import sectex
+
+document, root = sys.argv[1], sys.argv[2]
+try:
+    for i in range(10000):
+        sectex.convert_to_folder(document, f"{root}/{i}")
+        print(i, flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+
+def test_ctrl_c_cancels_and_leaves_only_whole_folders(sectex, corpus, tmp_path):
+    import os
+    import signal
+    import subprocess
+    import sys
+
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(corpus / "poi__stress004.docx"), str(tmp_path)],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "0"
+        child.send_signal(signal.SIGINT)
+        rest = child.stdout.read().split()
+        assert child.wait(60) == 0
+    finally:
+        child.kill()
+    assert rest[-1] == "interrupted"
+    for folder in os.listdir(tmp_path):
+        assert (tmp_path / folder / "sections.json").is_file(), f"{folder} is half-written"
