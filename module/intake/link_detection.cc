@@ -118,10 +118,12 @@ bool SpellsPrefix(const LinkScan &scan, const char *start, const Prefix &prefix)
     const char c = start[i];
     if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != prefix.text[i]) return false;
   }
+  auto upperCase = HostEntry<SxUpperCaseFn>(scan.job, SX_HOST_UPPER_CASE);
+  if (!upperCase) return true;
   char window[16];
   std::memcpy(window, start, static_cast<size_t>(prefix.length));
   window[prefix.length] = '\0';
-  HostEntry<SxUpperCaseFn>(scan.job, SX_HOST_UPPER_CASE)(Services(scan.job), window);
+  upperCase(Services(scan.job), window);
   return std::memcmp(window, prefix.text, static_cast<size_t>(prefix.length)) == 0;
 }
 

@@ -187,6 +187,14 @@ TEST_F(LinkDetectionTest, LeadByteAnswersAreAskedOncePerByte) {
   EXPECT_EQ(asked, 9);  // W . A O R G, the blank, B and 0x81, each once
 }
 
+// The host decides what upper-cases to a prefix: one that changes no
+// letter finds only prefixes written in capitals.
+TEST_F(LinkDetectionTest, PrefixesAsTheHostUpperCasesThem) {
+  t.host.services()[SX_HOST_UPPER_CASE] = reinterpret_cast<sx_word>(+[](sx_word *, char *) {});
+  Detect(Tokens().Text("http://a.org HTTP://b.org"));
+  EXPECT_EQ(Links(), std::vector<std::string>{"HTTP://b.org"});
+}
+
 TEST_F(LinkDetectionTest, ListThatCannotGrowKeepsItsEntries) {
   Detect(Tokens().Text("www.a1.org www.a2.org www.a3.org www.a4.org www.a5.org"));
   ASSERT_EQ(t.job->detectedLinkCapacity, 5);
