@@ -29,7 +29,7 @@ constexpr int64_t kMostGrowth = TEXT_RUN_TEXT + LINK_START_LENGTH + TEXT_RUN_TEX
 constexpr int64_t kMaxRunText = 10240;
 constexpr int64_t kMaxAddress = 4096;
 constexpr int32_t kListStep = 5;
-// An address can add at most 46 bytes, so a chunk holds at most this many.
+// Every link adds at least 28 bytes to a chunk of at most 16384.
 constexpr int32_t kMaxLinks = TOKEN_PAGE_SIZE / (LINK_START_LENGTH + LINK_END_LENGTH) + 1;
 
 // The prefixes in the order they are tried; "FILE:/" counts only when no
