@@ -127,6 +127,23 @@ void StyleSheet::Resolve() {
       defaultParagraphStyle_ = style.get();
     }
   }
+  // Every paragraph must name a style: the module keeps a heading style's
+  // level in force until the next Style token. Without a default, take the
+  // style with the id Normal, or add one.
+  if (!defaultParagraphStyle_) {
+    const auto normal = byId_.find("Normal");
+    if (normal != byId_.end() && normal->second->type == Style::Type::kParagraph) {
+      defaultParagraphStyle_ = normal->second;
+    } else {
+      auto added = std::make_unique<Style>();
+      added->isDefault = true;
+      added->id = normal == byId_.end() ? "Normal" : "";
+      added->name = "Normal";
+      defaultParagraphStyle_ = added.get();
+      if (!added->id.empty()) byId_.emplace(added->id, added.get());
+      styles_.push_back(std::move(added));
+    }
+  }
   // Resolve against the styles as written, so that the order does not matter.
   std::vector<std::pair<ParagraphProperties, RunProperties>> written;
   written.reserve(styles_.size());

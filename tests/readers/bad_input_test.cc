@@ -86,7 +86,7 @@ TEST(DocxBadInput, MainPartFoundThroughRelationshipsOrContentTypes) {
       "ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/></Types>";
   const Translation result = Translate(parts);
   EXPECT_EQ(result.begin, 0);
-  EXPECT_EQ(result.dump, "text \"Hello\"\nend");
+  EXPECT_EQ(result.dump, "style 1\ntext \"Hello\"\nend");
 }
 
 TEST(DocxBadInput, TruncatedArchive) {

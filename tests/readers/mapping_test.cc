@@ -234,6 +234,39 @@ TEST(DocxMapping, StylesAreSentOnceInOrderWithTheirOwnLevels) {
   EXPECT_EQ(session.source[2], static_cast<sx_word>(SX_FORMAT_DOCX));
 }
 
+// The module keeps a heading style's level until the next Style token, so a
+// paragraph without pStyle must still name a style when styles.xml marks no
+// default: the style with the id Normal, or one the reader adds.
+TEST(DocxMapping, UnstyledParagraphsNameNormalWithoutADefault) {
+  const std::string heading =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>";
+  const std::string body = P(R("Head"), "<w:pStyle w:val=\"Heading1\"/>") + P(R("body"));
+  struct Case {
+    const char *name;
+    std::string styles;
+    std::vector<std::string> sent;
+    const char *dump;
+  };
+  const std::vector<Case> cases = {
+      {"NoNormal", heading, {"heading 1", "Normal"}, "style 1\ntext \"Head\"\nend\nstyle 2\ntext \"body\"\nend"},
+      {"NormalWithoutDefault",
+       "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>" + heading,
+       {"Normal", "heading 1"},
+       "style 2\ntext \"Head\"\nend\nstyle 1\ntext \"body\"\nend"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PartMap parts = StandardParts(body);
+    parts["word/styles.xml"] = StylesPart(c.styles);
+    TempFile file;
+    WriteZip(file.path(), parts);
+    ReaderSession session;
+    ASSERT_EQ(session.Begin(file.path()), 0);
+    EXPECT_EQ(session.styleNames, c.sent);
+    EXPECT_EQ(Translate(parts).dump, c.dump);
+  }
+}
+
 TEST(DocxMapping, NamesGiveLinkAddresses) {
   TempFile file;
   WriteZip(file.path(), StandardParts(P("<w:hyperlink r:id=\"rLink\">" + R("a") +
