@@ -12,14 +12,22 @@ namespace {
 constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
 constexpr size_t kLargest = SIZE_MAX - kHeader;
 
+thread_local AllocationGate gate = nullptr;
+thread_local void *gateContext = nullptr;
+
 size_t &SizeOf(void *base) { return *static_cast<size_t *>(base); }
 void *User(void *base) { return static_cast<char *>(base) + kHeader; }
 void *Base(void *block) { return static_cast<char *>(block) - kHeader; }
 
 }  // namespace
 
+void SetAllocationGate(AllocationGate newGate, void *context) {
+  gate = newGate;
+  gateContext = context;
+}
+
 bool Allocator::Admits(uint64_t liveBytesAfter) {
-  if (limit_ != 0 && liveBytesAfter > limit_) {
+  if ((limit_ != 0 && liveBytesAfter > limit_) || (gate && !gate(gateContext))) {
     ++stats_.failures;
     return false;
   }

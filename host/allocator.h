@@ -40,6 +40,12 @@ class Allocator {
   AllocatorStats stats_;
 };
 
+// Fault injection for tests: while a gate is set on a thread, every request
+// that allocates or grows a block on that thread asks it first and fails, as
+// if the heap were exhausted, when it answers false. Null clears the gate.
+using AllocationGate = bool (*)(void *context);
+void SetAllocationGate(AllocationGate gate, void *context);
+
 }  // namespace sectex::host
 
 #endif

@@ -1,0 +1,173 @@
+// Whole conversions of real documents with the k-th request to the job's
+// allocator refused, once or from k on. Each run must end in a clear
+// failure or in the same output as a run without faults; either way the
+// allocator's accounting shows nothing left and a failure leaves no output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "e2e_kit.h"
+#include "host/allocator.h"
+#include "host/conversion.h"
+#include "run_cli.h"
+
+namespace sectex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs of every document and fault mode; documents that ask for more
+// requests are swept at a sample of k (SampleCounts).
+constexpr uint64_t kMaxRunsPerSweep = 100;
+
+struct FaultPlan {
+  uint64_t failAt = 0;  // 0: refuse nothing, only count
+  bool once = true;
+  uint64_t requests = 0;
+
+  static bool Admit(void *context) {
+    auto &plan = *static_cast<FaultPlan *>(context);
+    const uint64_t request = ++plan.requests;
+    if (plan.failAt == 0) return true;
+    return plan.once ? request != plan.failAt : request < plan.failAt;
+  }
+};
+
+class PlanScope {
+ public:
+  explicit PlanScope(FaultPlan &plan) { host::SetAllocationGate(&FaultPlan::Admit, &plan); }
+  ~PlanScope() { host::SetAllocationGate(nullptr, nullptr); }
+};
+
+struct Outcome {
+  host::ConversionReport report;
+  std::map<std::string, std::string> output;
+  size_t leftInParent = 0;
+  uint64_t requests = 0;
+};
+
+Outcome Convert(const fs::path &input, host::OutputKind kind, FaultPlan plan) {
+  TempDir work;
+  host::JobSettings settings;
+  settings.kind = kind;
+  settings.moduleDirectory = SECTEX_MODULE_DIR;
+  settings.module.fixedDate = true;
+  Outcome run;
+  {
+    PlanScope scope(plan);
+    run.report = host::ConvertToDirectory(BuiltModule(), settings, input, work.path() / "out");
+  }
+  run.output = ReadTree(work.path() / "out");
+  run.leftInParent = EntryCount(work.path());
+  run.requests = plan.requests;
+  return run;
+}
+
+// What is wrong with a run under a fault, or "". A success must write a
+// whole output folder; when whole is set, also the very same one as the
+// clean run.
+std::string Verdict(const Outcome &run, const std::map<std::string, std::string> &clean, bool whole) {
+  std::ostringstream wrong;
+  const host::AllocatorStats &memory = run.report.memory;
+  if (memory.liveBytes != 0 || memory.liveBlocks != 0)
+    wrong << memory.liveBlocks << " blocks (" << memory.liveBytes << " bytes) left; ";
+  if (run.report.failure) {
+    if (run.report.failure.message.empty()) wrong << "failure without a message; ";
+    if (run.leftInParent != 0) wrong << "failure left " << run.leftInParent << " entries behind; ";
+    return wrong.str();
+  }
+  for (const host::SectionInfo &section : run.report.sections)
+    if (!run.output.count(section.file)) wrong << "section file " << section.file << " missing; ";
+  for (const auto &[name, bytes] : clean) {
+    const auto found = run.output.find(name);
+    // Every run has its index and sections.json; a whole run everything.
+    const bool always = name.rfind("index.", 0) == 0 || name == "sections.json";
+    if (found == run.output.end() && (whole || always)) wrong << name << " missing; ";
+    if (found != run.output.end() && whole && found->second != bytes) wrong << name << " differs; ";
+  }
+  if (whole) {
+    for (const auto &entry : run.output)
+      if (!clean.count(entry.first)) wrong << entry.first << " added; ";
+  }
+  return wrong.str();
+}
+
+struct SweepCase {
+  const char *name;
+  host::OutputKind kind;
+};
+
+class AllocationFaults : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void Sweep(const fs::path &input, bool whole) {
+    const Outcome clean = Convert(input, GetParam().kind, {});
+    ASSERT_FALSE(clean.report.failure) << input << ": " << clean.report.failure.message;
+    ASSERT_GT(clean.requests, 0u);
+    ASSERT_EQ(Convert(input, GetParam().kind, {}).output, clean.output) << input << ": output is not repeatable";
+
+    std::vector<std::string> problems;
+    uint64_t failures = 0, runs = 0;
+    for (bool once : {true, false}) {
+      for (uint64_t k : SampleCounts(clean.requests, kMaxRunsPerSweep)) {
+        const Outcome run = Convert(input, GetParam().kind, {k, once, 0});
+        ++runs;
+        if (run.report.failure) ++failures;
+        const std::string wrong = Verdict(run, clean.output, whole);
+        if (!wrong.empty()) {
+          problems.push_back(std::string(once ? "once" : "from") + " k=" + std::to_string(k) + " (" +
+                             (run.report.failure ? run.report.failure.message : "success") + "): " + wrong);
+        }
+      }
+    }
+    // Refusing every request from the first on cannot end in success.
+    EXPECT_GT(failures, 0u) << input;
+    std::ostringstream shown;
+    for (size_t i = 0; i < problems.size() && i < 20; ++i) shown << "\n  " << problems[i];
+    EXPECT_TRUE(problems.empty()) << input << ": " << problems.size() << " of " << runs << " runs went wrong ("
+                                  << clean.requests << " requests in a clean run):" << shown.str();
+  }
+};
+
+TEST_P(AllocationFaults, GeneratedBookEndsCleanly) {
+  TempDir dir;
+  Sweep(WriteBook(dir.path(), 3), false);
+}
+
+// Enough chapters for a few hundred requests, swept at a sample of k.
+TEST_P(AllocationFaults, GeneratedLongerBookEndsCleanly) {
+  TempDir dir;
+  Sweep(WriteBook(dir.path(), 25), false);
+}
+
+TEST_P(AllocationFaults, CorpusDocumentsEndCleanly) {
+  const std::vector<fs::path> documents = SmallCorpusDocuments();
+  if (documents.empty()) GTEST_SKIP() << "the shared corpus is not on this machine";
+  for (const fs::path &document : documents) Sweep(document, false);
+}
+
+// A refused request must fail the job, not quietly drop what it was for.
+// Disabled until the module stops doing so: a refused style entry changes
+// the headings (reader_binding.cc), and a refused link, note reference,
+// note text or image record drops the link, the note or the image
+// (link_detection.cc, notes_links.cc AddNoteRef, note_output.cc,
+// image_requests.cc) while the job succeeds. Run with
+// --gtest_also_run_disabled_tests.
+TEST_P(AllocationFaults, DISABLED_GeneratedBookSucceedsOnlyWhole) {
+  TempDir dir;
+  Sweep(WriteBook(dir.path(), 3), true);
+}
+
+TEST_P(AllocationFaults, DISABLED_CorpusDocumentsSucceedOnlyWhole) {
+  const std::vector<fs::path> documents = SmallCorpusDocuments();
+  if (documents.empty()) GTEST_SKIP() << "the shared corpus is not on this machine";
+  for (const fs::path &document : documents) Sweep(document, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
+                         ::testing::Values(SweepCase{"html", host::OutputKind::kHtml},
+                                           SweepCase{"text", host::OutputKind::kText},
+                                           SweepCase{"xml", host::OutputKind::kXml}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sectex::test

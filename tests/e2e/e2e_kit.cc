@@ -1,0 +1,86 @@
+#include "e2e_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "docx_fixture.h"
+
+namespace sectex::test {
+
+namespace fs = std::filesystem;
+
+const host::ExportModule &BuiltModule() {
+  static const std::unique_ptr<host::ExportModule> module = [] {
+    std::string error;
+    auto loaded = host::ExportModule::Load(SECTEX_MODULE_DIR, error);
+    if (!loaded) ADD_FAILURE() << "libsectex.so does not load from " << SECTEX_MODULE_DIR << ": " << error;
+    return loaded;
+  }();
+  if (!module) std::abort();
+  return *module;
+}
+
+fs::path WriteBook(const fs::path &dir, int chapters) {
+  // A 1x1 GIF.
+  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                        43);
+  DocxFixture doc;
+  for (int chapter = 1; chapter <= chapters; ++chapter) {
+    const std::string name = "Chapter " + std::to_string(chapter);
+    doc.Heading(1, name);
+    doc.Paragraph(name + " opens at https://example.org/" + std::to_string(chapter) + " with a link.");
+    doc.ParagraphWithFootnote("A claim in " + name, "The note that backs " + name + ".");
+    doc.Heading(2, name + ", part two");
+    for (int p = 0; p < 4; ++p) doc.Paragraph("Paragraph " + std::to_string(p) + " of " + name + ".");
+  }
+  doc.Image("dot.gif", gif, "a dot");
+  const fs::path path = dir / ("book-" + std::to_string(chapters) + ".docx");
+  doc.Write(path);
+  return path;
+}
+
+std::vector<fs::path> SmallCorpusDocuments() {
+  const fs::path corpus = "/work/shared/corpus/docx";
+  std::vector<fs::path> found;
+  for (const char *name : {"mammoth.js__endnotes.docx", "poi__table_footnotes.docx", "pandoc__link_in_notes.docx",
+                           "pandoc__inline_images.docx"}) {
+    if (fs::exists(corpus / name)) found.push_back(corpus / name);
+  }
+  return found;
+}
+
+std::map<std::string, std::string> ReadTree(const fs::path &dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), dir).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+size_t EntryCount(const fs::path &dir) {
+  if (!fs::exists(dir)) return 0;
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+std::vector<uint64_t> SampleCounts(uint64_t total, uint64_t limit) {
+  std::vector<uint64_t> counts;
+  if (total <= limit) {
+    for (uint64_t k = 1; k <= total; ++k) counts.push_back(k);
+    return counts;
+  }
+  const uint64_t edge = limit / 4, middle = limit - 2 * edge;
+  for (uint64_t k = 1; k <= edge; ++k) counts.push_back(k);
+  const uint64_t span = total - 2 * edge;
+  for (uint64_t i = 0; i < middle; ++i) counts.push_back(edge + 1 + i * span / middle);
+  for (uint64_t k = total - edge + 1; k <= total; ++k) counts.push_back(k);
+  return counts;
+}
+
+}  // namespace sectex::test
