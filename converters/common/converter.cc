@@ -314,7 +314,7 @@ int32_t Converter::OnLink(const TokenView &token) {
     } else if (length >= LINK_TARGET_NAME) {
       return -1;  // a name whose count lies
     }
-    if (name.empty()) name = "target-" + std::to_string(*target);
+    if (name.empty()) name = std::string("target-") + std::to_string(*target);
     const std::string &id = target_ids_.IdFor(name);
     if (targets_placed_.insert(id).second) {
       BeforeContent();

@@ -33,8 +33,8 @@ std::string NoteRefId(NoteKind kind, int32_t id) {
 
 std::string NoteLabel(NoteKind kind, int32_t id) {
   switch (kind) {
-    case NoteKind::kComment: return "c" + std::to_string(id);
-    case NoteKind::kReference: return "r" + std::to_string(id);
+    case NoteKind::kComment: return std::string("c") + std::to_string(id);
+    case NoteKind::kReference: return std::string("r") + std::to_string(id);
     default: return std::to_string(id);
   }
 }

@@ -44,7 +44,9 @@ void PlainConverter::LineBreak() { body() += ' '; }
 
 void PlainConverter::Tab() { body() += ' '; }
 
-void PlainConverter::NoteReference(NoteKind kind, int32_t id, bool) { body() += "[" + NoteLabel(kind, id) + "]"; }
+void PlainConverter::NoteReference(NoteKind kind, int32_t id, bool) {
+  body() += std::string("[") + NoteLabel(kind, id) + "]";
+}
 
 void PlainConverter::Target(const std::string &) {}
 
@@ -250,7 +252,7 @@ std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
 }
 
 void PlainConverter::OpenNote(const Note &note) {
-  note_prefix_ = note.id && !note.continued ? "[" + NoteLabel(note.kind, *note.id) + "] " : "";
+  note_prefix_ = note.id && !note.continued ? std::string("[") + NoteLabel(note.kind, *note.id) + "] " : "";
 }
 
 void PlainConverter::CloseNote(const Note &) { note_prefix_.clear(); }

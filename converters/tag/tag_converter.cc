@@ -93,7 +93,7 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     o += '>';
   }
   o += body();
-  if (last) o += paragraph.item ? std::string("\n") : "</" + std::string(tag) + ">\n";
+  if (last) o += paragraph.item ? std::string("\n") : std::string("</") + tag + ">\n";
 }
 
 void TagConverter::OpenList(const List &list) {

@@ -37,7 +37,7 @@ std::string ParagraphClasses(const Paragraph &paragraph) {
                       : paragraph.align == SX_ALIGN_RIGHT   ? "align-right"
                       : paragraph.align == SX_ALIGN_JUSTIFY ? "align-justify"
                                                             : nullptr;
-  if (align) classes += (classes.empty() ? "" : " ") + std::string(align);
+  if (align) classes += std::string(classes.empty() ? "" : " ") + align;
   return classes;
 }
 
@@ -47,7 +47,7 @@ void WebConverter::Text(std::string_view text) { body() += text; }
 
 void WebConverter::OpenInline(const Inline &element) {
   if (!element.link) {
-    body() += '<' + std::string(AttributeTag(element.attributes)) + '>';
+    body() += std::string("<") + AttributeTag(element.attributes) + '>';
     return;
   }
   const Link *current = link();
@@ -60,7 +60,7 @@ void WebConverter::OpenInline(const Inline &element) {
 }
 
 void WebConverter::CloseInline(const Inline &element) {
-  body() += element.link ? std::string("</a>") : "</" + std::string(AttributeTag(element.attributes)) + '>';
+  body() += element.link ? std::string("</a>") : std::string("</") + AttributeTag(element.attributes) + '>';
 }
 
 void WebConverter::LineBreak() { body() += "<br>"; }
@@ -76,8 +76,9 @@ void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
   out += "<a";
   if (raised) Attribute(encoding(), out, "class", kind_class);
   if (first) Attribute(encoding(), out, "id", NoteRefId(kind, id));
-  Attribute(encoding(), out, "href", "#" + NoteId(kind, id));
-  out += '>' + NoteLabel(kind, id) + "</a>";
+  Attribute(encoding(), out, "href", std::string("#") + NoteId(kind, id));
+  out += '>';
+  out += NoteLabel(kind, id) + "</a>";
   if (!raised) out += "</sup>";
 }
 
@@ -107,7 +108,7 @@ void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
 
 void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
   std::string &o = out();
-  std::string tag = paragraph.level ? "h" + std::to_string(paragraph.level) : "p";
+  std::string tag = paragraph.level ? std::string("h") + std::to_string(paragraph.level) : "p";
   if (first && !paragraph.item) {
     o += '<' + tag;
     if (!paragraph.level) {
@@ -174,7 +175,7 @@ void WebConverter::CloseNote(const Note &note) {
   std::string &o = out();
   if (note.id) {
     o += "<a class=\"note-back\"";
-    Attribute(encoding(), o, "href", "#" + NoteRefId(note.kind, *note.id));
+    Attribute(encoding(), o, "href", std::string("#") + NoteRefId(note.kind, *note.id));
     o += ">&#8617;</a>";  // a leftwards arrow with hook, in any charset
   }
   o += "</li>\n";
