@@ -5,7 +5,8 @@ Converts the shared corpus, repeated to --documents documents (2000 by
 default), each into its own folder as `sectex convert` writes it, with 1, 2,
 4 and all cores: threads of one process (the module releases the GIL), and
 the worker processes of a Dask LocalCluster on loopback. Prints documents per
-second and the speed-up over one core of the same kind.
+second and the speed-up over one core of the same kind; with --modes
+command and --cli, the same for the command's own threads (`-j`).
 
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_scaling.py
 
@@ -17,6 +18,7 @@ out, so that every task does the same kind of work. The output goes to
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -78,12 +80,24 @@ def run_processes(paths, cores, outdir):
     return elapsed
 
 
+def run_command(cli, paths, cores, outdir):
+    # The command's own threads, for comparison: the same work without Python.
+    started = time.perf_counter()
+    result = subprocess.run([cli, "convert", "-j", str(cores), "-o", outdir, *paths], capture_output=True)
+    elapsed = time.perf_counter() - started
+    if result.returncode != 0:
+        raise SystemExit(f"sectex convert exited {result.returncode}: {result.stderr.decode()[-500:]}")
+    return elapsed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--corpus", default=os.environ.get("SECTEX_CORPUS", HERE.parents[1] / "shared" / "corpus" / "docx"))
     parser.add_argument("--documents", type=int, default=2000)
     parser.add_argument("--cores", default=None, help="comma-separated core counts (default 1,2,4,all)")
-    parser.add_argument("--modes", default="threads,processes")
+    parser.add_argument("--modes", default="threads,processes",
+                        help="threads, processes, and command (the sectex command's -j, with --cli)")
+    parser.add_argument("--cli", default=os.environ.get("SECTEX_CLI"), help="the sectex command, for --modes command")
     parser.add_argument("--out", default="/dev/shm" if os.path.isdir("/dev/shm") else None,
                         help="where the output folders go (default /dev/shm, so that the disk does not set the pace)")
     args = parser.parse_args()
@@ -99,7 +113,8 @@ def main():
           f"{everything} cores, Python {sys.version.split()[0]}")
     print(f"{'mode':<10} {'cores':>5} {'seconds':>8} {'docs/s':>8} {'MB/s':>7} {'speed-up':>9} {'of linear':>9}")
 
-    runners = {"threads": run_threads, "processes": run_processes}
+    runners = {"threads": run_threads, "processes": run_processes,
+               "command": lambda paths, count, outdir: run_command(args.cli, paths, count, outdir)}
     for mode in args.modes.split(","):
         base = None
         for count in cores:
