@@ -106,8 +106,19 @@ void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   out += '>';
 }
 
+std::string &WebConverter::Block() {
+  out() += held_end_;
+  held_end_.clear();
+  return out();
+}
+
+void WebConverter::RunStarted(bool) {
+  held_end_.clear();
+  tables_ = 0;
+}
+
 void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
-  std::string &o = out();
+  std::string &o = first ? Block() : out();
   std::string tag = paragraph.level ? std::string("h") + std::to_string(paragraph.level) : "p";
   if (first && !paragraph.item) {
     o += '<' + tag;
@@ -122,45 +133,60 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     }
   }
   o += body();
-  if (last) o += paragraph.item ? "\n" : "</" + tag + ">\n";
+  if (!last) return;
+  if (paragraph.item) {
+    o += "\n";
+  } else if (in_note_run() && tables_ == 0) {
+    // The note's back-link may still come into this paragraph.
+    o += "\n";
+    held_end_ = "</" + tag + ">\n";
+  } else {
+    o += "</" + tag + ">\n";
+  }
 }
 
 void WebConverter::OpenList(const List &list) {
   if (list.kind != LIST_ORDERED) {
-    out() += "<ul>\n";
+    Block() += "<ul>\n";
     return;
   }
-  out() += "<ol";
-  if (list.start != 1) Attribute(encoding(), out(), "start", std::to_string(list.start));
-  out() += ">\n";
+  Block() += "<ol";
+  if (list.start != 1) Attribute(encoding(), Block(), "start", std::to_string(list.start));
+  Block() += ">\n";
 }
 
-void WebConverter::CloseList(const List &list) { out() += list.kind == LIST_ORDERED ? "</ol>\n" : "</ul>\n"; }
+void WebConverter::CloseList(const List &list) { Block() += list.kind == LIST_ORDERED ? "</ol>\n" : "</ul>\n"; }
 
-void WebConverter::OpenItem(const ListItem &) { out() += "<li>"; }
+void WebConverter::OpenItem(const ListItem &) { Block() += "<li>"; }
 
-void WebConverter::CloseItem() { out() += "</li>\n"; }
+void WebConverter::CloseItem() { Block() += "</li>\n"; }
 
-void WebConverter::Break(uint8_t kind) { out() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n"; }
+void WebConverter::Break(uint8_t kind) { Block() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n"; }
 
-void WebConverter::OpenTable(uint32_t) { out() += "<table>\n"; }
+void WebConverter::OpenTable(uint32_t) {
+  Block() += "<table>\n";
+  ++tables_;
+}
 
-void WebConverter::CloseTable() { out() += "</table>\n"; }
+void WebConverter::CloseTable() {
+  Block() += "</table>\n";
+  --tables_;
+}
 
-void WebConverter::OpenRow() { out() += "<tr>\n"; }
+void WebConverter::OpenRow() { Block() += "<tr>\n"; }
 
-void WebConverter::CloseRow() { out() += "</tr>\n"; }
+void WebConverter::CloseRow() { Block() += "</tr>\n"; }
 
 void WebConverter::OpenCell(uint32_t span) {
-  out() += "<td";
-  if (span > 1) Attribute(encoding(), out(), "colspan", std::to_string(span));
-  out() += ">\n";
+  Block() += "<td";
+  if (span > 1) Attribute(encoding(), Block(), "colspan", std::to_string(span));
+  Block() += ">\n";
 }
 
-void WebConverter::CloseCell() { out() += "</td>\n"; }
+void WebConverter::CloseCell() { Block() += "</td>\n"; }
 
 void WebConverter::OpenNote(const Note &note) {
-  std::string &o = out();
+  std::string &o = Block();
   o += "<li";
   if (note.id && !note.continued) Attribute(encoding(), o, "id", NoteId(note.kind, *note.id));
   std::string classes = NoteKindName(note.kind);
@@ -177,7 +203,10 @@ void WebConverter::CloseNote(const Note &note) {
     o += "<a class=\"note-back\"";
     Attribute(encoding(), o, "href", std::string("#") + NoteRefId(note.kind, *note.id));
     o += ">&#8617;</a>";  // a leftwards arrow with hook, in any charset
+    if (held_end_.empty()) o += '\n';
   }
+  o += held_end_;
+  held_end_.clear();
   o += "</li>\n";
 }
 

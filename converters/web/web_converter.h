@@ -2,6 +2,8 @@
 #ifndef SECTEX_CONVERTERS_WEB_WEB_CONVERTER_H
 #define SECTEX_CONVERTERS_WEB_WEB_CONVERTER_H
 
+#include <string>
+
 #include "converters/common/converter.h"
 
 namespace sectex::conv {
@@ -34,6 +36,13 @@ class WebConverter : public Converter {
   void CloseCell() override;
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
+  void RunStarted(bool continues_notes) override;
+
+ private:
+  // out() for a block: first the end tag held back, if any.
+  std::string &Block();
+  std::string held_end_;  // the end tag of a note's last paragraph so far
+  int tables_ = 0;        // tables open in the current run
 };
 
 }  // namespace sectex::conv
