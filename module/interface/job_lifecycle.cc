@@ -9,6 +9,7 @@
 #include "module/interface/lifecycle.h"
 #include "module/interface/reader_binding.h"
 #include "module/output/converter_binding.h"
+#include "module/output/image_requests.h"
 
 namespace sectex {
 namespace {
@@ -130,5 +131,6 @@ extern "C" void DestroyJob(ExportJob *job) {
   ReleaseNames(job);
   ReaderUnload(job);
   ConverterUnload(job);
+  ReleaseImageSourceCopies(job);  // copies the converter kept past its Close
   HostFree(job, job);
 }

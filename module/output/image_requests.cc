@@ -199,4 +199,12 @@ void LocateImageFile(ExportJob *job, const char *name, char *path) {
   std::memcpy(path, answer, directory);
 }
 
+void ReleaseImageSourceCopies(ExportJob *job) {
+  while (sx_word *copy = job->imageSourceCopies) {
+    job->imageSourceCopies = reinterpret_cast<sx_word *>(copy[kChainWord]);
+    HostFree(job, reinterpret_cast<void *>(copy[SX_SOURCE_NAME]));
+    HostFree(job, copy);
+  }
+}
+
 }  // namespace sectex

@@ -9,6 +9,8 @@ inline constexpr int32_t kImagePathSize = 4100;
 intptr_t HandleImageRequest(ExportJob *job, intptr_t n, sx_word *request);
 // Fills path (kImagePathSize bytes) with where to find the image file name.
 void LocateImageFile(ExportJob *job, const char *name, char *path);
+// Frees the source descriptor copies that the converter never released.
+void ReleaseImageSourceCopies(ExportJob *job);
 }  // namespace sectex
 
 #endif

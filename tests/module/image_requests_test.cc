@@ -188,6 +188,16 @@ TEST_F(ImageRequestsTest, ImageInsideTheDocumentGetsASourceDescriptorCopy) {
   EXPECT_EQ(t.job->imageSourceCopies, nullptr);
 }
 
+// A converter that never releases its in-document images: DestroyJob frees
+// the copies (BareJob checks that nothing is left live).
+TEST_F(ImageRequestsTest, CopiesNeverReleasedAreFreedWithTheJob) {
+  Acquire(ImageToken("word/media/image1.png", 1, 1, IMAGE_IN_DOCUMENT));
+  sx_word second[SX_IMAGE_WORDS] = {};
+  second[SX_IMAGE_TOKEN] = request_[SX_IMAGE_TOKEN];
+  HandleImageRequest(t.job, 0, second);
+  EXPECT_NE(t.job->imageSourceCopies, nullptr);
+}
+
 TEST_F(ImageRequestsTest, ShortPathsAndRepeatedReleases) {
   // A path of one byte: the release must not take it for a descriptor.
   Acquire(ImageToken("x", 1, 1, 0));
