@@ -1,7 +1,6 @@
 #include "converters/common/converter.h"
 
 #include <algorithm>
-#include <new>
 
 #include "converters/common/text.h"
 #include "sectex/host.h"
@@ -124,7 +123,7 @@ int32_t Converter::Handle(const uint8_t *token) {
   if (view.length() < TOKEN_HEADER) return -1;
   try {
     return Dispatch(view);
-  } catch (const std::bad_alloc &) {
+  } catch (...) {  // out of memory, above all: the handler fails, nothing leaves the module
     return -1;
   }
 }
