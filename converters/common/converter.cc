@@ -304,7 +304,7 @@ int32_t Converter::OnLink(const TokenView &token) {
   } else if (*subtype == LINK_END) {
     if (!title_) EndLink();
   } else if (*subtype == LINK_TARGET) {
-    auto target = token.U32(6);
+    auto target = token.U32(LINK_ID);  // a target carries its id where a start does
     if (!target) return -1;
     if (title_) return length;
     std::string name;
