@@ -1,3 +1,5 @@
+// Entries, token dispatch, content and inline elements of the shared
+// converter; blocks.cc keeps the block structure.
 #include "converters/common/converter.h"
 
 #include <algorithm>
@@ -13,10 +15,6 @@ namespace {
 constexpr size_t kBodyLimit = 64 * 1024;
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
-constexpr size_t kMaxTableDepth = 16;
-constexpr size_t kMaxListDepth = 9;
-constexpr size_t kMaxCachedStyles = 4096;
-constexpr uint32_t kMaxSpan = 1000;
 
 constexpr uint32_t kAttributeOrder[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
                                         ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
@@ -29,15 +27,6 @@ uint32_t AttributesFromAnchor(uint32_t flags) {
   if (flags & SX_ANCHOR_ATTR16) attributes |= ATTR_SUPERSCRIPT;
   if (flags & SX_ANCHOR_ATTR32) attributes |= ATTR_SUBSCRIPT;
   return attributes;
-}
-
-int ListStart(const ListItem &item) {
-  if (item.kind != LIST_ORDERED) return 1;
-  int start = 0;
-  size_t i = 0;
-  while (i < item.label.size() && i < 6 && item.label[i] >= '0' && item.label[i] <= '9')
-    start = start * 10 + (item.label[i++] - '0');
-  return i ? start : 1;
 }
 
 const char *ModuleOption(const sx_word *options, int word) {
@@ -357,70 +346,7 @@ int32_t Converter::OnImage(const TokenView &token) {
   return token.length();
 }
 
-int32_t Converter::OnTable(const TokenView &token) {
-  auto subtype = token.U8(TABLE_SUBTYPE);
-  auto value = token.U32(TABLE_VALUE);
-  if (!subtype || !value) return -1;
-  if (title_) return token.length();
-  EnsureNote();
-  FinishParagraph();
-  switch (*subtype) {
-    case TABLE_START:
-      if (tables_.size() >= kMaxTableDepth) {
-        ++ignored_tables_;
-        break;
-      }
-      CloseLists();
-      if (!tables_.empty() && !tables_.back().cell) {  // a table needs a cell to sit in
-        if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-        OpenCell(1), tables_.back().cell = true;
-      }
-      OpenTable(std::min(*value, kMaxSpan));
-      tables_.push_back({});
-      break;
-    case TABLE_ROW_START:
-      if (tables_.empty()) break;
-      CloseLists();
-      if (tables_.back().cell) CloseCell(), tables_.back().cell = false;
-      if (tables_.back().row) CloseRow();
-      OpenRow();
-      tables_.back().row = true;
-      break;
-    case TABLE_CELL_START:
-      if (tables_.empty()) break;
-      CloseLists();
-      if (tables_.back().cell) CloseCell();
-      if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-      OpenCell(std::clamp<uint32_t>(*value, 1, kMaxSpan));
-      tables_.back().cell = true;
-      break;
-    case TABLE_CELL_END:
-      if (tables_.empty() || !tables_.back().cell) break;
-      CloseLists();
-      CloseCell();
-      tables_.back().cell = false;
-      break;
-    case TABLE_ROW_END:
-      if (tables_.empty() || !tables_.back().row) break;
-      CloseLists();
-      if (tables_.back().cell) CloseCell(), tables_.back().cell = false;
-      CloseRow();
-      tables_.back().row = false;
-      break;
-    case TABLE_END:
-      if (ignored_tables_) {
-        --ignored_tables_;
-      } else if (!tables_.empty()) {
-        CloseTableLevel();
-      }
-      break;
-    default: break;
-  }
-  Flush();
-  return token.length();
-}
-
-// --- paragraphs ----------------------------------------------------------------
+// --- content and inline elements -------------------------------------------------
 
 void Converter::DocumentText(std::string_view text) {
   std::string converted;
@@ -446,13 +372,6 @@ void Converter::Content(const std::string &text) {
 }
 
 // Content inside a table but outside its cells gets a cell of its own.
-void Converter::EnsureCell() {
-  if (tables_.empty() || tables_.back().cell) return;
-  if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-  OpenCell(1);
-  tables_.back().cell = true;
-}
-
 void Converter::BeforeContent() {
   EnsureNote();
   if (!paragraph_open_) EnsureCell();
@@ -504,143 +423,6 @@ void Converter::CloseAllInline() {
     CloseInline(open_inline_.back());
     open_inline_.pop_back();
   }
-}
-
-void Converter::ParagraphEnd() {
-  if (title_) {
-    title_done_ = true;
-    return;
-  }
-  if (note_mode_ && !paragraph_open_ && !note_open_) last_note_.reset();  // the separator between notes
-  FinishParagraph();
-  pending_ = {};
-  section_start_ = false;
-}
-
-const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
-  if (auto found = styles_.find(number); found != styles_.end()) return found->second;
-  if (styles_.size() >= kMaxCachedStyles) styles_.clear();
-  return styles_.emplace(number, requests_.Style(number)).first->second;
-}
-
-int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
-  int level = pending_.outline_level;
-  if (level <= 0 && style) {
-    if (style->level < 0) return 0;  // a style that is never a heading
-    level = style->level;
-  }
-  if (level <= 0 && section_start_) level = requests_.SectionLevel();
-  return std::clamp(level, 0, 6);
-}
-
-// Writes the body so far; on the first part the paragraph's form is decided.
-void Converter::FlushBody(bool last) {
-  if (!paragraph_emitted_) {
-    paragraph_ = {};
-    const std::optional<StyleInfo> *style = pending_.style > 0 ? &StyleOf(pending_.style) : nullptr;
-    if (style && *style) paragraph_.style = (*style)->name;
-    paragraph_.level = ResolveLevel(style ? *style : std::nullopt);
-    paragraph_.align = pending_.align;
-    if (pending_.item && paragraph_.level == 0) {
-      PlaceInList(*pending_.item);
-      paragraph_.item = pending_.item;
-    } else {
-      CloseLists();
-      if (pending_.item) paragraph_.label = pending_.item->label;
-    }
-  }
-  EmitParagraph(paragraph_, !paragraph_emitted_, last);
-  paragraph_emitted_ = true;
-  body_.clear();
-  Flush();
-}
-
-void Converter::FinishParagraph(bool keep_properties) {
-  if (!paragraph_open_) return;
-  EndLink();
-  CloseAllInline();
-  if (paragraph_emitted_ || !body_.empty()) FlushBody(true);
-  body_.clear();
-  paragraph_open_ = paragraph_emitted_ = false;
-  if (keep_properties) {
-    pending_.item.reset();
-  } else {
-    pending_ = {};
-  }
-}
-
-// --- lists, tables, notes --------------------------------------------------------
-
-void Converter::PlaceInList(const ListItem &item) {
-  // An item may go one level deeper than the list it follows, no further.
-  size_t level = std::min({static_cast<size_t>(item.level), lists_.size(), kMaxListDepth - 1});
-  while (lists_.size() > level + 1) {
-    CloseItem();
-    CloseList(lists_.back());
-    lists_.pop_back();
-  }
-  if (lists_.size() == level + 1) {
-    CloseItem();
-    if (lists_.back().kind != item.kind || lists_.back().id != item.list) {
-      CloseList(lists_.back());
-      lists_.pop_back();
-    }
-  }
-  if (lists_.size() == level) {
-    lists_.push_back(List{item.kind, item.list, ListStart(item)});
-    OpenList(lists_.back());
-  }
-  OpenItem(item);
-}
-
-void Converter::CloseLists() {
-  while (!lists_.empty()) {
-    CloseItem();
-    CloseList(lists_.back());
-    lists_.pop_back();
-  }
-}
-
-void Converter::CloseTableLevel() {
-  FinishParagraph();
-  CloseLists();
-  Table &table = tables_.back();
-  if (table.cell) CloseCell();
-  if (table.row) CloseRow();
-  CloseTable();
-  tables_.pop_back();
-}
-
-void Converter::CloseTables() {
-  while (!tables_.empty()) CloseTableLevel();
-  ignored_tables_ = 0;
-}
-
-void Converter::CloseBlocks() {
-  FinishParagraph();
-  CloseLists();
-  CloseTables();
-}
-
-void Converter::EnsureNote() {
-  if (!note_mode_ || note_open_) return;
-  if (last_note_) {
-    note_ = *last_note_;
-    note_.continued = true;
-  } else {
-    note_ = Note{RunNoteKind().value_or(NoteKind::kFootnote), std::nullopt, false};
-  }
-  OpenNote(note_);
-  note_open_ = true;
-  last_note_ = note_;
-}
-
-void Converter::CloseNoteElement() {
-  if (!note_open_) return;
-  CloseBlocks();
-  CloseNote(note_);
-  note_open_ = false;
-  Flush();
 }
 
 void Converter::Flush() {
