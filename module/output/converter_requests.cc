@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "module/analysis/notes_links.h"
 #include "module/interface/host_access.h"
 #include "module/interface/reader_binding.h"
 #include "module/output/image_requests.h"
@@ -205,13 +206,20 @@ intptr_t NameRequest(ExportJob *job, intptr_t p, intptr_t id) {
     return 1;
   }
   auto getName = ReaderEntry<SxReaderGetNameFn>(job, SX_READER_GET_NAME);
-  if (!job->nameEntries || job->nameCount < 1 || !getName || id > INT32_MAX) return 0;
+  if (!getName || id > INT32_MAX) return 0;
   NameEntry *entry = nullptr;
-  for (int32_t i = 0; i < job->nameCount; ++i) {
+  for (int32_t i = 0; i < job->nameCount && job->nameEntries; ++i) {
     if (job->nameEntries[i].nameId == id) {
       entry = &job->nameEntries[i];
       break;
     }
+  }
+  // The links of notes lie in the reader's sub-streams, which the first pass
+  // never sees: during note output their ids join the name table on demand.
+  if (!entry && job->noteModeFlag != 0) {
+    const int32_t before = job->nameCount;
+    AddName(job, static_cast<int32_t>(id));
+    if (job->nameCount > before) entry = &job->nameEntries[job->nameCount - 1];
   }
   if (!entry) return 0;
   if (!entry->text) {

@@ -199,6 +199,27 @@ int32_t GetName(void *, int32_t id, char *buffer, int32_t size) {
   return 0;
 }
 
+// Links inside notes come from the reader's sub-streams, which the first
+// pass never saw: during note output their ids join the name table.
+TEST_F(ConverterRequestsTest, NoteLinksJoinTheNameTableDuringNoteOutput) {
+  const std::map<int32_t, std::string> names = {{9, "http://note.example/"}};
+  readerNames = &names;
+  nameCalls = 0;
+  t.job->reader[SX_READER_GET_NAME] = reinterpret_cast<sx_word>(GetName);
+  const char *text = nullptr;
+  const auto p = reinterpret_cast<intptr_t>(&text);
+  EXPECT_EQ(Request(CREQ_GET_NAME, p, 9), 0) << "outside note output only recorded names count";
+  EXPECT_EQ(t.job->nameCount, 0);
+  t.job->noteModeFlag = SX_NOTE_LIST1;
+  EXPECT_EQ(Request(CREQ_GET_NAME, p, 9), 1);
+  EXPECT_STREQ(text, "http://note.example/");
+  EXPECT_EQ(Request(CREQ_GET_NAME, p, 9), 1);
+  EXPECT_EQ(nameCalls, 1) << "kept in the name table";
+  EXPECT_EQ(t.job->nameCount, 1);
+  EXPECT_EQ(Request(CREQ_GET_NAME, p, 10), 0) << "the reader has none";
+  t.job->noteModeFlag = 0;
+}
+
 TEST_F(ConverterRequestsTest, NamesComeFromTheReaderOnceAndDetectedLinksFromTheirList) {
   const std::map<int32_t, std::string> names = {{4, "chapter-four"}, {5, ""}};
   readerNames = &names;
