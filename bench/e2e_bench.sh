@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole product against pandoc and against the expat floor, on the same
 # inputs: generated documents of 1, 10 and 50 MB of word/document.xml and the
-# shared corpus. For each tool it measures wall time (best of a few runs) and
-# peak resident memory (/usr/bin/time), and rewrites the table between the
-# markers in docs/performance.md.
+# shared corpus. For each tool it measures wall time and CPU time (user plus
+# system; the best of a few runs) and peak resident memory of the process,
+# and rewrites the table between the markers in docs/performance.md.
 #
 # Usage: bench/e2e_bench.sh [BUILD_DIR] [CORPUS_DIR]
 #   BUILD_DIR   a build configured with -DCMAKE_BUILD_TYPE=Release
@@ -40,32 +40,41 @@ trap 'rm -rf "$work"' EXIT
 results="$work/results.tsv"
 : >"$results"
 
-# measure NAME CMD...: one run; prints "seconds peak_kb status" and leaves the
-# output folder of the run removed.
+# measure CMD...: one run; prints "wall_seconds cpu_seconds peak_kb status".
+# GNU time, a small process of its own, reports the peak resident memory
+# (a child of Python would inherit Python's); wait4 on it gives the user
+# plus system time of the command it reaped, in microseconds.
+cat >"$work/measure.py" <<'EOF'
+import os, subprocess, sys, time
+peak_file = sys.argv[1]
+start = time.perf_counter()
+child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + sys.argv[2:],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.perf_counter() - start
+words = open(peak_file).read().split()
+peak = words[-1] if words and words[-1].isdigit() else "0"
+print(f"{wall:.4f} {usage.ru_utime + usage.ru_stime:.4f} {peak} {os.waitstatus_to_exitcode(status)}")
+EOF
 measure() {
-  local start end status=0
   rm -rf "$work/out" "$work/out.txt"
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>"$work/stderr" || status=$?
-  end=$(date +%s%N)
-  local peak
-  peak=$(tail -n 1 "$work/peak")
-  [[ $peak =~ ^[0-9]+$ ]] || peak=0
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }') $peak $status"
+  "$python" "$work/measure.py" "$work/peak" "$@"
 }
 
-# best RUNS CMD...: the fastest of RUNS runs, with the largest peak seen.
+# best RUNS CMD...: the least wall and CPU time of RUNS runs, the largest
+# peak seen, and 1 when a run failed.
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 best() {
-  local count=$1 i line seconds peak status best_s="" best_peak=0 failed=0
+  local count=$1 i seconds cpu peak status best_s="" best_cpu="" best_peak=0 failed=0
   shift
   for ((i = 0; i < count; i++)); do
-    line=$(measure "$@")
-    read -r seconds peak status <<<"$line"
-    ((status == 0)) || failed=1
-    if [ -z "$best_s" ] || awk -v a="$seconds" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$seconds; fi
+    read -r seconds cpu peak status <<<"$(measure "$@")"
+    [ "$status" = 0 ] || failed=1
+    best_s=$(least "$seconds" "$best_s")
+    best_cpu=$(least "$cpu" "$best_cpu")
     ((peak > best_peak)) && best_peak=$peak
   done
-  echo "$best_s $best_peak $failed"
+  echo "$best_s $best_cpu $best_peak $failed"
 }
 
 run_tool() { # tool document runs
@@ -81,8 +90,8 @@ run_tool() { # tool document runs
 
 tools="sectex-html sectex-text pandoc-html pandoc-text floor"
 
-# record INPUT BYTES TOOL SECONDS PEAK_KB FAILURES
-record() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$results"; }
+# record INPUT BYTES TOOL SECONDS CPU_SECONDS PEAK_KB FAILURES
+record() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$results"; }
 
 for mb in $sizes; do
   doc="$work/generated-$mb.docx"
@@ -90,8 +99,8 @@ for mb in $sizes; do
   bytes=$("$floor" "$doc")
   for tool in $tools; do
     echo "generated $mb MB: $tool" >&2
-    read -r seconds peak failed <<<"$(run_tool "$tool" "$doc" "$runs")"
-    record "generated $mb MB" "$bytes" "$tool" "$seconds" "$peak" "$failed"
+    read -r seconds cpu peak failed <<<"$(run_tool "$tool" "$doc" "$runs")"
+    record "generated $mb MB" "$bytes" "$tool" "$seconds" "$cpu" "$peak" "$failed"
   done
 done
 
@@ -105,63 +114,64 @@ if [ -d "$corpus" ]; then
   done
   for tool in $tools; do
     echo "corpus (${#docs[@]} documents): $tool" >&2
-    sum=0 top=0 failures=0
+    sum=0 cpu_sum=0 top=0 failures=0
     for doc in "${docs[@]}"; do
-      read -r seconds peak failed <<<"$(run_tool "$tool" "$doc" 1)"
+      read -r seconds cpu peak failed <<<"$(run_tool "$tool" "$doc" 1)"
       sum=$(awk -v a="$sum" -v b="$seconds" 'BEGIN { printf "%.4f", a + b }')
+      cpu_sum=$(awk -v a="$cpu_sum" -v b="$cpu" 'BEGIN { printf "%.4f", a + b }')
       ((peak > top)) && top=$peak
       failures=$((failures + failed))
     done
-    record "corpus, ${#docs[@]} documents" "$total_bytes" "$tool" "$sum" "$top" "$failures"
+    record "corpus, ${#docs[@]} documents" "$total_bytes" "$tool" "$sum" "$cpu_sum" "$top" "$failures"
   done
 fi
 
 "$python" - "$results" "$root/docs/performance.md" <<'EOF'
-import sys, datetime, platform, os
+import datetime, os, platform, sys
 
 results, doc = sys.argv[1], sys.argv[2]
-rows = [line.rstrip("\n").split("\t") for line in open(results) if line.strip()]
 by = {}
-for name, size, tool, seconds, peak, failed in rows:
-    by.setdefault(name, {})[tool] = (int(size), float(seconds), int(peak), int(failed))
+for line in open(results):
+    if line.strip():
+        name, size, tool, wall, cpu, peak, failed = line.rstrip("\n").split("\t")
+        by.setdefault(name, {})[tool] = (int(size), float(wall), float(cpu), int(peak), int(failed))
 
-def cell(x, fmt):
-    return fmt.format(x) if x is not None else "–"
+def ratio(a, b):
+    return f"{a / b:.2f}x" if a > 0 and b > 0 else "–"
 
 lines = [
-    "| input | document.xml MB | tool | wall s | peak MB | MB/s | pandoc / sectex | sectex / floor | failed |",
-    "|---|---:|---|---:|---:|---:|---:|---:|---:|",
+    "| input | document.xml MB | tool | wall s | CPU s | peak MB | MB/s | pandoc / sectex | "
+    "sectex / floor, wall | sectex / floor, CPU | failed |",
+    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|",
 ]
 for name, tools in by.items():
     floor = tools.get("floor")
-    for tool, (size, seconds, peak, failed) in tools.items():
+    for tool, (size, wall, cpu, peak, failed) in tools.items():
         mb = size / 1e6
-        speed = mb / seconds if seconds > 0 else None
-        vs_pandoc = vs_floor = None
+        vs_pandoc = vs_floor_wall = vs_floor_cpu = "–"
         if tool.startswith("sectex"):
             pandoc = tools.get("pandoc-" + tool.split("-")[1])
-            if pandoc and seconds > 0:
-                vs_pandoc = pandoc[1] / seconds
-            if floor and floor[1] > 0:
-                vs_floor = seconds / floor[1]
-        lines.append(f"| {name} | {mb:.1f} | {tool} | {seconds:.3f} | {peak / 1024:.1f} | "
-                     f"{cell(speed, '{:.1f}')} | {cell(vs_pandoc, '{:.1f}x')} | {cell(vs_floor, '{:.2f}x')} | {failed} |")
+            if pandoc:
+                vs_pandoc = ratio(pandoc[1], wall)
+            if floor:
+                vs_floor_wall, vs_floor_cpu = ratio(wall, floor[1]), ratio(cpu, floor[2])
+        speed = f"{mb / wall:.1f}" if wall > 0 else "–"
+        lines.append(f"| {name} | {mb:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {peak / 1024:.1f} | {speed} | "
+                     f"{vs_pandoc} | {vs_floor_wall} | {vs_floor_cpu} | {failed} |")
 
-# Linear growth: seconds per MB of document.xml for each generated size.
-growth = ["", "Seconds per MB of document.xml (linear growth keeps these level):", "",
-          "| tool | " + " | ".join(n for n in by if n.startswith("generated")) + " |",
-          "|---|" + "---:|" * sum(1 for n in by if n.startswith("generated"))]
-for tool in ("sectex-html", "sectex-text", "floor", "pandoc-html"):
-    cells = []
-    for name, tools in by.items():
-        if name.startswith("generated") and tool in tools:
-            size, seconds, _, _ = tools[tool]
-            cells.append(f"{seconds / (size / 1e6):.4f}")
+# Linear growth: seconds per MB of document.xml at each generated size.
+generated = [n for n in by if n.startswith("generated")]
+growth = ["", "Wall seconds per MB of document.xml (level figures mean linear growth):", "",
+          "| tool | " + " | ".join(generated) + " |", "|---|" + "---:|" * len(generated)]
+for tool in ("sectex-html", "sectex-text", "floor", "pandoc-html", "pandoc-text"):
+    cells = [f"{by[n][tool][1] / (by[n][tool][0] / 1e6):.4f}" for n in generated if tool in by[n]]
     growth.append(f"| {tool} | " + " | ".join(cells) + " |")
 
 stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
-block = [f"<!-- e2e-bench:begin (written by bench/e2e_bench.sh; edits inside are lost) -->",
-         f"Measured {stamp} on {os.cpu_count()} cores ({platform.machine()}), one process per run.", ""]
+load = os.getloadavg()[0]
+block = ["<!-- e2e-bench:begin (written by bench/e2e_bench.sh; edits inside are lost) -->",
+         f"Measured {stamp} on {os.cpu_count()} cores ({platform.machine()}), load average {load:.1f} "
+         "at the end, one process per run.", ""]
 block += lines + growth + ["<!-- e2e-bench:end -->"]
 
 text = open(doc).read() if os.path.exists(doc) else "# Performance\n\n<!-- e2e-bench:begin -->\n<!-- e2e-bench:end -->\n"

@@ -97,6 +97,8 @@ struct SweepCase {
   host::OutputKind kind;
 };
 
+void PrintTo(const SweepCase &sweep, std::ostream *out) { *out << sweep.name; }
+
 class AllocationFaults : public ::testing::TestWithParam<SweepCase> {
  protected:
   void Sweep(const fs::path &input, bool whole) {
