@@ -42,14 +42,23 @@ const char *NoteKindName(uint32_t noteKind) {
   return "notes";
 }
 
+// A small default look: readable line length, visible table cells, images
+// that fit the page.
+constexpr const char *kPageStyle =
+    "body{max-width:48em;margin:1em auto;padding:0 1em;line-height:1.45}"
+    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #bbb;padding:.2em .5em;vertical-align:top}"
+    "td p,th p{margin:.2em 0}img{max-width:100%;height:auto}"
+    ".notes{border-top:1px solid #bbb;margin-top:2em;font-size:.9em}";
+
 std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::string_view charsetLabel, int level) {
   const std::string escaped = EscapeMarkup(title);
   switch (kind) {
     case OutputKind::kText:
       return {};
     case OutputKind::kHtml:
-      return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) + "\">\n<title>" +
-             escaped + "</title>\n</head>\n<body>\n";
+      return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) +
+             "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" + escaped +
+             "</title>\n<style>" + kPageStyle + "</style>\n</head>\n<body>\n";
     case OutputKind::kXml:
       return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section title=\"" + escaped +
              "\" level=\"" + std::to_string(level) + "\">\n";
