@@ -59,13 +59,20 @@ uint64_t Characters(const std::string &text) {
   return count;
 }
 
+// UTF-8 from the modules as a str; a broken sequence becomes U+FFFD rather
+// than failing the whole document.
+py::str Text(const std::string &utf8) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "replace"));
+}
+
 py::dict SectionDict(const host::SectionInfo &section) {
   py::list subsections;
   for (const host::SubSectionInfo &sub : section.subsections) {
-    subsections.append(py::dict(py::arg("title") = sub.title, py::arg("level") = sub.level,
+    subsections.append(py::dict(py::arg("title") = Text(sub.title), py::arg("level") = sub.level,
                                 py::arg("anchor") = sub.anchor));
   }
-  py::dict entry(py::arg("number") = section.number, py::arg("title") = section.title,
+  py::dict entry(py::arg("number") = section.number, py::arg("title") = Text(section.title),
                  py::arg("level") = section.level, py::arg("anchor") = section.anchor,
                  py::arg("subsections") = subsections);
   entry["file"] = section.file.empty() ? py::object(py::none()) : py::object(py::str(section.file));
@@ -123,9 +130,7 @@ class Job {
 
   py::str Decode(const py::bytes &bytes) {
     std::string text(bytes);
-    const std::string utf8 = Locked([&] { return job_->ToUtf8(text); });
-    return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()),
-                                                               "replace"));
+    return Text(Locked([&] { return job_->ToUtf8(text); }));
   }
 
   py::list Links() {
@@ -140,7 +145,7 @@ class Job {
   py::list Names() {
     py::list list;
     for (const NameItem &name : Locked([&] { return job_->Names(); })) {
-      list.append(py::dict(py::arg("id") = name.id, py::arg("text") = name.text));
+      list.append(py::dict(py::arg("id") = name.id, py::arg("text") = Text(name.text)));
     }
     return list;
   }
