@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,8 @@ JobRegistry &Registry() {
   return registry;
 }
 
+std::atomic<uint64_t> gBlocksLeft{0};
+
 extern "C" {
 static intptr_t DocumentNotify(uint32_t handle, int32_t code, int32_t, intptr_t value) {
   DocumentJob *job = Registry().Find(handle);
@@ -72,9 +75,12 @@ Failure InputFailure(int error) {
 DocumentJob::DocumentJob(const host::ExportModule &module, const host::JobSettings &settings)
     : module_(module), settings_(settings) {}
 
+uint64_t BlocksLeftByJobs() { return gBlocksLeft.load(); }
+
 DocumentJob::~DocumentJob() {
   if (job_) Op<SxDestroyJobFn>(SX_SLOT_DESTROY_JOB)(job_);
   if (handle_) Registry().Remove(handle_);
+  if (services_) gBlocksLeft += services_->allocator().stats().liveBlocks;
 }
 
 Failure DocumentJob::Begin(const std::filesystem::path &input) {

@@ -35,6 +35,9 @@ struct NameItem {
   std::string text;  // UTF-8
 };
 
+// Heap blocks that finished jobs left allocated: 0 unless a module leaks.
+uint64_t BlocksLeftByJobs();
+
 class DocumentJob {
  public:
   DocumentJob(const host::ExportModule &module, const host::JobSettings &settings);

@@ -303,6 +303,8 @@ PYBIND11_MODULE(_sectex, m) {
       "check_options",
       [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
       py::arg("kind"), py::arg("options"), "Raises ValueError for options that the command would refuse.");
+  m.def("blocks_left_by_jobs", &BlocksLeftByJobs,
+        "Heap blocks that closed documents left allocated: 0 unless a module leaks.");
   m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
   m.def(
       "batch_folder_names",

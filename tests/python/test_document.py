@@ -113,11 +113,16 @@ def test_a_closed_document_refuses_work(sectex, corpus):
 
 
 def test_documents_dropped_half_read_are_released(sectex, corpus):
-    for _ in range(50):
-        document = sectex.convert(corpus / "mammoth.js__footnotes.docx")
+    for name in FIXTURES:
+        document = sectex.convert(corpus / name)
         document.render(1)
+        document.links
         del document
+        with sectex.convert(corpus / name, "xml") as document:
+            document.names
     gc.collect()
+    # Every job's heap went back whole.
+    assert sectex._sectex.blocks_left_by_jobs() == 0
     with sectex.convert(corpus / "mammoth.js__footnotes.docx") as document:
         assert "tachyon" in document.notes(1)
 
