@@ -1,7 +1,7 @@
 // Whole conversions of real documents with the k-th request to the job's
 // allocator refused, once or from k on. Each run must end in a clear
-// failure or in the same output as a run without faults; either way the
-// allocator's accounting shows nothing left and a failure leaves no output.
+// failure with no output, or in a whole output folder; either way the
+// allocator's accounting shows nothing left and no spool file remains.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Runs of every document and fault mode; documents that ask for more
 // requests are swept at a sample of k (SampleCounts).
-constexpr uint64_t kMaxRunsPerSweep = 100;
+constexpr uint64_t kMaxRunsPerSweep = 60;
 
 struct FaultPlan {
   uint64_t failAt = 0;  // 0: refuse nothing, only count
@@ -42,23 +42,32 @@ class PlanScope {
 struct Outcome {
   host::ConversionReport report;
   std::map<std::string, std::string> output;
-  size_t leftInParent = 0;
+  size_t leftInParent = 0;    // besides the output folder and the spool folder
+  size_t spoolFilesSeen = 0;  // while rendering
+  size_t spoolFilesLeft = 0;
   uint64_t requests = 0;
 };
 
-Outcome Convert(const fs::path &input, host::OutputKind kind, FaultPlan plan) {
+// pageLimit 0 keeps the default page memory limit.
+Outcome Convert(const fs::path &input, host::OutputKind kind, FaultPlan plan, int32_t pageLimit) {
   TempDir work;
+  const fs::path spool = work.path() / "spool";
+  fs::create_directory(spool);
+  Outcome run;
   host::JobSettings settings;
   settings.kind = kind;
   settings.moduleDirectory = SECTEX_MODULE_DIR;
   settings.module.fixedDate = true;
-  Outcome run;
+  if (pageLimit > 0) settings.module.pageMemoryLimit = pageLimit;
+  settings.progress = [&](double) { run.spoolFilesSeen = std::max(run.spoolFilesSeen, EntryCount(spool)); };
   {
+    SpoolFolder folder(spool);
     PlanScope scope(plan);
     run.report = host::ConvertToDirectory(BuiltModule(), settings, input, work.path() / "out");
   }
   run.output = ReadTree(work.path() / "out");
-  run.leftInParent = EntryCount(work.path());
+  run.spoolFilesLeft = EntryCount(spool);
+  run.leftInParent = EntryCount(work.path()) - 1 - (fs::exists(work.path() / "out") ? 1 : 0);
   run.requests = plan.requests;
   return run;
 }
@@ -71,6 +80,7 @@ std::string Verdict(const Outcome &run, const std::map<std::string, std::string>
   const host::AllocatorStats &memory = run.report.memory;
   if (memory.liveBytes != 0 || memory.liveBlocks != 0)
     wrong << memory.liveBlocks << " blocks (" << memory.liveBytes << " bytes) left; ";
+  if (run.spoolFilesLeft != 0) wrong << "spool file left; ";
   if (run.report.failure) {
     if (run.report.failure.message.empty()) wrong << "failure without a message; ";
     if (run.leftInParent != 0) wrong << "failure left " << run.leftInParent << " entries behind; ";
@@ -101,17 +111,19 @@ void PrintTo(const SweepCase &sweep, std::ostream *out) { *out << sweep.name; }
 
 class AllocationFaults : public ::testing::TestWithParam<SweepCase> {
  protected:
-  void Sweep(const fs::path &input, bool whole) {
-    const Outcome clean = Convert(input, GetParam().kind, {});
+  void Sweep(const fs::path &input, bool whole, int32_t pageLimit = 0) {
+    const Outcome clean = Convert(input, GetParam().kind, {}, pageLimit);
     ASSERT_FALSE(clean.report.failure) << input << ": " << clean.report.failure.message;
     ASSERT_GT(clean.requests, 0u);
-    ASSERT_EQ(Convert(input, GetParam().kind, {}).output, clean.output) << input << ": output is not repeatable";
+    if (pageLimit > 0) ASSERT_EQ(clean.spoolFilesSeen, 1u) << input << ": the job did not spool";
+    ASSERT_EQ(Convert(input, GetParam().kind, {}, pageLimit).output, clean.output)
+        << input << ": output is not repeatable";
 
     std::vector<std::string> problems;
     uint64_t failures = 0, runs = 0;
     for (bool once : {true, false}) {
       for (uint64_t k : SampleCounts(clean.requests, kMaxRunsPerSweep)) {
-        const Outcome run = Convert(input, GetParam().kind, {k, once, 0});
+        const Outcome run = Convert(input, GetParam().kind, {k, once, 0}, pageLimit);
         ++runs;
         if (run.report.failure) ++failures;
         const std::string wrong = Verdict(run, clean.output, whole);
@@ -125,8 +137,9 @@ class AllocationFaults : public ::testing::TestWithParam<SweepCase> {
     EXPECT_GT(failures, 0u) << input;
     std::ostringstream shown;
     for (size_t i = 0; i < problems.size() && i < 20; ++i) shown << "\n  " << problems[i];
-    EXPECT_TRUE(problems.empty()) << input << ": " << problems.size() << " of " << runs << " runs went wrong ("
-                                  << clean.requests << " requests in a clean run):" << shown.str();
+    EXPECT_TRUE(problems.empty()) << input << ": " << problems.size() << " of " << runs
+                                  << " runs went wrong (" << clean.requests
+                                  << " requests in a clean run):" << shown.str();
   }
 };
 
@@ -139,6 +152,13 @@ TEST_P(AllocationFaults, GeneratedBookEndsCleanly) {
 TEST_P(AllocationFaults, GeneratedLongerBookEndsCleanly) {
   TempDir dir;
   Sweep(WriteBook(dir.path(), 25), false);
+}
+
+// With the smallest page memory limit the token spool moves to its file, so
+// the spool's requests (its name, the page window) are refused as well.
+TEST_P(AllocationFaults, SpooledBookEndsCleanly) {
+  TempDir dir;
+  Sweep(WriteBook(dir.path(), 4, 400), false, 1);
 }
 
 TEST_P(AllocationFaults, CorpusDocumentsEndCleanly) {

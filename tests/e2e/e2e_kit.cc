@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -22,11 +23,13 @@ const host::ExportModule &BuiltModule() {
   return *module;
 }
 
-fs::path WriteBook(const fs::path &dir, int chapters) {
+fs::path WriteBook(const fs::path &dir, int chapters, int paragraphs) {
   // A 1x1 GIF.
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;",
+      43);
   DocxFixture doc;
   for (int chapter = 1; chapter <= chapters; ++chapter) {
     const std::string name = "Chapter " + std::to_string(chapter);
@@ -34,10 +37,12 @@ fs::path WriteBook(const fs::path &dir, int chapters) {
     doc.Paragraph(name + " opens at https://example.org/" + std::to_string(chapter) + " with a link.");
     doc.ParagraphWithFootnote("A claim in " + name, "The note that backs " + name + ".");
     doc.Heading(2, name + ", part two");
-    for (int p = 0; p < 4; ++p) doc.Paragraph("Paragraph " + std::to_string(p) + " of " + name + ".");
+    for (int p = 0; p < paragraphs; ++p)
+      doc.Paragraph("Paragraph " + std::to_string(p) + " of " + name + ".");
   }
   doc.Image("dot.gif", gif, "a dot");
-  const fs::path path = dir / ("book-" + std::to_string(chapters) + ".docx");
+  const fs::path path =
+      dir / ("book-" + std::to_string(chapters) + "x" + std::to_string(paragraphs) + ".docx");
   doc.Write(path);
   return path;
 }
@@ -45,11 +50,23 @@ fs::path WriteBook(const fs::path &dir, int chapters) {
 std::vector<fs::path> SmallCorpusDocuments() {
   const fs::path corpus = "/work/shared/corpus/docx";
   std::vector<fs::path> found;
-  for (const char *name : {"mammoth.js__endnotes.docx", "poi__table_footnotes.docx", "pandoc__link_in_notes.docx",
-                           "pandoc__inline_images.docx"}) {
+  for (const char *name : {"mammoth.js__endnotes.docx", "poi__table_footnotes.docx",
+                           "pandoc__link_in_notes.docx", "pandoc__inline_images.docx"}) {
     if (fs::exists(corpus / name)) found.push_back(corpus / name);
   }
   return found;
+}
+
+SpoolFolder::SpoolFolder(const fs::path &dir) {
+  if (const char *old = std::getenv("TMPDIR")) old_ = old, hadOld_ = true;
+  setenv("TMPDIR", dir.c_str(), 1);
+}
+
+SpoolFolder::~SpoolFolder() {
+  if (hadOld_)
+    setenv("TMPDIR", old_.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 std::map<std::string, std::string> ReadTree(const fs::path &dir) {

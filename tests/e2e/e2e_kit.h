@@ -16,13 +16,26 @@ namespace sectex::test {
 // libsectex.so and its plug-ins from the build tree, loaded once.
 const host::ExportModule &BuiltModule();
 
-// A document of chapters with a link, a footnote and a sub-heading each,
-// and an image at the end, written into dir; its path.
-std::filesystem::path WriteBook(const std::filesystem::path &dir, int chapters);
+// A document of chapters with a link, a footnote, a sub-heading and
+// paragraphs each, and an image at the end, written into dir; its path.
+std::filesystem::path WriteBook(const std::filesystem::path &dir, int chapters, int paragraphs = 4);
 
 // Small documents of the shared corpus that have notes, tables, links or
 // images; those missing from this machine are left out.
 std::vector<std::filesystem::path> SmallCorpusDocuments();
+
+// Points TMPDIR, where the module's spool file goes, at dir for the scope.
+class SpoolFolder {
+ public:
+  explicit SpoolFolder(const std::filesystem::path &dir);
+  ~SpoolFolder();
+  SpoolFolder(const SpoolFolder &) = delete;
+  SpoolFolder &operator=(const SpoolFolder &) = delete;
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
 
 // Every file under dir, by its path relative to dir, with its bytes.
 std::map<std::string, std::string> ReadTree(const std::filesystem::path &dir);

@@ -3,14 +3,13 @@
 // a 1 MiB tmpfs, filled to different depths so that the spool's writes run
 // short or fail at different records) ends the job with an error and no
 // spool file left behind.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #include "docx_fixture.h"
 #include "e2e_kit.h"
@@ -23,23 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kTinyPageLimit = 16 * 1024;
-
-// Points TMPDIR, where the module's spool file goes, at dir for the scope.
-class SpoolFolder {
- public:
-  explicit SpoolFolder(const fs::path &dir) {
-    if (const char *old = std::getenv("TMPDIR")) old_ = old, hadOld_ = true;
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~SpoolFolder() {
-    if (hadOld_) setenv("TMPDIR", old_.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-
- private:
-  std::string old_;
-  bool hadOld_ = false;
-};
 
 // About 2 MB of text in six chapters: its token stream outgrows 1 MiB.
 fs::path WriteLongBook(const fs::path &dir) {
@@ -121,14 +103,20 @@ TEST_F(SpoolFaults, SpoolOnAFullTmpfsFailsAndLeavesNoSpoolFile) {
   SmallTmpfs tmpfs(spool);
   if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.error();
 
-  // Fillers of different sizes leave room for a different number of spool
-  // records, and end it inside the length word or inside the page.
-  for (size_t filler : {0u, 4096u, 12288u, 16384u, 20480u, 65536u, 262144u, 524288u, 1036288u, 1048576u}) {
+  // Fillers in steps of three tmpfs pages leave room for every number of
+  // spool records from about 64 down to none, and end it at different
+  // points of a record: inside the length word or inside the page, so that
+  // writes run short before they fail.
+  std::vector<size_t> fillers;
+  for (size_t filler = 0; filler < 1024 * 1024; filler += 12 * 1024) fillers.push_back(filler);
+  fillers.push_back(1024 * 1024);
+  for (size_t filler : fillers) {
     SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
     {
       std::ofstream fill(spool / "filler", std::ios::binary | std::ios::trunc);
       const std::string block(4096, 'f');
-      for (size_t done = 0; done < filler && fill; done += block.size()) fill.write(block.data(), block.size());
+      for (size_t done = 0; done < filler && fill; done += block.size())
+        fill.write(block.data(), block.size());
     }
     const fs::path work = dir_.path() / ("run-" + std::to_string(filler));
     fs::create_directory(work);
