@@ -121,6 +121,10 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
     }
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     Failure failure = BeginFailure(code, reason);
+    // The end of the first pass fails without a code (its section index or
+    // the spool's last records); BeginJob's 0 is a failure all the same.
+    if (!failure) failure = LostToMemory();
+    if (!failure) failure = {FailureKind::kInternal, "the module could not finish reading the document"};
     if (code == SX_ERR_MEMORY && reason == 0 && services_->allocator().stats().failures == 0) {
       failure = {FailureKind::kInternal, "a reader or converter module refused to work on this document"};
     }
@@ -129,6 +133,7 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
     }
     return failure;
   }
+  if (Failure failure = LostToMemory()) return failure;
   if (mode == Mode::kRawTokens) return {};
   // Resets the converter's record of the note references it rendered.
   Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
@@ -183,7 +188,14 @@ Failure JobSession::Render(const SectionInfo &section, OutputFile &out) {
   }
   WriteNotes(section, out);
   if (out.failed()) return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
-  return {};
+  return LostToMemory();
+}
+
+// The module drops a note, link, style or image whose memory it cannot get
+// and goes on; a conversion that lost anything that way is no success.
+Failure JobSession::LostToMemory() const {
+  if (services_->allocator().stats().failures == 0) return {};
+  return {FailureKind::kOutOfMemory, "out of memory"};
 }
 
 Failure JobSession::RenderAnchor(int32_t anchor, OutputFile &out) {

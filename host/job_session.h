@@ -101,6 +101,7 @@ class JobSession {
   Failure ReadSections();
   Failure RenderAnchor(int32_t anchor, OutputFile &out);
   Failure RenderFailure();
+  Failure LostToMemory() const;
   void WriteNotes(const SectionInfo &section, OutputFile &out);
 
   const ExportModule &module_;

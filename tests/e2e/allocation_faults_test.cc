@@ -115,7 +115,9 @@ class AllocationFaults : public ::testing::TestWithParam<SweepCase> {
     const Outcome clean = Convert(input, GetParam().kind, {}, pageLimit);
     ASSERT_FALSE(clean.report.failure) << input << ": " << clean.report.failure.message;
     ASSERT_GT(clean.requests, 0u);
-    if (pageLimit > 0) ASSERT_EQ(clean.spoolFilesSeen, 1u) << input << ": the job did not spool";
+    if (pageLimit > 0) {
+      ASSERT_EQ(clean.spoolFilesSeen, 1u) << input << ": the job did not spool";
+    }
     ASSERT_EQ(Convert(input, GetParam().kind, {}, pageLimit).output, clean.output)
         << input << ": output is not repeatable";
 
@@ -167,19 +169,15 @@ TEST_P(AllocationFaults, CorpusDocumentsEndCleanly) {
   for (const fs::path &document : documents) Sweep(document, false);
 }
 
-// A refused request must fail the job, not quietly drop what it was for.
-// Disabled until the module stops doing so: a refused style entry changes
-// the headings (reader_binding.cc), and a refused link, note reference,
-// note text or image record drops the link, the note or the image
-// (link_detection.cc, notes_links.cc AddNoteRef, note_output.cc,
-// image_requests.cc) while the job succeeds. Run with
-// --gtest_also_run_disabled_tests.
-TEST_P(AllocationFaults, DISABLED_GeneratedBookSucceedsOnlyWhole) {
+// A refused request must fail the job, not quietly drop what it was for:
+// the module drops a style, link, note or image whose memory it cannot get
+// and goes on, so the host fails every job whose allocator refused anything.
+TEST_P(AllocationFaults, GeneratedBookSucceedsOnlyWhole) {
   TempDir dir;
   Sweep(WriteBook(dir.path(), 3), true);
 }
 
-TEST_P(AllocationFaults, DISABLED_CorpusDocumentsSucceedOnlyWhole) {
+TEST_P(AllocationFaults, CorpusDocumentsSucceedOnlyWhole) {
   const std::vector<fs::path> documents = SmallCorpusDocuments();
   if (documents.empty()) GTEST_SKIP() << "the shared corpus is not on this machine";
   for (const fs::path &document : documents) Sweep(document, true);
