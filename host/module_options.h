@@ -32,7 +32,7 @@ struct ModuleOptions {
   bool autoLinks = true;
   bool fixedDate = false;
   bool skipOutline = false;
-  int32_t pageMemoryLimit = 64 * 1024 * 1024;
+  int32_t pageMemoryLimit = 32 * 1024 * 1024;
   uint32_t targetCharset = SX_CHARSET_UTF8;
 };
 

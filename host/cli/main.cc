@@ -79,7 +79,7 @@ void AddModuleFlags(CLI::App *command, ModuleFlags &flags) {
   command->add_flag("--fixed-date", flags.fixedDate, "date fields read 01/01/2000");
   command->add_flag("--skip-outline", flags.skipOutline, "ignore the document's outline entries");
   command->add_option("--memory-limit", flags.memoryLimit,
-                      "page memory kept before the token spool moves to a temporary file (default 64M)")
+                      "page memory kept before the token spool moves to a temporary file (default 32M)")
       ->type_name("SIZE");
   command->add_option("--charset", flags.charset, "charset of the output (default UTF-8)")->type_name("NAME");
   command->add_option("--max-memory", flags.maxMemory, "refuse documents that need more heap than SIZE")

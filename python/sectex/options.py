@@ -15,7 +15,7 @@ command's own parsers.
 ``headings_in_regions``, ``keep_detecting``, ``no_autolink``,
 ``fixed_date``, ``skip_outline``: flags, False by default
 ``memory_limit``        page memory before the spool moves to a file:
-                        bytes or a size such as "64M" (the default)
+                        bytes or a size such as "32M" (the default)
 ``max_memory``          refuse documents that need more heap than this
 ``charset``             the output charset's name or number ("UTF-8")
 ======================= ==================================================
