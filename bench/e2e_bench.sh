@@ -8,13 +8,13 @@
 # Usage: bench/e2e_bench.sh [BUILD_DIR] [CORPUS_DIR]
 #   BUILD_DIR   a build configured with -DCMAKE_BUILD_TYPE=Release
 #               -DSECTEX_BENCH=ON (default build-gates)
-#   CORPUS_DIR  folder of .docx files (default /work/shared/corpus/docx)
+#   CORPUS_DIR  folder of .docx files (default ../shared/corpus/docx beside the project)
 # Environment: RUNS (runs per fast tool, default 5), PANDOC_TIMEOUT (seconds
 # per pandoc run, default 1200), SIZES (default "1 10 50").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-gates}" && pwd)
-corpus=${2:-/work/shared/corpus/docx}
+corpus=${2:-$root/../shared/corpus/docx}
 runs=${RUNS:-5}
 pandoc_timeout=${PANDOC_TIMEOUT:-1200}
 sizes=${SIZES:-1 10 50}
