@@ -126,7 +126,7 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
     if (!failure) failure = LostToMemory();
     if (!failure) failure = {FailureKind::kInternal, "the module could not finish reading the document"};
     if (code == SX_ERR_MEMORY && reason == 0 && services_->allocator().stats().failures == 0) {
-      failure = {FailureKind::kInternal, "a reader or converter module refused to work on this document"};
+      failure = {FailureKind::kInternal, "a reader or converter module refused to work on this document, or the temporary spool file could not be written (is $TMPDIR full?)"};
     }
     if (failure.kind == FailureKind::kInstallation && !services_->diagnostics().empty()) {
       failure.message += ": " + services_->diagnostics().back();
