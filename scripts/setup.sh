@@ -7,6 +7,7 @@ packages=(
   libzip-dev libexpat1-dev libcli11-dev
   libxml2-utils zip unzip chromium
   pybind11-dev python3-pybind11 python3-dask python3-distributed python3-pytest python3-pandas python3-dev
+  python3-html5lib zlib1g-dev
 )
 missing=()
 for p in "${packages[@]}"; do
