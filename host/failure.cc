@@ -61,4 +61,21 @@ Failure BeginFailure(int32_t code, int32_t reader) {
   }
 }
 
+Failure FailedBegin(int32_t code, int32_t reader, uint64_t refusedAllocations) {
+  Failure failure = BeginFailure(code, reader);
+  if (!failure) failure = LostToMemory(refusedAllocations);
+  if (!failure) return {FailureKind::kInternal, "the module could not finish reading the document"};
+  if (code == SX_ERR_MEMORY && reader == 0 && refusedAllocations == 0) {
+    return {FailureKind::kInternal,
+            "a reader or converter module refused to work on this document, or the temporary spool file could "
+            "not be written (is $TMPDIR full?)"};
+  }
+  return failure;
+}
+
+Failure LostToMemory(uint64_t refusedAllocations) {
+  if (refusedAllocations == 0) return {};
+  return {FailureKind::kOutOfMemory, "out of memory"};
+}
+
 }  // namespace sectex::host

@@ -35,6 +35,16 @@ inline int ExitCode(FailureKind kind) { return static_cast<int>(kind); }
 // own last error (SX_RERR_*, 0 when it gave none), which explains code 4.
 Failure BeginFailure(int32_t code, int32_t reader);
 
+// The failure of a BeginJob that answered 0, given its error word, the
+// reader's own last error and the requests the job's allocator refused.
+// The end of the first pass fails without a code; a first pass that failed
+// with 2 and no refused request points at a module or the spool file.
+Failure FailedBegin(int32_t code, int32_t reader, uint64_t refusedAllocations);
+
+// A job that lost anything to a refused allocation is no success: the
+// module drops a note, link, style or image whose memory it cannot get.
+Failure LostToMemory(uint64_t refusedAllocations);
+
 // The failure behind one of the readers' codes (SX_RERR_*).
 Failure ReaderFailure(int32_t code);
 

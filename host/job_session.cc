@@ -120,14 +120,7 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
       Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason), SX_PASS_LAST_ERROR);
     }
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
-    Failure failure = BeginFailure(code, reason);
-    // The end of the first pass fails without a code (its section index or
-    // the spool's last records); BeginJob's 0 is a failure all the same.
-    if (!failure) failure = LostToMemory();
-    if (!failure) failure = {FailureKind::kInternal, "the module could not finish reading the document"};
-    if (code == SX_ERR_MEMORY && reason == 0 && services_->allocator().stats().failures == 0) {
-      failure = {FailureKind::kInternal, "a reader or converter module refused to work on this document, or the temporary spool file could not be written (is $TMPDIR full?)"};
-    }
+    Failure failure = FailedBegin(code, reason, services_->allocator().stats().failures);
     if (failure.kind == FailureKind::kInstallation && !services_->diagnostics().empty()) {
       failure.message += ": " + services_->diagnostics().back();
     }
@@ -191,12 +184,7 @@ Failure JobSession::Render(const SectionInfo &section, OutputFile &out) {
   return LostToMemory();
 }
 
-// The module drops a note, link, style or image whose memory it cannot get
-// and goes on; a conversion that lost anything that way is no success.
-Failure JobSession::LostToMemory() const {
-  if (services_->allocator().stats().failures == 0) return {};
-  return {FailureKind::kOutOfMemory, "out of memory"};
-}
+Failure JobSession::LostToMemory() const { return host::LostToMemory(services_->allocator().stats().failures); }
 
 Failure JobSession::RenderAnchor(int32_t anchor, OutputFile &out) {
   SectionRenderState *state =

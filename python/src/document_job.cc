@@ -121,15 +121,13 @@ Failure DocumentJob::Begin(const std::filesystem::path &input) {
     errorCode_ = code;
     readerCode_ = reason != 0 ? reason : code > SX_ERR_NO_READER ? code : 0;
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
-    Failure failure = host::BeginFailure(code, reason);
-    if (code == SX_ERR_MEMORY && reason == 0 && services_->allocator().stats().failures == 0) {
-      failure = {FailureKind::kInternal, "a reader or converter module refused to work on this document, or the temporary spool file could not be written (is $TMPDIR full?)"};
-    }
+    Failure failure = host::FailedBegin(code, reason, services_->allocator().stats().failures);
     if (failure.kind == FailureKind::kInstallation && !services_->diagnostics().empty()) {
       failure.message += ": " + services_->diagnostics().back();
     }
     return failure;
   }
+  if (Failure failure = host::LostToMemory(services_->allocator().stats().failures)) return failure;
   ReadSections();
   return {};
 }
@@ -183,7 +181,7 @@ Failure DocumentJob::RenderBody(const host::SectionInfo &section, MemoryOutput &
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
-  return {};
+  return host::LostToMemory(services_->allocator().stats().failures);
 }
 
 Failure DocumentJob::RenderAnchor(int32_t anchor, MemoryOutput &out) {
