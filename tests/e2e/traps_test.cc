@@ -184,16 +184,28 @@ std::string Slurp(const fs::path &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// 512 MiB of one letter in a single run, about half a megabyte on disk:
+// once with its true size declared, once declaring 200 KiB.
 TEST(Traps, ZipBombIsRefusedByTheInflationLimit) {
   TempDir work;
-  // 512 MiB of one letter in a single run: about half a megabyte on disk.
   const std::string chunk(1 << 20, 'a');
   const ZipEntry document = RepeatedEntry("word/document.xml", std::string(kBodyOpen) + "<w:p><w:r><w:t>", chunk,
                                           512, "</w:t></w:r></w:p>" + std::string(kBodyClose));
   ASSERT_LT(document.data.size(), 2u << 20);
-  const fs::path input = work.path() / "bomb.docx";
-  WriteEntries(input, PackageAround(document));
-  ExpectRefused(Convert(input, work.path() / "out"), "inflates far beyond");
+  const fs::path honest = work.path() / "bomb.docx";
+  WriteEntries(honest, PackageAround(document));
+  ExpectRefused(Convert(honest, work.path() / "honest"), "inflates far beyond");
+
+  ZipEntry lying = document;
+  lying.size = 200 << 10;
+  const fs::path understated = work.path() / "understated-bomb.docx";
+  WriteEntries(understated, PackageAround(lying));
+  const Trap trap = Convert(understated, work.path() / "understated");
+  const std::string &message = trap.report.failure.message;
+  EXPECT_TRUE(message.find("inflates far beyond") != std::string::npos ||
+              message.find("truncated or corrupt") != std::string::npos)
+      << message;
+  ExpectRefused(trap, "the document is");
 }
 
 TEST(Traps, EntityExpansionIsRefusedAsADtd) {
