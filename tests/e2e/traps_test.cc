@@ -262,7 +262,7 @@ TEST(Traps, HugeParagraphConvertsWithBoundedMemory) {
   EXPECT_LT(trap.report.memory.peakBytes, kPeakBound);
   uint64_t letters = 0;
   for (const auto &entry : fs::directory_iterator(trap.out)) {
-    if (entry.path().extension() != ".txt") continue;
+    if (entry.path().filename().string().rfind("section-", 0) != 0) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
