@@ -1,6 +1,8 @@
 // WordprocessingML elements to tokens.
 #include "readers/docx/body_translator.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -683,9 +685,38 @@ void BodyTranslator::AddVmlImage(const char **attributes) {
   EmitImage(relationship->target, relationship->external, size.width, size.height, title ? title : "");
 }
 
+namespace {
+
+// A linked (external) picture is kept when it is a web address or a relative
+// name that stays beside the document: converting a stranger's document must
+// not copy an absolute path (file:///etc/..., /home/...) or a name climbing
+// out of the document's folder into the output.
+bool LinkedImageAllowed(const std::string &name) {
+  const auto starts = [&](const char *prefix) {
+    const size_t n = std::strlen(prefix);
+    return name.size() >= n && strncasecmp(name.data(), prefix, n) == 0;
+  };
+  if (starts("http://") || starts("https://")) return true;
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  const size_t colon = name.find(':');
+  if (colon != std::string::npos) return false;  // a scheme or a drive letter
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = name.find_first_of("/\\", start);
+    const std::string_view segment(name.data() + start, (end == std::string::npos ? name.size() : end) - start);
+    if (segment == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void BodyTranslator::EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height,
                                std::string_view alt) {
   if (name.size() > kMaxNameBytes || name.find('\0') != std::string::npos) return;
+  if (external && !LinkedImageAllowed(name)) return;
   EnsureParagraphStarted();
   FlushText();
   queue_.Image(name, width, height, external ? 0 : IMAGE_IN_DOCUMENT, Utf8Prefix(alt, kMaxAltTextBytes));

@@ -31,7 +31,19 @@ const char kImageRels[] =
     "Target=\"http://example.com/cat.png\" TargetMode=\"External\"/>"
     "<Relationship Id=\"rLink\" "
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
-    "Target=\"http://example.com/a%20b\" TargetMode=\"External\"/>";
+    "Target=\"http://example.com/a%20b\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rNear\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"pictures/near.png\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rAbsolute\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"/home/someone/secret.png\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rFileUrl\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"file:///etc/secret.png\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rClimb\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+    "Target=\"pictures/../../secret.png\" TargetMode=\"External\"/>";
 
 std::string Drawing(const char *blip, const char *descr) {
   return std::string(
@@ -158,6 +170,13 @@ std::vector<MappingCase> Cases() {
        "style 1\nimage \"word/media/image1.png\" 1x1 flags=2 alt=\"\"\ntext \"x\"\nend"},
       {"LinkedImage", P(Drawing("r:link=\"rExt\"", "")),
        "style 1\nimage \"http://example.com/cat.png\" 1440x720 flags=0 alt=\"\"\nend"},
+      {"LinkedImageBesideTheDocument", P(Drawing("r:link=\"rNear\"", "")),
+       "style 1\nimage \"pictures/near.png\" 1440x720 flags=0 alt=\"\"\nend"},
+      // Linked pictures elsewhere on the disk are left out, never copied.
+      {"LinkedImageOutsideTheDocumentsFolder",
+       P(Drawing("r:link=\"rAbsolute\"", "")) + P(Drawing("r:link=\"rFileUrl\"", "")) +
+           P(Drawing("r:link=\"rClimb\"", "")),
+       "style 1\nend\nstyle 1\nend\nstyle 1\nend"},
       {"VmlImage",
        P("<w:r><w:pict><v:shape style=\"width:72pt;height:0.5in\"><v:imagedata r:id=\"rImg\" "
          "o:title=\"Logo\"/>"
