@@ -265,23 +265,11 @@ intptr_t JobSession::Notify(int32_t code, intptr_t value) {
 }
 
 std::string JobSession::ToUtf8(std::string_view text) {
-  const uint32_t charset = settings_.module.targetCharset;
-  std::string out;
-  if (charset == SX_CHARSET_UTF8 || !services_ || !services_->transcoder().Convert(charset, SX_CHARSET_UTF8, text.data(),
-                                                                      text.size(), U'\uFFFD', out)) {
-    return std::string(text);
-  }
-  return out;
+  return OutputToUtf8(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset, text);
 }
 
 std::string JobSession::FromUtf8(std::string_view text) {
-  const uint32_t charset = settings_.module.targetCharset;
-  std::string out;
-  if (charset == SX_CHARSET_UTF8 || !services_ ||
-      !services_->transcoder().Convert(SX_CHARSET_UTF8, charset, text.data(), text.size(), U'?', out)) {
-    return std::string(text);
-  }
-  return out;
+  return Utf8ToOutput(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset, text);
 }
 
 std::string JobSession::CharsetLabel() const {

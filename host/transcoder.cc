@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "host/charsets.h"
+#include "sectex/base.h"
 
 namespace sectex::host {
 namespace {
@@ -176,6 +177,24 @@ bool Transcoder::IsLeadByte(uint8_t byte, uint32_t number) {
     found = leadBytes_.emplace(number, table).first;
   }
   return found->second[byte];
+}
+
+std::string OutputToUtf8(Transcoder *transcoder, uint32_t charset, std::string_view text) {
+  std::string out;
+  if (charset == SX_CHARSET_UTF8 || !transcoder ||
+      !transcoder->Convert(charset, SX_CHARSET_UTF8, text.data(), text.size(), U'\uFFFD', out)) {
+    return std::string(text);
+  }
+  return out;
+}
+
+std::string Utf8ToOutput(Transcoder *transcoder, uint32_t charset, std::string_view text) {
+  std::string out;
+  if (charset == SX_CHARSET_UTF8 || !transcoder ||
+      !transcoder->Convert(SX_CHARSET_UTF8, charset, text.data(), text.size(), U'?', out)) {
+    return std::string(text);
+  }
+  return out;
 }
 
 }  // namespace sectex::host

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace sectex::host {
@@ -44,6 +45,12 @@ class Transcoder {
   std::map<std::pair<std::string, std::string>, iconv_t> descriptors_;
   std::map<uint32_t, std::array<bool, 256>> leadBytes_;
 };
+
+// Text of the output charset as UTF-8 (U+FFFD for what does not decode) and
+// UTF-8 text in the output charset ("?" for what it lacks). The text stays
+// as it is when the charset is UTF-8, unknown, or there is no transcoder.
+std::string OutputToUtf8(Transcoder *transcoder, uint32_t charset, std::string_view text);
+std::string Utf8ToOutput(Transcoder *transcoder, uint32_t charset, std::string_view text);
 
 }  // namespace sectex::host
 
