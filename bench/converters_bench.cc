@@ -61,9 +61,14 @@ struct Sink {
 
 extern "C" intptr_t BenchRequest(ExportJob *job, int32_t code, intptr_t p, intptr_t n) {
   switch (code) {
-    case CREQ_WRITE: reinterpret_cast<Sink *>(job)->written += static_cast<size_t>(n); return n;
-    case CREQ_GET_NAME: *reinterpret_cast<const char **>(p) = "https://example.com/page"; return 1;
-    default: return 0;
+    case CREQ_WRITE:
+      reinterpret_cast<Sink *>(job)->written += static_cast<size_t>(n);
+      return n;
+    case CREQ_GET_NAME:
+      *reinterpret_cast<const char **>(p) = "https://example.com/page";
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -72,7 +77,8 @@ void BM_Convert(benchmark::State &state) {
   const std::string stream = Section();
   Sink sink;
   sx_word options[SX_OPTIONS_WORDS] = {};
-  void *instance = sectex::conv::OpenInstance<T>(reinterpret_cast<ExportJob *>(&sink), &BenchRequest, nullptr, options);
+  void *instance =
+      sectex::conv::OpenInstance<T>(reinterpret_cast<ExportJob *>(&sink), &BenchRequest, nullptr, options);
   auto *converter = static_cast<sectex::conv::Converter *>(instance);
   for (auto _ : state) {
     converter->Begin(0, 0, 0);
@@ -85,7 +91,8 @@ void BM_Convert(benchmark::State &state) {
     converter->End();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
-  state.counters["output_per_input"] = static_cast<double>(sink.written) / (state.iterations() * stream.size());
+  state.counters["output_per_input"] =
+      static_cast<double>(sink.written) / (state.iterations() * stream.size());
   delete converter;
 }
 

@@ -43,14 +43,20 @@ bool WellFormed(const std::string &fragment, const char *encoding) {
 }
 
 // Link names that exercise the address checks, by id.
-const char *const kNames[] = {"http://example.com/a?b=1&c=2", "#_Toc1", "javascript:alert(1)", "www.x.org",
-                              "mailto:a@b", "  JaVa\tScRiPt:x", "&#106;avascript:x", "", "\\\\host\\share",
+const char *const kNames[] = {"http://example.com/a?b=1&c=2",
+                              "#_Toc1",
+                              "javascript:alert(1)",
+                              "www.x.org",
+                              "mailto:a@b",
+                              "  JaVa\tScRiPt:x",
+                              "&#106;avascript:x",
+                              "",
+                              "\\\\host\\share",
                               "data:text/html,<b>"};
 
 const char *const kStyleNames[] = {"Normal", "Heading 1", "Title <x>", "Quote & \"Cite\""};
-sx_word kHeadings[3][SX_HEADING_STYLE_WORDS] = {{0, 0, 0, 0, 0, 0, SX_HSTYLE_LEVEL1},
-                                               {0, 0, 0, 0, 0, 0, SX_HSTYLE_NEVER},
-                                               {0, 0, 0, 0, 0, 0, 0x80}};
+sx_word kHeadings[3][SX_HEADING_STYLE_WORDS] = {
+    {0, 0, 0, 0, 0, 0, SX_HSTYLE_LEVEL1}, {0, 0, 0, 0, 0, 0, SX_HSTYLE_NEVER}, {0, 0, 0, 0, 0, 0, 0x80}};
 
 extern "C" intptr_t FuzzRequest(ExportJob *job, int32_t code, intptr_t p, intptr_t n) {
   auto *module = reinterpret_cast<FuzzModule *>(job);
@@ -74,9 +80,12 @@ extern "C" intptr_t FuzzRequest(ExportJob *job, int32_t code, intptr_t p, intptr
       record[SX_STYLE_HEADING] = n % 4 == 0 ? 0 : reinterpret_cast<sx_word>(kHeadings[n % 3]);
       return 1;
     }
-    case CREQ_GET_SECTION_LEVEL: return module->section_level;
-    case CREQ_IMAGE: return 0;  // no image found: the converter shows the alt text
-    default: return 0;
+    case CREQ_GET_SECTION_LEVEL:
+      return module->section_level;
+    case CREQ_IMAGE:
+      return 0;  // no image found: the converter shows the alt text
+    default:
+      return 0;
   }
 }
 
@@ -131,21 +140,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;
   using namespace sectex::conv;
   static const SxConverterOpenFn kOpens[] = {
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
+         sx_word *options,
          uint32_t) { return OpenInstance<PlainConverter>(job, request, services, options); },
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
-         uint32_t) { return OpenInstance<WebConverter>(job, request, services, options); },
-      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t, sx_word *options,
-         uint32_t) { return OpenInstance<TagConverter>(job, request, services, options); }};
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
+         sx_word *options, uint32_t) { return OpenInstance<WebConverter>(job, request, services, options); },
+      [](ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
+         sx_word *options, uint32_t) { return OpenInstance<TagConverter>(job, request, services, options); }};
   sx_word table[SX_CONV_WORDS] = {};
   FillInterface(table, kOpens[data[0] % 3]);
   FuzzModule module;
   module.section_level = data[2] % 9;
   sx_word options[SX_OPTIONS_WORDS] = {};
-  static const uint32_t kCharsets[] = {SX_CHARSET_UTF8, SX_CHARSET_UTF16LE_OUT, SX_CHARSET_UTF16BE_OUT, 28591};
+  static const uint32_t kCharsets[] = {SX_CHARSET_UTF8, SX_CHARSET_UTF16LE_OUT, SX_CHARSET_UTF16BE_OUT,
+                                       28591};
   const uint32_t charset = kCharsets[(data[2] >> 4) % 4];
   options[SX_OPT_TARGET_CHARSET] = charset;
-  const char *xml_encoding = data[0] % 3 != 2 ? nullptr
+  const char *xml_encoding = data[0] % 3 != 2             ? nullptr
                              : charset == SX_CHARSET_UTF8 ? "UTF-8"
                              : charset == 28591           ? "ISO-8859-1"
                                                           : nullptr;

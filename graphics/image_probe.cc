@@ -41,7 +41,8 @@ std::optional<ImageSize> FromPixels(double width, double height, double dpi_x, d
   if (!(dpi_y > 1) || dpi_y > 100000) dpi_y = kDefaultDpi;
   double w = std::round(width * kTwipsPerInch / dpi_x), h = std::round(height * kTwipsPerInch / dpi_y);
   if (w > INT32_MAX || h > INT32_MAX) return std::nullopt;
-  return ImageSize{std::max<int32_t>(1, static_cast<int32_t>(w)), std::max<int32_t>(1, static_cast<int32_t>(h))};
+  return ImageSize{std::max<int32_t>(1, static_cast<int32_t>(w)),
+                   std::max<int32_t>(1, static_cast<int32_t>(h))};
 }
 
 std::optional<ImageSize> Png(const Bytes &b) {
@@ -143,12 +144,23 @@ std::optional<ImageSize> Tiff(const Bytes &b) {
     uint32_t tag = u16(entry), type = u16(entry + 2);
     uint32_t value = type == 3 ? u16(entry + 8) : u32(entry + 8);
     switch (tag) {
-      case 256: width = value; break;
-      case 257: height = value; break;
-      case 282: res_x = rational(u32(entry + 8)); break;
-      case 283: res_y = rational(u32(entry + 8)); break;
-      case 296: unit = value; break;
-      default: break;
+      case 256:
+        width = value;
+        break;
+      case 257:
+        height = value;
+        break;
+      case 282:
+        res_x = rational(u32(entry + 8));
+        break;
+      case 283:
+        res_y = rational(u32(entry + 8));
+        break;
+      case 296:
+        unit = value;
+        break;
+      default:
+        break;
     }
   }
   if (res_y <= 0) res_y = res_x;  // one resolution stated serves both
@@ -163,7 +175,8 @@ std::optional<double> SvgLength(std::string_view value) {
   size_t i = 0;
   while (i < value.size() && value[i] == ' ') ++i;
   std::string number;
-  while (i < value.size() && (isdigit(static_cast<unsigned char>(value[i])) || value[i] == '.')) number += value[i++];
+  while (i < value.size() && (isdigit(static_cast<unsigned char>(value[i])) || value[i] == '.'))
+    number += value[i++];
   if (number.empty() || number.size() > 20) return std::nullopt;
   double v = strtod(number.c_str(), nullptr);
   std::string_view unit = value.substr(i);
@@ -234,25 +247,35 @@ ImageFormat DetectFormat(const uint8_t *data, size_t size) {
   if (b.Match(0, "GIF87a") || b.Match(0, "GIF89a")) return ImageFormat::kGif;
   if (b.Match(0, "BM") && b.Has(0, 18)) return ImageFormat::kBmp;
   if (b.Match(0, "RIFF") && b.Match(8, "WEBP")) return ImageFormat::kWebp;
-  if (b.Match(0, std::string_view("II*\0", 4)) || b.Match(0, std::string_view("MM\0*", 4))) return ImageFormat::kTiff;
+  if (b.Match(0, std::string_view("II*\0", 4)) || b.Match(0, std::string_view("MM\0*", 4)))
+    return ImageFormat::kTiff;
   std::string_view text = b.Text();
   size_t first = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") first = 3;
   while (first < text.size() && strchr(" \t\r\n", text[first])) ++first;
-  if (first < text.size() && text[first] == '<' && SvgStart(text) != std::string_view::npos) return ImageFormat::kSvg;
+  if (first < text.size() && text[first] == '<' && SvgStart(text) != std::string_view::npos)
+    return ImageFormat::kSvg;
   return ImageFormat::kUnknown;
 }
 
 const char *FormatExtension(ImageFormat format) {
   switch (format) {
-    case ImageFormat::kPng: return "png";
-    case ImageFormat::kJpeg: return "jpg";
-    case ImageFormat::kGif: return "gif";
-    case ImageFormat::kBmp: return "bmp";
-    case ImageFormat::kWebp: return "webp";
-    case ImageFormat::kTiff: return "tif";
-    case ImageFormat::kSvg: return "svg";
-    case ImageFormat::kUnknown: break;
+    case ImageFormat::kPng:
+      return "png";
+    case ImageFormat::kJpeg:
+      return "jpg";
+    case ImageFormat::kGif:
+      return "gif";
+    case ImageFormat::kBmp:
+      return "bmp";
+    case ImageFormat::kWebp:
+      return "webp";
+    case ImageFormat::kTiff:
+      return "tif";
+    case ImageFormat::kSvg:
+      return "svg";
+    case ImageFormat::kUnknown:
+      break;
   }
   return "";
 }
@@ -260,14 +283,22 @@ const char *FormatExtension(ImageFormat format) {
 std::optional<ImageSize> ProbeImageSize(const uint8_t *data, size_t size) {
   Bytes b(data, std::min(size, kProbeLimit));
   switch (DetectFormat(data, size)) {
-    case ImageFormat::kPng: return Png(b);
-    case ImageFormat::kJpeg: return Jpeg(b);
-    case ImageFormat::kGif: return Gif(b);
-    case ImageFormat::kBmp: return Bmp(b);
-    case ImageFormat::kWebp: return Webp(b);
-    case ImageFormat::kTiff: return Tiff(b);
-    case ImageFormat::kSvg: return Svg(b);
-    case ImageFormat::kUnknown: break;
+    case ImageFormat::kPng:
+      return Png(b);
+    case ImageFormat::kJpeg:
+      return Jpeg(b);
+    case ImageFormat::kGif:
+      return Gif(b);
+    case ImageFormat::kBmp:
+      return Bmp(b);
+    case ImageFormat::kWebp:
+      return Webp(b);
+    case ImageFormat::kTiff:
+      return Tiff(b);
+    case ImageFormat::kSvg:
+      return Svg(b);
+    case ImageFormat::kUnknown:
+      break;
   }
   return std::nullopt;
 }

@@ -1,15 +1,16 @@
 #include "host/allocator.h"
 
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace sectex::host {
 namespace {
 
 // Each block carries its size in front, so that Free and Reallocate can
 // account for it; the header keeps the block aligned for any type.
-constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
+constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
+                                                                      : sizeof(size_t);
 constexpr size_t kLargest = SIZE_MAX - kHeader;
 
 thread_local AllocationGate gate = nullptr;

@@ -1,7 +1,7 @@
 // Several documents at once: one job per thread, each with its own
 // services table, each into its own folder.
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>

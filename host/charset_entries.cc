@@ -47,7 +47,8 @@ static int32_t HostCountChars(sx_word *services, const void *text, int32_t bytes
   if (!text || bytes <= 0) return 0;
   try {
     HostServices &host = HostServices::FromTable(services);
-    const int64_t count = host.transcoder().CountChars(text, static_cast<size_t>(bytes), Effective(host, charset));
+    const int64_t count =
+        host.transcoder().CountChars(text, static_cast<size_t>(bytes), Effective(host, charset));
     return count < 0 ? bytes : static_cast<int32_t>(count);
   } catch (...) {
     return bytes;
@@ -59,7 +60,8 @@ static int32_t HostConvertWide(sx_word *services, SxText *source, SxText *destin
                                int32_t flag) {
   try {
     HostServices &host = HostServices::FromTable(services);
-    return ConvertInto(host, flag ? SX_CHARSET_UTF16BE : SX_CHARSET_UTF16LE, source, destination, replacement);
+    return ConvertInto(host, flag ? SX_CHARSET_UTF16BE : SX_CHARSET_UTF16LE, source, destination,
+                       replacement);
   } catch (...) {
     return 0;
   }
@@ -87,7 +89,9 @@ static int32_t HostIsLeadByte(sx_word *services, uint32_t byte, uint32_t charset
 
 // The document's charset cannot be told from here; the locale's is the
 // best guess for text that names none.
-static void HostDetectCharset(sx_word *services, intptr_t) { services[SX_HOST_TARGET_CHARSET] = LocaleCharset(); }
+static void HostDetectCharset(sx_word *services, intptr_t) {
+  services[SX_HOST_TARGET_CHARSET] = LocaleCharset();
+}
 
 }  // extern "C"
 

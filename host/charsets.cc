@@ -62,12 +62,22 @@ struct Alias {
 };
 
 const Alias kAliases[] = {
-    {"utf8", SX_CHARSET_UTF8},      {"utf16le", SX_CHARSET_UTF16LE_OUT}, {"utf16be", SX_CHARSET_UTF16BE_OUT},
-    {"utf-16le", SX_CHARSET_UTF16LE_OUT}, {"utf-16be", SX_CHARSET_UTF16BE_OUT},
-    {"latin1", 28591},              {"latin-1", 28591},                  {"iso8859-1", 28591},
-    {"latin9", 28605},              {"ascii", 28591},                    {"sjis", 932},
-    {"shift-jis", 932},             {"gb2312", 936},                     {"cp949", 949},
-    {"uhc", 949},                   {"mac", 10000},
+    {"utf8", SX_CHARSET_UTF8},
+    {"utf16le", SX_CHARSET_UTF16LE_OUT},
+    {"utf16be", SX_CHARSET_UTF16BE_OUT},
+    {"utf-16le", SX_CHARSET_UTF16LE_OUT},
+    {"utf-16be", SX_CHARSET_UTF16BE_OUT},
+    {"latin1", 28591},
+    {"latin-1", 28591},
+    {"iso8859-1", 28591},
+    {"latin9", 28605},
+    {"ascii", 28591},
+    {"sjis", 932},
+    {"shift-jis", 932},
+    {"gb2312", 936},
+    {"cp949", 949},
+    {"uhc", 949},
+    {"mac", 10000},
 };
 
 std::string Folded(std::string_view text) {

@@ -41,8 +41,8 @@ ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &
                                  const std::filesystem::path &input);
 
 // The reader's token stream, one token a line.
-Failure DumpTokens(const ExportModule &module, const JobSettings &settings, const std::filesystem::path &input,
-                   std::ostream &out);
+Failure DumpTokens(const ExportModule &module, const JobSettings &settings,
+                   const std::filesystem::path &input, std::ostream &out);
 
 // Converts each input into its own folder under outRoot (named after the
 // document, made unique), on up to `threads` threads. A failing document
@@ -59,7 +59,8 @@ std::vector<std::string> BatchFolderNames(const std::vector<std::filesystem::pat
 
 // sections.json of a report (with its format, charset and index file when
 // index is given), or the JSON section tree of `sectex toc` (without).
-std::string SectionsJson(const ConversionReport &report, const JobSettings &settings, const std::string &index);
+std::string SectionsJson(const ConversionReport &report, const JobSettings &settings,
+                         const std::string &index);
 
 }  // namespace sectex::host
 

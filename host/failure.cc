@@ -24,7 +24,8 @@ Failure ReaderFailure(int32_t code) {
     case SX_RERR_TOO_MANY_ENTRIES:
       return {FailureKind::kDamaged, "the document is refused: the archive has too many entries"};
     case SX_RERR_INFLATION:
-      return {FailureKind::kDamaged, "the document is refused: a part inflates far beyond its compressed size"};
+      return {FailureKind::kDamaged,
+              "the document is refused: a part inflates far beyond its compressed size"};
     case SX_RERR_TOO_LARGE:
       return {FailureKind::kDamaged, "the document is refused: its parts inflate beyond the size limit"};
     case SX_RERR_BAD_RELATIONSHIP:
@@ -34,7 +35,8 @@ Failure ReaderFailure(int32_t code) {
     case SX_RERR_MEMORY:
       return {FailureKind::kOutOfMemory, "out of memory"};
     default:
-      return {FailureKind::kDamaged, "the document cannot be read (reader error " + std::to_string(code) + ")"};
+      return {FailureKind::kDamaged,
+              "the document cannot be read (reader error " + std::to_string(code) + ")"};
   }
 }
 
@@ -66,9 +68,10 @@ Failure FailedBegin(int32_t code, int32_t reader, uint64_t refusedAllocations) {
   if (!failure) failure = LostToMemory(refusedAllocations);
   if (!failure) return {FailureKind::kInternal, "the module could not finish reading the document"};
   if (code == SX_ERR_MEMORY && reader == 0 && refusedAllocations == 0) {
-    return {FailureKind::kInternal,
-            "a reader or converter module refused to work on this document, or the temporary spool file could "
-            "not be written (is $TMPDIR full?)"};
+    return {
+        FailureKind::kInternal,
+        "a reader or converter module refused to work on this document, or the temporary spool file could "
+        "not be written (is $TMPDIR full?)"};
   }
   return failure;
 }

@@ -10,16 +10,16 @@ namespace sectex::host {
 // Each kind is one exit code of the CLI (docs/cli.md).
 enum class FailureKind {
   kNone = 0,
-  kSeveral = 1,      // several documents failed for different reasons
-  kUsage = 2,        // the command line is wrong
-  kInput = 3,        // the document is missing or cannot be read
-  kNoReader = 4,     // no reader for this format
-  kDamaged = 5,      // the document is damaged or refused
+  kSeveral = 1,   // several documents failed for different reasons
+  kUsage = 2,     // the command line is wrong
+  kInput = 3,     // the document is missing or cannot be read
+  kNoReader = 4,  // no reader for this format
+  kDamaged = 5,   // the document is damaged or refused
   kOutOfMemory = 6,
   kCancelled = 7,
-  kOutput = 8,       // the output cannot be written
-  kInstallation = 9, // a module of sectex is missing or does not load
-  kInternal = 10     // a module failed while rendering
+  kOutput = 8,        // the output cannot be written
+  kInstallation = 9,  // a module of sectex is missing or does not load
+  kInternal = 10      // a module failed while rendering
 };
 
 struct Failure {

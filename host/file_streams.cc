@@ -42,7 +42,9 @@ struct InputFileEntries {
 
 extern "C" {
 static int32_t InputReady(sx_word *s) { return InputFileEntries::Ready(s); }
-static int32_t InputRead(sx_word *s, void *buffer, int32_t size) { return InputFileEntries::Read(s, buffer, size); }
+static int32_t InputRead(sx_word *s, void *buffer, int32_t size) {
+  return InputFileEntries::Read(s, buffer, size);
+}
 static int32_t InputSeek(sx_word *s, int32_t offset, int32_t origin) {
   return InputFileEntries::Seek(s, offset, origin);
 }

@@ -25,7 +25,9 @@ HostServices &HostServices::FromTable(sx_word *table) {
   return *reinterpret_cast<HostServices *>(table[SX_HOST_WORDS]);
 }
 
-HostServices &HostServices::FromAllocator(sx_word *allocator) { return FromTable(allocator - SX_HOST_ALLOCATOR); }
+HostServices &HostServices::FromAllocator(sx_word *allocator) {
+  return FromTable(allocator - SX_HOST_ALLOCATOR);
+}
 
 void HostServices::AddDiagnostic(std::string message) {
   if (diagnostics_.size() < kMaxDiagnostics) diagnostics_.push_back(std::move(message));

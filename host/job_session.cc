@@ -114,10 +114,11 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
 
   const int32_t kind = mode == Mode::kRawTokens ? SX_OUTPUT_RAW3 : JobOutputKind(settings_.kind);
   if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.object(), identity_.data(), kind, records_->options(),
-                                         records_->settings(), &code)) {
+                                           records_->settings(), &code)) {
     int32_t reason = 0;
     if (code == SX_ERR_INPUT) {
-      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason), SX_PASS_LAST_ERROR);
+      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
+                                                   SX_PASS_LAST_ERROR);
     }
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     Failure failure = FailedBegin(code, reason, services_->allocator().stats().failures);
@@ -180,11 +181,14 @@ Failure JobSession::Render(const SectionInfo &section, OutputFile &out) {
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
   WriteNotes(section, out);
-  if (out.failed()) return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
+  if (out.failed())
+    return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
   return LostToMemory();
 }
 
-Failure JobSession::LostToMemory() const { return host::LostToMemory(services_->allocator().stats().failures); }
+Failure JobSession::LostToMemory() const {
+  return host::LostToMemory(services_->allocator().stats().failures);
+}
 
 Failure JobSession::RenderAnchor(int32_t anchor, OutputFile &out) {
   SectionRenderState *state =
@@ -199,10 +203,12 @@ Failure JobSession::RenderAnchor(int32_t anchor, OutputFile &out) {
 }
 
 Failure JobSession::RenderFailure() {
-  if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED) return {FailureKind::kCancelled, "cancelled"};
+  if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED)
+    return {FailureKind::kCancelled, "cancelled"};
   if (services_->allocator().stats().failures > 0) return {FailureKind::kOutOfMemory, "out of memory"};
   if (current_ && current_->failed()) {
-    return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(current_->error())};
+    return {FailureKind::kOutput,
+            std::string("cannot write the output: ") + std::strerror(current_->error())};
   }
   return {FailureKind::kInternal, "rendering failed in the converter"};
 }
@@ -235,8 +241,10 @@ Failure JobSession::ReadRaw(const std::function<void(const uint8_t *, size_t)> &
     int32_t length = 0;
     if (!readRaw(job_, &data, &length, &end)) {
       int32_t reason = 0;
-      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason), SX_PASS_LAST_ERROR);
-      return reason ? ReaderFailure(reason) : Failure{FailureKind::kDamaged, "the document is damaged: a read failed"};
+      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
+                                                   SX_PASS_LAST_ERROR);
+      return reason ? ReaderFailure(reason)
+                    : Failure{FailureKind::kDamaged, "the document is damaged: a read failed"};
     }
     if (length > 0 && data) {
       consume(data, static_cast<size_t>(length));
@@ -255,7 +263,9 @@ intptr_t JobSession::Notify(int32_t code, intptr_t value) {
     case SX_NOTIFY_PROGRESS:
       if (cancelled()) return 0;
       if (settings_.progress) {
-        const double within = value < 0 ? 0.0 : value > kProgressTotal ? 1.0 : static_cast<double>(value) / kProgressTotal;
+        const double within = value < 0                ? 0.0
+                              : value > kProgressTotal ? 1.0
+                                                       : static_cast<double>(value) / kProgressTotal;
         settings_.progress((anchorsDone_ + within) / anchorTotal_);
       }
       return 1;

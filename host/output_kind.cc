@@ -14,18 +14,24 @@ std::optional<OutputKind> OutputKindByName(std::string_view name) {
 
 const char *OutputKindName(OutputKind kind) {
   switch (kind) {
-    case OutputKind::kText: return "text";
-    case OutputKind::kHtml: return "html";
-    case OutputKind::kXml: return "xml";
+    case OutputKind::kText:
+      return "text";
+    case OutputKind::kHtml:
+      return "html";
+    case OutputKind::kXml:
+      return "xml";
   }
   return "";
 }
 
 const char *FileExtension(OutputKind kind) {
   switch (kind) {
-    case OutputKind::kText: return ".txt";
-    case OutputKind::kHtml: return ".html";
-    case OutputKind::kXml: return ".xml";
+    case OutputKind::kText:
+      return ".txt";
+    case OutputKind::kHtml:
+      return ".html";
+    case OutputKind::kXml:
+      return ".xml";
   }
   return "";
 }
@@ -34,10 +40,14 @@ int32_t JobOutputKind(OutputKind kind) { return kind == OutputKind::kXml ? SX_OU
 
 const char *NoteKindName(uint32_t noteKind) {
   switch (noteKind) {
-    case kFootnotes: return "footnotes";
-    case kEndnotes: return "endnotes";
-    case kComments: return "comments";
-    case kReferences: return "references";
+    case kFootnotes:
+      return "footnotes";
+    case kEndnotes:
+      return "endnotes";
+    case kComments:
+      return "comments";
+    case kReferences:
+      return "references";
   }
   return "notes";
 }
@@ -46,50 +56,60 @@ const char *NoteKindName(uint32_t noteKind) {
 // that fit the page.
 constexpr const char *kPageStyle =
     "body{max-width:48em;margin:1em auto;padding:0 1em;line-height:1.45}"
-    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #bbb;padding:.2em .5em;vertical-align:top}"
+    "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #bbb;padding:.2em "
+    ".5em;vertical-align:top}"
     "td p,th p{margin:.2em 0}img{max-width:100%;height:auto}"
     ".notes{border-top:1px solid #bbb;margin-top:2em;font-size:.9em}";
 
-std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::string_view charsetLabel, int level) {
+std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::string_view charsetLabel,
+                              int level) {
   const std::string escaped = EscapeMarkup(title);
   switch (kind) {
     case OutputKind::kText:
       return {};
     case OutputKind::kHtml:
       return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) +
-             "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" + escaped +
-             "</title>\n<style>" + kPageStyle + "</style>\n</head>\n<body>\n";
+             "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+             escaped + "</title>\n<style>" + kPageStyle + "</style>\n</head>\n<body>\n";
     case OutputKind::kXml:
-      return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section title=\"" + escaped +
-             "\" level=\"" + std::to_string(level) + "\">\n";
+      return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section title=\"" +
+             escaped + "\" level=\"" + std::to_string(level) + "\">\n";
   }
   return {};
 }
 
 std::string FileWrapper::Close(OutputKind kind) {
   switch (kind) {
-    case OutputKind::kText: return {};
-    case OutputKind::kHtml: return "\n</body>\n</html>\n";
-    case OutputKind::kXml: return "\n</section>\n";
+    case OutputKind::kText:
+      return {};
+    case OutputKind::kHtml:
+      return "\n</body>\n</html>\n";
+    case OutputKind::kXml:
+      return "\n</section>\n";
   }
   return {};
 }
 
 std::string FileWrapper::NotesOpen(OutputKind kind, uint32_t noteKind) {
   switch (kind) {
-    case OutputKind::kText: return "\n\n";
+    case OutputKind::kText:
+      return "\n\n";
     case OutputKind::kHtml:
       return std::string("\n<section class=\"notes\" data-kind=\"") + NoteKindName(noteKind) + "\">\n<ol>\n";
-    case OutputKind::kXml: return std::string("\n<notes kind=\"") + NoteKindName(noteKind) + "\">\n";
+    case OutputKind::kXml:
+      return std::string("\n<notes kind=\"") + NoteKindName(noteKind) + "\">\n";
   }
   return {};
 }
 
 std::string FileWrapper::NotesClose(OutputKind kind) {
   switch (kind) {
-    case OutputKind::kText: return "\n";
-    case OutputKind::kHtml: return "\n</ol>\n</section>\n";
-    case OutputKind::kXml: return "\n</notes>\n";
+    case OutputKind::kText:
+      return "\n";
+    case OutputKind::kHtml:
+      return "\n</ol>\n</section>\n";
+    case OutputKind::kXml:
+      return "\n</notes>\n";
   }
   return {};
 }

@@ -14,7 +14,8 @@ namespace {
 bool StartsLikeZip(const std::filesystem::path &document) {
   std::ifstream in(document, std::ios::binary);
   char magic[4] = {};
-  return in.read(magic, sizeof(magic)) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
+  return in.read(magic, sizeof(magic)) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 &&
+         magic[3] == 4;
 }
 
 bool ZipHolds(const std::filesystem::path &document, const char *entry) {

@@ -44,7 +44,8 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
   switch (kind) {
     case OutputKind::kText:
       for (const SectionInfo &section : sections) {
-        text += IndentOf(section.level) + DisplayTitle(section.title, section.number) + "  (" + section.file + ")\n";
+        text += IndentOf(section.level) + DisplayTitle(section.title, section.number) + "  (" + section.file +
+                ")\n";
         for (const SubSectionInfo &sub : section.subsections) text += IndentOf(sub.level) + sub.title + "\n";
       }
       break;
@@ -56,7 +57,8 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
         if (!section.subsections.empty()) {
           text += "\n<ul>\n";
           for (const SubSectionInfo &sub : section.subsections) {
-            text += "<li class=\"level-" + std::to_string(sub.level) + "\">" + EscapeMarkup(sub.title) + "</li>\n";
+            text += "<li class=\"level-" + std::to_string(sub.level) + "\">" + EscapeMarkup(sub.title) +
+                    "</li>\n";
           }
           text += "</ul>\n";
         }
@@ -66,16 +68,17 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
       break;
     case OutputKind::kXml:
       for (const SectionInfo &section : sections) {
-        text += "<entry number=\"" + std::to_string(section.number) + "\" level=\"" + std::to_string(section.level) +
-                "\" file=\"" + EscapeMarkup(section.file) + "\" title=\"" + EscapeMarkup(section.title) + "\"";
+        text += "<entry number=\"" + std::to_string(section.number) + "\" level=\"" +
+                std::to_string(section.level) + "\" file=\"" + EscapeMarkup(section.file) + "\" title=\"" +
+                EscapeMarkup(section.title) + "\"";
         if (section.subsections.empty()) {
           text += "/>\n";
           continue;
         }
         text += ">\n";
         for (const SubSectionInfo &sub : section.subsections) {
-          text += "<subsection level=\"" + std::to_string(sub.level) + "\" anchor=\"" + std::to_string(sub.anchor) +
-                  "\" title=\"" + EscapeMarkup(sub.title) + "\"/>\n";
+          text += "<subsection level=\"" + std::to_string(sub.level) + "\" anchor=\"" +
+                  std::to_string(sub.anchor) + "\" title=\"" + EscapeMarkup(sub.title) + "\"/>\n";
         }
         text += "</entry>\n";
       }
@@ -118,8 +121,8 @@ Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, Outpu
 
 }  // namespace
 
-ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings, const fs::path &input,
-                                    const fs::path &outDir) {
+ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
+                                    const fs::path &input, const fs::path &outDir) {
   ConversionReport report;
   report.input = input;
   report.output = outDir;
@@ -156,9 +159,10 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     if (!report.failure) {
       const std::string index = std::string("index") + FileExtension(kind);
       const std::string title = DocumentTitle(report.sections, input);
-      report.failure = WriteWhole(staging.path() / index,
-                                  session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
-                                                   IndexText(report.sections, kind) + FileWrapper::Close(kind)));
+      report.failure =
+          WriteWhole(staging.path() / index,
+                     session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
+                                      IndexText(report.sections, kind) + FileWrapper::Close(kind)));
       if (!report.failure) {
         report.failure = WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, index));
       }
@@ -184,8 +188,9 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
   }
   const std::string imageDir = toStandardOutput ? std::string() : (staging.path() / kImageFolder).string();
   JobSession session(module, settings);
-  report.failure = session.Begin(input, JobSession::Mode::kSections, toStandardOutput ? nullptr : imageDir.c_str(),
-                                 toStandardOutput ? nullptr : kImagePrefix);
+  report.failure =
+      session.Begin(input, JobSession::Mode::kSections, toStandardOutput ? nullptr : imageDir.c_str(),
+                    toStandardOutput ? nullptr : kImagePrefix);
   if (!report.failure) {
     report.sections = session.sections();
     const fs::path staged = toStandardOutput ? fs::path() : staging.path() / file.filename();
@@ -203,12 +208,14 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
     }
   }
-  if (!report.failure && !toStandardOutput && !staging.Commit(error)) report.failure = {FailureKind::kOutput, error};
+  if (!report.failure && !toStandardOutput && !staging.Commit(error))
+    report.failure = {FailureKind::kOutput, error};
   Finish(report, session);
   return report;
 }
 
-ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings, const fs::path &input) {
+ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
+                                 const fs::path &input) {
   ConversionReport report;
   report.input = input;
   JobSession session(module, settings);

@@ -10,7 +10,8 @@ std::string Quoted(const std::string &text) { return "\"" + EscapeJson(text) + "
 
 }  // namespace
 
-std::string SectionsJson(const ConversionReport &report, const JobSettings &settings, const std::string &index) {
+std::string SectionsJson(const ConversionReport &report, const JobSettings &settings,
+                         const std::string &index) {
   const Charset *charset = FindCharset(settings.module.targetCharset);
   std::string json = "{\n";
   json += "  \"source\": " + Quoted(report.input.filename().string()) + ",\n";
@@ -24,9 +25,11 @@ std::string SectionsJson(const ConversionReport &report, const JobSettings &sett
     const SectionInfo &section = report.sections[i];
     json += i == 0 ? "\n" : ",\n";
     json += "    {\"number\": " + std::to_string(section.number) + ", \"title\": " + Quoted(section.title) +
-            ", \"level\": " + std::to_string(section.level) + ", \"anchor\": " + std::to_string(section.anchor);
+            ", \"level\": " + std::to_string(section.level) +
+            ", \"anchor\": " + std::to_string(section.anchor);
     if (!section.file.empty()) {
-      json += ", \"file\": " + Quoted(section.file) + ", \"characters\": " + std::to_string(section.characters) +
+      json += ", \"file\": " + Quoted(section.file) +
+              ", \"characters\": " + std::to_string(section.characters) +
               ", \"bytes\": " + std::to_string(section.bytes);
     }
     json += ", \"subsections\": [";

@@ -56,6 +56,8 @@ static int32_t HostMakeTempName(sx_word *, const char *prefix, char *buffer, int
 
 }  // extern "C"
 
-void InstallTempNameEntry(sx_word *table) { table[SX_HOST_MAKE_TEMP_NAME] = reinterpret_cast<sx_word>(HostMakeTempName); }
+void InstallTempNameEntry(sx_word *table) {
+  table[SX_HOST_MAKE_TEMP_NAME] = reinterpret_cast<sx_word>(HostMakeTempName);
+}
 
 }  // namespace sectex::host

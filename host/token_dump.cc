@@ -8,13 +8,13 @@ namespace sectex::host {
 namespace {
 
 const char *const kNames[TOKEN_MAX_CODE + 1] = {
-    "TextRun",      "ParagraphFormat", "Table",      "SpecialChar",  "CharAttribute", "StyleIds",
-    "Region",       "ListItem",        "BreakLong",  "Fixed9",       "Field",         "Filler",
-    "BreakShort",   "ParagraphEnd",    "LineBreak",  "FontChange",   "NotePair",      "Link",
-    "Break",        "Image",           "ContentMark", "Fixed21",     "Tab",           "Opaque23",
-    "Fixed24",      "OutlineLevel",    "Nesting",    "Charset",      "Style",         "Opaque29",
-    "Opaque30",     "Opaque31",        "Opaque32",   "Fixed33",      "Opaque34",      "Fixed35",
-    "Fixed36",      "Fixed37",         "Outline",    "Extension"};
+    "TextRun",    "ParagraphFormat", "Table",       "SpecialChar", "CharAttribute", "StyleIds",
+    "Region",     "ListItem",        "BreakLong",   "Fixed9",      "Field",         "Filler",
+    "BreakShort", "ParagraphEnd",    "LineBreak",   "FontChange",  "NotePair",      "Link",
+    "Break",      "Image",           "ContentMark", "Fixed21",     "Tab",           "Opaque23",
+    "Fixed24",    "OutlineLevel",    "Nesting",     "Charset",     "Style",         "Opaque29",
+    "Opaque30",   "Opaque31",        "Opaque32",    "Fixed33",     "Opaque34",      "Fixed35",
+    "Fixed36",    "Fixed37",         "Outline",     "Extension"};
 
 // Text shown between quotes, with control bytes and quotes escaped.
 std::string Quoted(const uint8_t *text, size_t count) {
@@ -65,13 +65,18 @@ class Fields {
 
 void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
   switch (token[0]) {
-    case TOKEN_TEXT_RUN: f.Text("text", TEXT_RUN_COUNT, TEXT_RUN_TEXT); break;
+    case TOKEN_TEXT_RUN:
+      f.Text("text", TEXT_RUN_COUNT, TEXT_RUN_TEXT);
+      break;
     case TOKEN_PARAGRAPH_FORMAT:
       f.U32("flag", PARAGRAPH_FORMAT_FLAG);
       f.U32("indent", PARAGRAPH_FORMAT_INDENT);
       f.U8("align", PARAGRAPH_FORMAT_BYTE);
       break;
-    case TOKEN_TABLE: f.U8("subtype", TABLE_SUBTYPE); f.U32("value", TABLE_VALUE); break;
+    case TOKEN_TABLE:
+      f.U8("subtype", TABLE_SUBTYPE);
+      f.U32("value", TABLE_VALUE);
+      break;
     case TOKEN_SPECIAL_CHAR:
       if (f.Has(SPECIAL_CHAR_CODE, 4)) {
         char code[16];
@@ -85,8 +90,13 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
         f.Add(code >= ATTR_ON ? "on" : "off", std::to_string(code >= ATTR_ON ? code - ATTR_ON : code));
       }
       break;
-    case TOKEN_STYLE_IDS: f.I32("first", STYLE_IDS_FIRST); f.I32("second", STYLE_IDS_SECOND); break;
-    case TOKEN_REGION: f.U32("enter", REGION_ENTER); break;
+    case TOKEN_STYLE_IDS:
+      f.I32("first", STYLE_IDS_FIRST);
+      f.I32("second", STYLE_IDS_SECOND);
+      break;
+    case TOKEN_REGION:
+      f.U32("enter", REGION_ENTER);
+      break;
     case TOKEN_LIST_ITEM:
       f.U8("level", LIST_ITEM_LEVEL);
       f.U8("kind", LIST_ITEM_KIND);
@@ -108,7 +118,10 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
         }
       }
       break;
-    case TOKEN_FONT_CHANGE: f.U32("font", FONT_CHANGE_ID); f.I32("size", FONT_CHANGE_SIZE); break;
+    case TOKEN_FONT_CHANGE:
+      f.U32("font", FONT_CHANGE_ID);
+      f.I32("size", FONT_CHANGE_SIZE);
+      break;
     case TOKEN_NOTE_PAIR:
       f.U8("kind", NOTE_PAIR_KIND);
       f.I32("first", NOTE_PAIR_FIRST);
@@ -122,7 +135,9 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
         f.Text("name", LINK_TARGET_NAME_LENGTH, LINK_TARGET_NAME);
       }
       break;
-    case TOKEN_BREAK: f.U8("kind", BREAK_KIND); break;
+    case TOKEN_BREAK:
+      f.U8("kind", BREAK_KIND);
+      break;
     case TOKEN_IMAGE: {
       size_t end = IMAGE_NAME;
       while (end < length && token[end] != 0) ++end;
@@ -135,10 +150,19 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
       f.Text("alt", q + IMAGE_ALT_LENGTH, q + IMAGE_ALT);
       break;
     }
-    case TOKEN_OUTLINE_LEVEL: f.I32("level", OUTLINE_LEVEL_VALUE); break;
-    case TOKEN_NESTING: f.U8("value", NESTING_VALUE); break;
-    case TOKEN_CHARSET: f.U32("charset", CHARSET_VALUE); break;
-    case TOKEN_STYLE: f.U8("subtype", STYLE_SUBTYPE); f.I32("style", STYLE_NUMBER); break;
+    case TOKEN_OUTLINE_LEVEL:
+      f.I32("level", OUTLINE_LEVEL_VALUE);
+      break;
+    case TOKEN_NESTING:
+      f.U8("value", NESTING_VALUE);
+      break;
+    case TOKEN_CHARSET:
+      f.U32("charset", CHARSET_VALUE);
+      break;
+    case TOKEN_STYLE:
+      f.U8("subtype", STYLE_SUBTYPE);
+      f.I32("style", STYLE_NUMBER);
+      break;
     case TOKEN_OUTLINE:
       f.U8("subtype", OUTLINE_SUBTYPE);
       if (f.Has(OUTLINE_SUBTYPE, 1) && token[OUTLINE_SUBTYPE] == OUTLINE_ENTRY) {
@@ -210,7 +234,8 @@ void TokenPrinter::Feed(const uint8_t *bytes, size_t size) {
 
 bool TokenPrinter::Finish() {
   FlushFillers();
-  if (!invalid_ && !pending_.empty()) out_ << offset_ << " incomplete token: " << pending_.size() << " bytes\n";
+  if (!invalid_ && !pending_.empty())
+    out_ << offset_ << " incomplete token: " << pending_.size() << " bytes\n";
   return !invalid_ && pending_.empty();
 }
 

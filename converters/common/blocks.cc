@@ -226,7 +226,8 @@ int32_t Converter::OnTable(const TokenView &token) {
         CloseTableLevel();
       }
       break;
-    default: break;
+    default:
+      break;
   }
   Flush();
   return token.length();

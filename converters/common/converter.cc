@@ -18,8 +18,8 @@ constexpr size_t kLinkTextLimit = 2048;
 
 constexpr uint32_t kAttributeOrder[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
                                         ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
-constexpr uint32_t kAllAttributes = ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT |
-                                    ATTR_SUBSCRIPT;
+constexpr uint32_t kAllAttributes =
+    ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT | ATTR_SUBSCRIPT;
 
 // Begin's flags use the anchor encoding; tokens use the ATTR_* bits.
 uint32_t AttributesFromAnchor(uint32_t flags) {
@@ -45,10 +45,12 @@ uint32_t OutputCharset(const sx_word *services, const sx_word *options) {
 
 }  // namespace
 
-Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
+Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *services,
+                     const sx_word *options)
     : requests_(job, request),
       encoding_(OutputCharset(services, options)),
-      images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR), ModuleOption(options, SX_OPT_IMAGE_PREFIX)) {}
+      images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR),
+              ModuleOption(options, SX_OPT_IMAGE_PREFIX)) {}
 
 // --- entries ---------------------------------------------------------------
 
@@ -120,14 +122,16 @@ int32_t Converter::Handle(const uint8_t *token) {
 int32_t Converter::Dispatch(const TokenView &token) {
   const int32_t length = token.length();
   switch (token.code()) {
-    case TOKEN_TEXT_RUN: return OnText(token);
+    case TOKEN_TEXT_RUN:
+      return OnText(token);
     case TOKEN_PARAGRAPH_FORMAT: {
       auto align = token.U8(PARAGRAPH_FORMAT_BYTE);
       if (!align) return -1;
       pending_.align = *align;
       return length;
     }
-    case TOKEN_TABLE: return OnTable(token);
+    case TOKEN_TABLE:
+      return OnTable(token);
     case TOKEN_SPECIAL_CHAR: {
       auto code_point = token.U32(SPECIAL_CHAR_CODE);
       if (!code_point) return -1;
@@ -146,11 +150,15 @@ int32_t Converter::Dispatch(const TokenView &token) {
       }
       return length;
     }
-    case TOKEN_LIST_ITEM: return OnListItem(token);
+    case TOKEN_LIST_ITEM:
+      return OnListItem(token);
     case TOKEN_BREAK_LONG:
     case TOKEN_BREAK_SHORT:
-    case TOKEN_PARAGRAPH_END: ParagraphEnd(); return length;
-    case TOKEN_FIELD: return OnField(token);
+    case TOKEN_PARAGRAPH_END:
+      ParagraphEnd();
+      return length;
+    case TOKEN_FIELD:
+      return OnField(token);
     case TOKEN_LINE_BREAK:
       if (title_) {
         Content(" ");
@@ -174,7 +182,8 @@ int32_t Converter::Dispatch(const TokenView &token) {
       if (*second != -1) OnNoteReference(NoteKind::kEndnote, *second);
       return length;
     }
-    case TOKEN_LINK: return OnLink(token);
+    case TOKEN_LINK:
+      return OnLink(token);
     case TOKEN_BREAK: {
       auto kind = token.U8(BREAK_KIND);
       if (!kind) return -1;
@@ -188,7 +197,8 @@ int32_t Converter::Dispatch(const TokenView &token) {
       }
       return length;
     }
-    case TOKEN_IMAGE: return OnImage(token);
+    case TOKEN_IMAGE:
+      return OnImage(token);
     case TOKEN_OUTLINE_LEVEL: {
       auto level = token.I32(OUTLINE_LEVEL_VALUE);
       if (!level) return -1;
@@ -247,7 +257,8 @@ int32_t Converter::OnField(const TokenView &token) {
       if (count) DocumentText(token.Bytes(DATE_RUN_TEXT, static_cast<int32_t>(count)));
       return occupied;
     }
-    default: return length;
+    default:
+      return length;
   }
 }
 
@@ -366,7 +377,8 @@ void Converter::Content(const std::string &text) {
     return;
   }
   BeforeContent();
-  if (link_ && link_text_.size() < kLinkTextLimit) link_text_ += text.substr(0, kLinkTextLimit - link_text_.size());
+  if (link_ && link_text_.size() < kLinkTextLimit)
+    link_text_ += text.substr(0, kLinkTextLimit - link_text_.size());
   Text(text);
   if (body_.size() > kBodyLimit) FlushBody(false);
 }

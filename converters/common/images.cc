@@ -48,7 +48,8 @@ class PendingFile {
     written_ += static_cast<int64_t>(count);
     if (written_ > kMaxImageBytes) return failed_ = true, false;
     size_t keep = std::min(count, graphics::kProbeLimit - std::min(head_.size(), graphics::kProbeLimit));
-    head_.insert(head_.end(), static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + keep);
+    head_.insert(head_.end(), static_cast<const uint8_t *>(bytes),
+                 static_cast<const uint8_t *>(bytes) + keep);
     for (size_t done = 0; done < count;) {
       ssize_t n = write(fd_, static_cast<const uint8_t *>(bytes) + done, count - done);
       if (n < 0 && errno == EINTR) continue;
@@ -145,7 +146,8 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
   bool sized = image.width && image.height;
   if (found != copies_.end() && found->second) {
     placed.reference = prefix_ + found->second->file;
-    if (!sized && found->second->width) placed.width = found->second->width, placed.height = found->second->height;
+    if (!sized && found->second->width)
+      placed.width = found->second->width, placed.height = found->second->height;
   } else if (!sized) {
     placed.width = static_cast<int32_t>(request[SX_IMAGE_WIDTH]);
     placed.height = static_cast<int32_t>(request[SX_IMAGE_HEIGHT]);

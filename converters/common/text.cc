@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
-
 // What a code point becomes in the output: blanks for tabs and line ends,
 // U+FFFD for what XML and HTML forbid or flag (controls, surrogates,
 // noncharacters U+FFFE and U+FFFF, values beyond Unicode).
@@ -40,12 +39,23 @@ void Encode(std::string &out, uint32_t cp) {
 bool PutMarkup(std::string &out, uint32_t cp, Escape escape) {
   if (escape == Escape::kMarkup) {
     switch (cp) {
-      case '&': out += "&amp;"; return true;
-      case '<': out += "&lt;"; return true;
-      case '>': out += "&gt;"; return true;
-      case '"': out += "&quot;"; return true;
-      case '\'': out += "&#39;"; return true;
-      default: break;
+      case '&':
+        out += "&amp;";
+        return true;
+      case '<':
+        out += "&lt;";
+        return true;
+      case '>':
+        out += "&gt;";
+        return true;
+      case '"':
+        out += "&quot;";
+        return true;
+      case '\'':
+        out += "&#39;";
+        return true;
+      default:
+        break;
     }
   }
   return false;
@@ -98,12 +108,20 @@ Encoding::Encoding(uint32_t charset) {
   switch (charset) {
     case 0:
     case SX_CHARSET_UTF8:
-    case SX_CHARSET_HOST: form_ = Form::kUtf8; break;
+    case SX_CHARSET_HOST:
+      form_ = Form::kUtf8;
+      break;
     case SX_CHARSET_UTF16LE:
-    case SX_CHARSET_UTF16LE_OUT: form_ = Form::kUtf16Le; break;
+    case SX_CHARSET_UTF16LE_OUT:
+      form_ = Form::kUtf16Le;
+      break;
     case SX_CHARSET_UTF16BE:
-    case SX_CHARSET_UTF16BE_OUT: form_ = Form::kUtf16Be; break;
-    default: form_ = Form::kLegacy; break;
+    case SX_CHARSET_UTF16BE_OUT:
+      form_ = Form::kUtf16Be;
+      break;
+    default:
+      form_ = Form::kLegacy;
+      break;
   }
 }
 
@@ -129,20 +147,24 @@ void Encoding::Document(std::string &out, std::string_view text, Escape escape) 
       // Bytes of an ASCII-compatible charset: only ASCII is looked at; the
       // markup characters never occur inside its multi-byte characters.
       for (unsigned char c : text) {
-        if (c < 0x80) Put(out, c, escape);
-        else out += static_cast<char>(c);
+        if (c < 0x80)
+          Put(out, c, escape);
+        else
+          out += static_cast<char>(c);
       }
       return;
     case Form::kUtf16Le:
     case Form::kUtf16Be: {
       bool little = form_ == Form::kUtf16Le;
       auto unit = [&](size_t i) -> uint32_t {
-        auto lo = static_cast<uint8_t>(text[i + (little ? 0 : 1)]), hi = static_cast<uint8_t>(text[i + (little ? 1 : 0)]);
+        auto lo = static_cast<uint8_t>(text[i + (little ? 0 : 1)]),
+             hi = static_cast<uint8_t>(text[i + (little ? 1 : 0)]);
         return lo | (hi << 8);
       };
       for (size_t i = 0; i + 1 < text.size(); i += 2) {
         uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
           u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
           i += 2;
         }
@@ -158,7 +180,9 @@ void Encoding::Utf8(std::string &out, std::string_view text, Escape escape) cons
   for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
 }
 
-void Encoding::CodePoint(std::string &out, uint32_t code_point, Escape escape) const { Put(out, code_point, escape); }
+void Encoding::CodePoint(std::string &out, uint32_t code_point, Escape escape) const {
+  Put(out, code_point, escape);
+}
 
 std::string Encoding::ForOutput(std::string internal) const {
   if (form_ != Form::kUtf16Le && form_ != Form::kUtf16Be) return internal;
@@ -166,8 +190,10 @@ std::string Encoding::ForOutput(std::string internal) const {
   wide.reserve(internal.size() * 2);
   auto put = [&](uint32_t unit) {
     char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
-    if (form_ == Form::kUtf16Le) wide += lo, wide += hi;
-    else wide += hi, wide += lo;
+    if (form_ == Form::kUtf16Le)
+      wide += lo, wide += hi;
+    else
+      wide += hi, wide += lo;
   };
   for (size_t i = 0; i < internal.size();) {
     uint32_t cp = Decode(internal, i);

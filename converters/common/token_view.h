@@ -38,7 +38,8 @@ class TokenView {
   // A counted byte string: a u32 count at count_offset, the bytes at text_offset.
   std::optional<std::string_view> Counted(int32_t count_offset, int32_t text_offset) const {
     auto count = U32(count_offset);
-    if (!count || *count > INT32_MAX || !Holds(text_offset, static_cast<int32_t>(*count))) return std::nullopt;
+    if (!count || *count > INT32_MAX || !Holds(text_offset, static_cast<int32_t>(*count)))
+      return std::nullopt;
     return Bytes(text_offset, static_cast<int32_t>(*count));
   }
   std::string_view Bytes(int32_t offset, int32_t size) const {

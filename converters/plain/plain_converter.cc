@@ -52,7 +52,8 @@ void PlainConverter::Target(const std::string &) {}
 
 void PlainConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   size_t slash = image.name.find_last_of("/\\");
-  std::string name = image.alt.empty() ? image.name.substr(slash == std::string::npos ? 0 : slash + 1) : image.alt;
+  std::string name =
+      image.alt.empty() ? image.name.substr(slash == std::string::npos ? 0 : slash + 1) : image.alt;
   std::string &out = body();
   out += "[image: ";
   encoding().Utf8(out, name, Escape::kNone);
@@ -107,7 +108,8 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool 
     std::string indent(2 * static_cast<size_t>(paragraph.item->level), ' ');
     std::string label;
     encoding().Utf8(label, paragraph.item->label.empty() ? "-" : paragraph.item->label, Escape::kNone);
-    std::string lead = first ? indent + label + " " : std::string(indent.size() + DisplayWidth(label) + 1, ' ');
+    std::string lead =
+        first ? indent + label + " " : std::string(indent.size() + DisplayWidth(label) + 1, ' ');
     lines = Indented(text, lead, DisplayWidth(lead));
   } else if (paragraph.level >= 3) {
     lines = Indented(text, first ? std::string(static_cast<size_t>(paragraph.level), '#') + " " : "", 0);

@@ -11,7 +11,8 @@ namespace sectex::conv {
 
 class PlainConverter : public Converter {
  public:
-  PlainConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
+  PlainConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services,
+                 const sx_word *options)
       : Converter(job, request, services, options) {
     SetTextEscape(Escape::kNone);
   }
@@ -63,7 +64,7 @@ class PlainConverter : public Converter {
 
   std::vector<Table> tables_;
   int list_depth_ = 0;
-  std::string note_prefix_;     // "[3] " before the first paragraph of a note
+  std::string note_prefix_;  // "[3] " before the first paragraph of a note
 };
 
 }  // namespace sectex::conv

@@ -3,8 +3,8 @@
 #include "converters/plain/plain_converter.h"
 
 extern "C" {
-static void *PlainOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
-                     sx_word *options, uint32_t) {
+static void *PlainOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services,
+                       intptr_t, sx_word *options, uint32_t) {
   return sectex::conv::OpenInstance<sectex::conv::PlainConverter>(job, request, services, options);
 }
 }

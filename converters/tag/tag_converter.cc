@@ -17,10 +17,14 @@ void Attribute(const Encoding &encoding, std::string &out, std::string_view name
 
 const char *AlignName(uint8_t align) {
   switch (align) {
-    case SX_ALIGN_CENTER: return "center";
-    case SX_ALIGN_RIGHT: return "right";
-    case SX_ALIGN_JUSTIFY: return "justify";
-    default: return nullptr;
+    case SX_ALIGN_CENTER:
+      return "center";
+    case SX_ALIGN_RIGHT:
+      return "right";
+    case SX_ALIGN_JUSTIFY:
+      return "justify";
+    default:
+      return nullptr;
   }
 }
 
@@ -99,7 +103,8 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
 void TagConverter::OpenList(const List &list) {
   out() += "<list";
   Attribute(encoding(), out(), "kind", list.kind == LIST_ORDERED ? "ordered" : "bullet");
-  if (list.kind == LIST_ORDERED && list.start != 1) Attribute(encoding(), out(), "start", std::to_string(list.start));
+  if (list.kind == LIST_ORDERED && list.start != 1)
+    Attribute(encoding(), out(), "start", std::to_string(list.start));
   out() += ">\n";
 }
 
@@ -113,7 +118,9 @@ void TagConverter::OpenItem(const ListItem &item) {
 
 void TagConverter::CloseItem() { out() += "</item>\n"; }
 
-void TagConverter::Break(uint8_t kind) { out() += kind == BREAK_PAGE ? "<break kind=\"page\"/>\n" : "<rule/>\n"; }
+void TagConverter::Break(uint8_t kind) {
+  out() += kind == BREAK_PAGE ? "<break kind=\"page\"/>\n" : "<rule/>\n";
+}
 
 void TagConverter::OpenTable(uint32_t columns) {
   out() += "<table";

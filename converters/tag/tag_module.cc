@@ -3,8 +3,8 @@
 #include "converters/tag/tag_converter.h"
 
 extern "C" {
-static void *TagOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
-                     sx_word *options, uint32_t) {
+static void *TagOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services,
+                     intptr_t, sx_word *options, uint32_t) {
   return sectex::conv::OpenInstance<sectex::conv::TagConverter>(job, request, services, options);
 }
 }

@@ -9,12 +9,18 @@ namespace {
 
 const char *AttributeTag(uint32_t attribute) {
   switch (attribute) {
-    case ATTR_BOLD: return "b";
-    case ATTR_ITALIC: return "i";
-    case ATTR_UNDERLINE: return "u";
-    case ATTR_STRIKE: return "s";
-    case ATTR_SUPERSCRIPT: return "sup";
-    default: return "sub";
+    case ATTR_BOLD:
+      return "b";
+    case ATTR_ITALIC:
+      return "i";
+    case ATTR_UNDERLINE:
+      return "u";
+    case ATTR_STRIKE:
+      return "s";
+    case ATTR_SUPERSCRIPT:
+      return "sup";
+    default:
+      return "sub";
   }
 }
 
@@ -32,7 +38,8 @@ void Attribute(const Encoding &encoding, std::string &out, std::string_view name
 std::string ParagraphClasses(const Paragraph &paragraph) {
   std::string classes;
   std::string lower = LowerAscii(paragraph.style);
-  if (!paragraph.style.empty() && lower != "normal" && lower != "standard") classes = SanitizeName(paragraph.style);
+  if (!paragraph.style.empty() && lower != "normal" && lower != "standard")
+    classes = SanitizeName(paragraph.style);
   const char *align = paragraph.align == SX_ALIGN_CENTER    ? "align-center"
                       : paragraph.align == SX_ALIGN_RIGHT   ? "align-right"
                       : paragraph.align == SX_ALIGN_JUSTIFY ? "align-justify"
@@ -102,7 +109,8 @@ void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   Attribute(encoding(), out, "src", placed.reference);
   Attribute(encoding(), out, "alt", image.alt);
   if (int32_t width = TwipsToPixels(placed.width)) Attribute(encoding(), out, "width", std::to_string(width));
-  if (int32_t height = TwipsToPixels(placed.height)) Attribute(encoding(), out, "height", std::to_string(height));
+  if (int32_t height = TwipsToPixels(placed.height))
+    Attribute(encoding(), out, "height", std::to_string(height));
   out += '>';
 }
 
@@ -155,13 +163,17 @@ void WebConverter::OpenList(const List &list) {
   Block() += ">\n";
 }
 
-void WebConverter::CloseList(const List &list) { Block() += list.kind == LIST_ORDERED ? "</ol>\n" : "</ul>\n"; }
+void WebConverter::CloseList(const List &list) {
+  Block() += list.kind == LIST_ORDERED ? "</ol>\n" : "</ul>\n";
+}
 
 void WebConverter::OpenItem(const ListItem &) { Block() += "<li>"; }
 
 void WebConverter::CloseItem() { Block() += "</li>\n"; }
 
-void WebConverter::Break(uint8_t kind) { Block() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n"; }
+void WebConverter::Break(uint8_t kind) {
+  Block() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n";
+}
 
 void WebConverter::OpenTable(uint32_t) {
   Block() += "<table>\n";

@@ -3,8 +3,8 @@
 #include "converters/web/web_converter.h"
 
 extern "C" {
-static void *WebOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services, intptr_t,
-                     sx_word *options, uint32_t) {
+static void *WebOpen(ExportJob *job, SxConverterRequestFn request, intptr_t, sx_word *, sx_word *services,
+                     intptr_t, sx_word *options, uint32_t) {
   return sectex::conv::OpenInstance<sectex::conv::WebConverter>(job, request, services, options);
 }
 }

@@ -39,10 +39,17 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
   if (text.empty()) return std::nullopt;
   uint64_t scale = 1;
   switch (std::tolower(static_cast<unsigned char>(text.back()))) {
-    case 'k': scale = 1024; break;
-    case 'm': scale = 1024 * 1024; break;
-    case 'g': scale = 1024 * 1024 * 1024; break;
-    default: break;
+    case 'k':
+      scale = 1024;
+      break;
+    case 'm':
+      scale = 1024 * 1024;
+      break;
+    case 'g':
+      scale = 1024 * 1024 * 1024;
+      break;
+    default:
+      break;
   }
   if (scale != 1) text.remove_suffix(1);
   auto value = ParseInteger(text);
@@ -91,24 +98,36 @@ bool ParseDescriptor(std::string_view text, int &level, HeadingDescriptor &descr
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const size_t equals = item.find('=');
     const std::string key = Lower(item.substr(0, equals));
-    const std::string_view value = equals == std::string_view::npos ? std::string_view("1") : item.substr(equals + 1);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view("1") : item.substr(equals + 1);
     auto number = ParseInt32(value);
     if (!number) {
       error = "\"" + std::string(item) + "\": the value must be a number";
       return false;
     }
     const int32_t flag = *number != 0 ? 1 : 0;
-    if (key == "min-chars") descriptor.minChars = *number;
-    else if (key == "max-chars") descriptor.maxChars = *number;
-    else if (key == "min-size") descriptor.minSize = *number;
-    else if (key == "max-size") descriptor.maxSize = *number;
-    else if (key == "style1") descriptor.styleId1 = *number;
-    else if (key == "style2") descriptor.styleId2 = *number;
-    else if (key == "bold") descriptor.needAttribute1 = flag;
-    else if (key == "italic") descriptor.needAttribute2 = flag;
-    else if (key == "underline") descriptor.needAttribute4 = flag;
-    else if (key == "paragraph-flag") descriptor.needParagraphFlag = flag;
-    else if (key == "no-special-chars") descriptor.noSpecialChars = flag;
+    if (key == "min-chars")
+      descriptor.minChars = *number;
+    else if (key == "max-chars")
+      descriptor.maxChars = *number;
+    else if (key == "min-size")
+      descriptor.minSize = *number;
+    else if (key == "max-size")
+      descriptor.maxSize = *number;
+    else if (key == "style1")
+      descriptor.styleId1 = *number;
+    else if (key == "style2")
+      descriptor.styleId2 = *number;
+    else if (key == "bold")
+      descriptor.needAttribute1 = flag;
+    else if (key == "italic")
+      descriptor.needAttribute2 = flag;
+    else if (key == "underline")
+      descriptor.needAttribute4 = flag;
+    else if (key == "paragraph-flag")
+      descriptor.needParagraphFlag = flag;
+    else if (key == "no-special-chars")
+      descriptor.noSpecialChars = flag;
     else {
       error = "unknown descriptor key \"" + key + "\"";
       return false;

@@ -62,24 +62,30 @@ struct ModuleFlags {
 };
 
 void AddModuleFlags(CLI::App *command, ModuleFlags &flags) {
-  command->add_option("--heading-style", flags.headingStyles,
-                      "NAME=LEVEL: paragraphs of style NAME are headings of LEVEL (1-6); NAME=none: never headings")
+  command
+      ->add_option(
+          "--heading-style", flags.headingStyles,
+          "NAME=LEVEL: paragraphs of style NAME are headings of LEVEL (1-6); NAME=none: never headings")
       ->type_name("NAME=LEVEL");
-  command->add_option("--detect", flags.descriptors,
-                      "LEVEL:key=value,...: headings of LEVEL by formatting (min-chars, max-chars, min-size, "
-                      "max-size in points, bold, italic, underline, paragraph-flag, no-special-chars, style1, "
-                      "style2); LEVEL:none turns a level off")
+  command
+      ->add_option("--detect", flags.descriptors,
+                   "LEVEL:key=value,...: headings of LEVEL by formatting (min-chars, max-chars, min-size, "
+                   "max-size in points, bold, italic, underline, paragraph-flag, no-special-chars, style1, "
+                   "style2); LEVEL:none turns a level off")
       ->type_name("RULE");
   command->add_flag("--no-default-headings", flags.noDefaultHeadings,
                     "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)");
-  command->add_flag("--headings-in-regions", flags.headingsInRegions, "look for headings inside text boxes too");
+  command->add_flag("--headings-in-regions", flags.headingsInRegions,
+                    "look for headings inside text boxes too");
   command->add_flag("--keep-detecting", flags.keepDetecting,
                     "keep formatting rules after the document's own heading levels appear");
-  command->add_flag("--no-autolink", flags.noAutoLink, "leave web and file addresses in the text as they are");
+  command->add_flag("--no-autolink", flags.noAutoLink,
+                    "leave web and file addresses in the text as they are");
   command->add_flag("--fixed-date", flags.fixedDate, "date fields read 01/01/2000");
   command->add_flag("--skip-outline", flags.skipOutline, "ignore the document's outline entries");
-  command->add_option("--memory-limit", flags.memoryLimit,
-                      "page memory kept before the token spool moves to a temporary file (default 32M)")
+  command
+      ->add_option("--memory-limit", flags.memoryLimit,
+                   "page memory kept before the token spool moves to a temporary file (default 32M)")
       ->type_name("SIZE");
   command->add_option("--charset", flags.charset, "charset of the output (default UTF-8)")->type_name("NAME");
   command->add_option("--max-memory", flags.maxMemory, "refuse documents that need more heap than SIZE")
@@ -144,8 +150,8 @@ void Report(const host::ConversionReport &report, bool verbose) {
   }
   if (verbose) {
     if (report.memory.liveBytes != 0) {
-      std::fprintf(stderr, "sectex: %s: the job left %llu bytes in %llu blocks unfreed\n", report.input.c_str(),
-                   static_cast<unsigned long long>(report.memory.liveBytes),
+      std::fprintf(stderr, "sectex: %s: the job left %llu bytes in %llu blocks unfreed\n",
+                   report.input.c_str(), static_cast<unsigned long long>(report.memory.liveBytes),
                    static_cast<unsigned long long>(report.memory.liveBlocks));
     }
     for (const std::string &message : report.diagnostics) {
@@ -180,7 +186,8 @@ std::unique_ptr<host::ExportModule> LoadModule(std::string &directory) {
   }
   if (directory.empty()) directory = host::DefaultModuleDirectory().string();
   if (directory.empty()) {
-    std::fprintf(stderr, "sectex: cannot find the sectex modules (libsectex.so); name their folder with --modules\n");
+    std::fprintf(stderr,
+                 "sectex: cannot find the sectex modules (libsectex.so); name their folder with --modules\n");
     return nullptr;
   }
   std::string error;
@@ -241,17 +248,19 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
   }
   size_t finished = 0;
   ProgressBar bar(std::to_string(documents.size()) + " documents");
-  const auto reports =
-      host::ConvertBatch(module, settings, documents, line.outDir, line.jobs, [&](const host::ConversionReport &r) {
-        bar.Done();
-        Report(r, line.verbose);
-        bar.Update(static_cast<double>(++finished) / documents.size());
-      });
+  const auto reports = host::ConvertBatch(module, settings, documents, line.outDir, line.jobs,
+                                          [&](const host::ConversionReport &r) {
+                                            bar.Done();
+                                            Report(r, line.verbose);
+                                            bar.Update(static_cast<double>(++finished) / documents.size());
+                                          });
   bar.Done();
   const FailureKind overall = Overall(reports);
   if (overall != FailureKind::kNone) {
-    const auto failed = std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
-    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed), reports.size());
+    const auto failed =
+        std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
+    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed),
+                 reports.size());
   }
   return host::ExitCode(overall);
 }
@@ -259,8 +268,9 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
 }  // namespace
 
 int Main(int argc, char **argv) {
-  CLI::App app{"sectex: splits documents into sections at their headings and writes each section, with its "
-               "notes, as text, HTML or XML."};
+  CLI::App app{
+      "sectex: splits documents into sections at their headings and writes each section, with its "
+      "notes, as text, HTML or XML."};
   app.footer(kExitCodes);
   app.require_subcommand(1);
   CommandLine line;
@@ -272,7 +282,9 @@ int Main(int argc, char **argv) {
 
   CLI::App *convert = app.add_subcommand("convert", "write the sections of documents as files");
   convert->add_option("inputs", line.inputs, "documents, or folders of documents")->required();
-  convert->add_option("-o,--output", line.outDir, "folder for the output (one subfolder per document when several)")
+  convert
+      ->add_option("-o,--output", line.outDir,
+                   "folder for the output (one subfolder per document when several)")
       ->type_name("DIR");
   convert->add_option("-t,--type", line.type, "text, html or xml (default html)")
       ->check(CLI::IsMember({"text", "html", "xml"}));
@@ -287,7 +299,8 @@ int Main(int argc, char **argv) {
   toc->add_flag("--json", line.json, "print it as JSON");
   AddModuleFlags(toc, line.flags);
 
-  CLI::App *tokens = app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
+  CLI::App *tokens =
+      app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
   tokens->add_option("input", line.input, "the document")->required();
 
   try {
@@ -305,7 +318,8 @@ int Main(int argc, char **argv) {
   if (*convert) {
     documents = ExpandInputs(line.inputs);
     if (documents.empty()) return Usage("no documents to convert");
-    if (line.single.empty() == line.outDir.empty()) return Usage("convert needs either -o DIR or --single FILE");
+    if (line.single.empty() == line.outDir.empty())
+      return Usage("convert needs either -o DIR or --single FILE");
     if (!line.single.empty() && documents.size() != 1) return Usage("--single takes one document");
   }
 

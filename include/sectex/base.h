@@ -50,7 +50,7 @@ typedef struct SxText {
 /* Character sets are the host's numbers. */
 enum {
   SX_CHARSET_NONE = 0,
-  SX_CHARSET_UTF16LE = 51,     /* two bytes per character */
+  SX_CHARSET_UTF16LE = 51, /* two bytes per character */
   SX_CHARSET_UTF16BE = 52,
   SX_CHARSET_UTF16LE_OUT = 53, /* output charsets: no inserted line breaks */
   SX_CHARSET_UTF16BE_OUT = 54,

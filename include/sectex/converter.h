@@ -23,13 +23,13 @@
 #define SX_CONV_WORDS 8
 enum {
   SX_CONV_CLOSE = 0,
-  SX_CONV_HANDLERS = 1,      /* SxTokenHandlerFn array indexed by token code */
+  SX_CONV_HANDLERS = 1, /* SxTokenHandlerFn array indexed by token code */
   SX_CONV_OPEN = 2,
   SX_CONV_BEGIN = 3,
   SX_CONV_END = 4,
   SX_CONV_PASSTHROUGH = 5,
-  SX_CONV_OWN = 6,           /* the converter's own; never read by the module */
-  SX_CONV_HANDLER_COUNT = 7  /* entries in Handlers; 0 means 39 */
+  SX_CONV_OWN = 6,          /* the converter's own; never read by the module */
+  SX_CONV_HANDLER_COUNT = 7 /* entries in Handlers; 0 means 39 */
 };
 
 /* The module's request callback: (job, code, p, n) -> answer. */
@@ -66,14 +66,14 @@ enum {
 
 /* Note mode flags (Begin's last argument). */
 enum {
-  SX_NOTE_LIST1 = 1,   /* mode 0: first note list (footnotes) */
-  SX_NOTE_LIST2 = 2,   /* mode 1: second note list (endnotes) */
-  SX_NOTE_LIST1B = 4,  /* mode 4 */
-  SX_NOTE_LIST2B = 8,  /* mode 5 */
-  SX_NOTE_REFS6 = 16,  /* mode 3: references of Field subtype 6 (comments) */
-  SX_NOTE_REFS7 = 32,  /* mode 2: references of Field subtype 7 */
-  SX_NOTE_ALL6 = 64,   /* mode 7 */
-  SX_NOTE_ALL7 = 128   /* mode 6 */
+  SX_NOTE_LIST1 = 1,  /* mode 0: first note list (footnotes) */
+  SX_NOTE_LIST2 = 2,  /* mode 1: second note list (endnotes) */
+  SX_NOTE_LIST1B = 4, /* mode 4 */
+  SX_NOTE_LIST2B = 8, /* mode 5 */
+  SX_NOTE_REFS6 = 16, /* mode 3: references of Field subtype 6 (comments) */
+  SX_NOTE_REFS7 = 32, /* mode 2: references of Field subtype 7 */
+  SX_NOTE_ALL6 = 64,  /* mode 7 */
+  SX_NOTE_ALL7 = 128  /* mode 6 */
 };
 
 /* converterBlock: 29 words, from 0; the module writes 3, 4 and 17. */

@@ -41,21 +41,21 @@ enum {
 
 /* Error codes stored into the caller's error word (and the host's errorCode). */
 enum {
-  SX_ERR_MODULE = 1,        /* a reader or converter module did not load, or lacks its entry */
-  SX_ERR_MEMORY = 2,        /* out of memory; reader or converter refused to open; first pass failed */
-  SX_ERR_CANCELLED = 3,     /* the host answered 0 to a progress report */
-  SX_ERR_INPUT = 4,         /* the input stream cannot serve the reader, or a read failed */
-  SX_ERR_OUTPUT_KIND = 5,   /* output kind out of range */
-  SX_ERR_NO_READER = 7      /* the host found no reader for the document */
+  SX_ERR_MODULE = 1,      /* a reader or converter module did not load, or lacks its entry */
+  SX_ERR_MEMORY = 2,      /* out of memory; reader or converter refused to open; first pass failed */
+  SX_ERR_CANCELLED = 3,   /* the host answered 0 to a progress report */
+  SX_ERR_INPUT = 4,       /* the input stream cannot serve the reader, or a read failed */
+  SX_ERR_OUTPUT_KIND = 5, /* output kind out of range */
+  SX_ERR_NO_READER = 7    /* the host found no reader for the document */
   /* any other value: the reader's own code from ReaderBegin */
 };
 
 /* Output kinds, BeginJob's fourth argument. */
 enum {
-  SX_OUTPUT_TEXT = 0,  /* "plainemit.dll" */
-  SX_OUTPUT_HTML = 1,  /* "webemit.dll"; runs the first pass */
-  SX_OUTPUT_XML = 2,   /* "tagemit.dll"; runs the first pass */
-  SX_OUTPUT_RAW3 = 3,  /* no converter: raw chunks through ReadRawChunk */
+  SX_OUTPUT_TEXT = 0, /* "plainemit.dll" */
+  SX_OUTPUT_HTML = 1, /* "webemit.dll"; runs the first pass */
+  SX_OUTPUT_XML = 2,  /* "tagemit.dll"; runs the first pass */
+  SX_OUTPUT_RAW3 = 3, /* no converter: raw chunks through ReadRawChunk */
   SX_OUTPUT_RAW4 = 4
 };
 
@@ -73,9 +73,9 @@ typedef intptr_t (*SxHostNotifyFn)(uint32_t host_handle, int32_t code, int32_t z
  * reads only word 3; readers may read the others. */
 #define SX_IDENTITY_WORDS 8
 enum {
-  SX_IDENTITY_PATH = 0,   /* const char *: the document's path, or 0 */
-  SX_IDENTITY_SIZE = 1,   /* the file's size in bytes, when known */
-  SX_IDENTITY_FORMAT = 3  /* the document's format number (documentFormat) */
+  SX_IDENTITY_PATH = 0,  /* const char *: the document's path, or 0 */
+  SX_IDENTITY_SIZE = 1,  /* the file's size in bytes, when known */
+  SX_IDENTITY_FORMAT = 3 /* the document's format number (documentFormat) */
 };
 
 /* Format numbers the host puts into word 3 of the identity. */
@@ -88,8 +88,8 @@ enum { SX_FORMAT_UNKNOWN = 0, SX_FORMAT_DOCX = 1 };
 typedef struct AnchorEntry {
   int32_t page;
   int32_t offset;
-  uint32_t thirdWord;  /* start or bound value of a run; 0 in anchors */
-  uint32_t flags;      /* attributes since the paragraph start: bits 1, 2, 4, 8, 256, 512 */
+  uint32_t thirdWord; /* start or bound value of a run; 0 in anchors */
+  uint32_t flags;     /* attributes since the paragraph start: bits 1, 2, 4, 8, 256, 512 */
   uint32_t fontId;
   int32_t fontSize;
   uint8_t formatByte;

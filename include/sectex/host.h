@@ -17,13 +17,13 @@
 #define SX_HOST_WORDS 256
 
 enum {
-  SX_HOST_WINDOW = 0,              /* data: SxHostWindowFn or 0 */
+  SX_HOST_WINDOW = 0, /* data: SxHostWindowFn or 0 */
   SX_HOST_LOAD_MODULE = 3,
   SX_HOST_GET_MODULE_ENTRY = 4,
   SX_HOST_UNLOAD_MODULE = 5,
   SX_HOST_READER_REQUEST1 = 18,
   SX_HOST_MAKE_TEMP_NAME = 22,
-  SX_HOST_ALLOCATOR = 33,          /* the allocator functions receive &table[33] */
+  SX_HOST_ALLOCATOR = 33, /* the allocator functions receive &table[33] */
   SX_HOST_ALLOC = 34,
   SX_HOST_FREE = 35,
   SX_HOST_REALLOC = 36,
@@ -38,9 +38,9 @@ enum {
   SX_HOST_CONVERT_TEXT = 90,
   SX_HOST_IS_LEAD_BYTE = 91,
   SX_HOST_DETECT_CHARSET = 93,
-  SX_HOST_TARGET_CHARSET = 103,    /* data: what 89 and 90 convert into */
-  SX_HOST_DEFAULT_CHARSET = 205,   /* data: 0 = none */
-  SX_HOST_ERROR_CODE = 212         /* data: the job's error code */
+  SX_HOST_TARGET_CHARSET = 103,  /* data: what 89 and 90 convert into */
+  SX_HOST_DEFAULT_CHARSET = 205, /* data: 0 = none */
+  SX_HOST_ERROR_CODE = 212       /* data: the job's error code */
 };
 
 /* Word 0. Called as (services, message, param, buffer); 0 means no answer.

@@ -28,16 +28,16 @@ enum {
   SX_OPT_READER_FLAG20 = 32,     /* reader flags get 0x20 */
   SX_OPT_DATE_FLAGS = 49,        /* SX_DATE_FIXED */
   SX_OPT_HEADING_STYLE_COUNT = 59,
-  SX_OPT_HEADING_STYLES = 60,    /* address of HeadingStyle records (7 words each) */
+  SX_OPT_HEADING_STYLES = 60, /* address of HeadingStyle records (7 words each) */
   SX_OPT_DEFAULT_CHARSET = 64,
   SX_OPT_DEFAULT_CHARSET_SET = 65,
   SX_OPT_TARGET_CHARSET = 66,
   SX_OPT_TARGET_CHARSET_SET = 67,
-  SX_OPT_FEATURE_FLAGS = 73,     /* SX_FEATURE_* */
+  SX_OPT_FEATURE_FLAGS = 73, /* SX_FEATURE_* */
 
   /* Words of the host and the converters; the module does not read them. */
-  SX_OPT_OUTPUT_DIR = 80,        /* const char *: folder that receives image files, or 0 */
-  SX_OPT_IMAGE_PREFIX = 81       /* const char *: how section files refer to that folder ("" or "images/") */
+  SX_OPT_OUTPUT_DIR = 80,  /* const char *: folder that receives image files, or 0 */
+  SX_OPT_IMAGE_PREFIX = 81 /* const char *: how section files refer to that folder ("" or "images/") */
 };
 
 enum { SX_DATE_FIXED = 1 }; /* date fields read "01/01/2000" */
@@ -50,7 +50,8 @@ enum {
 typedef intptr_t (*SxOptionCallback19Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                                          intptr_t e);
 typedef intptr_t (*SxOptionCallback20Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c);
-typedef intptr_t (*SxOptionCallback22Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+typedef intptr_t (*SxOptionCallback22Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c,
+                                         intptr_t d);
 
 /* HeadingStyle: seven words naming a paragraph style and its heading level. */
 #define SX_HEADING_STYLE_WORDS 7

@@ -39,12 +39,12 @@ enum {
 /* The module's callback: (job, request, data) -> answer. */
 typedef intptr_t (*SxReaderCallbackFn)(ExportJob *job, int32_t request, void *data);
 enum {
-  SX_RREQ_HOST1 = 1,       /* data: the reader's block, passed to the host's ReaderRequest1 */
-  SX_RREQ_SOURCE = 2,      /* data: a SourceDescriptor (SX_SOURCE_WORDS words) */
-  SX_RREQ_NOTHING9 = 9,    /* answered 1 */
-  SX_RREQ_HOST10 = 10,     /* data passed to the host's ReaderRequest10 */
-  SX_RREQ_RECORD = 11,     /* data: a ReaderRecord; answer: its number from 1, or 0 */
-  SX_RREQ_STYLE = 12       /* data: a StyleRecord; answer: its number from 1, or 0 */
+  SX_RREQ_HOST1 = 1,    /* data: the reader's block, passed to the host's ReaderRequest1 */
+  SX_RREQ_SOURCE = 2,   /* data: a SourceDescriptor (SX_SOURCE_WORDS words) */
+  SX_RREQ_NOTHING9 = 9, /* answered 1 */
+  SX_RREQ_HOST10 = 10,  /* data passed to the host's ReaderRequest10 */
+  SX_RREQ_RECORD = 11,  /* data: a ReaderRecord; answer: its number from 1, or 0 */
+  SX_RREQ_STYLE = 12    /* data: a StyleRecord; answer: its number from 1, or 0 */
 };
 
 /* 0: open an instance. The reader sets *wants_stream when it reads the input
@@ -89,11 +89,11 @@ enum { SX_SOURCE_KIND = 0, SX_SOURCE_VERSION = 1, SX_SOURCE_NAME = 3, SX_SOURCE_
 /* StyleRecord (request 12): 7 words. */
 #define SX_STYLE_WORDS 7
 enum {
-  SX_STYLE_NAME_COPY = 0,    /* module's copy: its own zero-terminated name, or 0 */
-  SX_STYLE_NAME = 1,         /* SxText *: the reader's name descriptor */
-  SX_STYLE_CHARSET = 2,      /* charset of the name */
-  SX_STYLE_HEADING = 3,      /* module's copy: the matching HeadingStyle, or the reader's 0 */
-  SX_STYLE_WORD4 = 4,        /* our readers: the style's own outline level + 1, 0 for none */
+  SX_STYLE_NAME_COPY = 0, /* module's copy: its own zero-terminated name, or 0 */
+  SX_STYLE_NAME = 1,      /* SxText *: the reader's name descriptor */
+  SX_STYLE_CHARSET = 2,   /* charset of the name */
+  SX_STYLE_HEADING = 3,   /* module's copy: the matching HeadingStyle, or the reader's 0 */
+  SX_STYLE_WORD4 = 4,     /* our readers: the style's own outline level + 1, 0 for none */
   SX_STYLE_WORD5 = 5,
   SX_STYLE_WORD6 = 6
 };
@@ -102,11 +102,11 @@ enum {
  * SX_STREAM_WORDS words whose slots hold functions taking the object first. */
 #define SX_STREAM_WORDS 16
 enum {
-  SX_STREAM_READ = 9,   /* SxStreamReadFn, for readers */
-  SX_STREAM_READY = 8,  /* SxStreamReadyFn */
-  SX_STREAM_SEEK = 11,  /* SxStreamSeekFn */
-  SX_STREAM_TELL = 12,  /* SxStreamTellFn */
-  SX_STREAM_CLOSE = 13  /* SxStreamCloseFn */
+  SX_STREAM_READ = 9,  /* SxStreamReadFn, for readers */
+  SX_STREAM_READY = 8, /* SxStreamReadyFn */
+  SX_STREAM_SEEK = 11, /* SxStreamSeekFn */
+  SX_STREAM_TELL = 12, /* SxStreamTellFn */
+  SX_STREAM_CLOSE = 13 /* SxStreamCloseFn */
 };
 typedef int32_t (*SxStreamReadyFn)(sx_word *stream);
 typedef int32_t (*SxStreamReadFn)(sx_word *stream, void *buffer, int32_t size); /* bytes read, -1 on error */
@@ -144,20 +144,20 @@ typedef struct SxProperty {
 /* Error codes of our readers, from ReaderBegin or SX_PASS_LAST_ERROR. They
  * lie above the module's own codes. */
 enum {
-  SX_RERR_IO = 101,                /* the file cannot be opened or read */
-  SX_RERR_NOT_ZIP = 102,           /* not a zip archive */
-  SX_RERR_NO_MAIN_PART = 103,      /* no main document part */
-  SX_RERR_CORRUPT = 104,           /* truncated or corrupt archive, CRC error */
-  SX_RERR_ENCRYPTED = 105,         /* encrypted document */
-  SX_RERR_DTD = 106,               /* DTD or entity declaration in a part */
-  SX_RERR_TOO_DEEP = 107,          /* XML nested deeper than the limit */
-  SX_RERR_TOO_MANY_ENTRIES = 108,  /* more archive entries than the limit */
-  SX_RERR_INFLATION = 109,         /* a part inflates far beyond its compressed size */
-  SX_RERR_TOO_LARGE = 110,         /* total inflated size above the limit */
-  SX_RERR_BAD_RELATIONSHIP = 111,  /* a relationship target escapes the package */
-  SX_RERR_XML = 112,               /* malformed XML */
-  SX_RERR_MEMORY = 113,            /* out of memory */
-  SX_RERR_BUFFER = 114             /* the read buffer cannot hold the next token */
+  SX_RERR_IO = 101,               /* the file cannot be opened or read */
+  SX_RERR_NOT_ZIP = 102,          /* not a zip archive */
+  SX_RERR_NO_MAIN_PART = 103,     /* no main document part */
+  SX_RERR_CORRUPT = 104,          /* truncated or corrupt archive, CRC error */
+  SX_RERR_ENCRYPTED = 105,        /* encrypted document */
+  SX_RERR_DTD = 106,              /* DTD or entity declaration in a part */
+  SX_RERR_TOO_DEEP = 107,         /* XML nested deeper than the limit */
+  SX_RERR_TOO_MANY_ENTRIES = 108, /* more archive entries than the limit */
+  SX_RERR_INFLATION = 109,        /* a part inflates far beyond its compressed size */
+  SX_RERR_TOO_LARGE = 110,        /* total inflated size above the limit */
+  SX_RERR_BAD_RELATIONSHIP = 111, /* a relationship target escapes the package */
+  SX_RERR_XML = 112,              /* malformed XML */
+  SX_RERR_MEMORY = 113,           /* out of memory */
+  SX_RERR_BUFFER = 114            /* the read buffer cannot hold the next token */
 };
 
 #endif

@@ -15,27 +15,27 @@
 enum {
   TOKEN_TEXT_RUN = 0,
   TOKEN_PARAGRAPH_FORMAT = 1,
-  TOKEN_TABLE = 2,            /* ours: table structure (module: stepped over) */
+  TOKEN_TABLE = 2, /* ours: table structure (module: stepped over) */
   TOKEN_SPECIAL_CHAR = 3,
   TOKEN_CHAR_ATTRIBUTE = 4,
   TOKEN_STYLE_IDS = 5,
   TOKEN_REGION = 6,
-  TOKEN_LIST_ITEM = 7,        /* ours: list item label (module: stepped over) */
+  TOKEN_LIST_ITEM = 7, /* ours: list item label (module: stepped over) */
   TOKEN_BREAK_LONG = 8,
   TOKEN_FIXED9 = 9,
   TOKEN_FIELD = 10,
   TOKEN_FILLER = 11,
   TOKEN_BREAK_SHORT = 12,
   TOKEN_PARAGRAPH_END = 13,
-  TOKEN_LINE_BREAK = 14,      /* ours, fixed 5: soft line break inside a paragraph */
+  TOKEN_LINE_BREAK = 14, /* ours, fixed 5: soft line break inside a paragraph */
   TOKEN_FONT_CHANGE = 15,
   TOKEN_NOTE_PAIR = 16,
   TOKEN_LINK = 17,
-  TOKEN_BREAK = 18,           /* ours, fixed 6: page or column break, horizontal rule */
-  TOKEN_IMAGE = 19,           /* ours: image, payload as the image request reads it */
+  TOKEN_BREAK = 18, /* ours, fixed 6: page or column break, horizontal rule */
+  TOKEN_IMAGE = 19, /* ours: image, payload as the image request reads it */
   TOKEN_CONTENT_MARK = 20,
   TOKEN_FIXED21 = 21,
-  TOKEN_TAB = 22,             /* ours, fixed 5: tab inside a paragraph */
+  TOKEN_TAB = 22, /* ours, fixed 5: tab inside a paragraph */
   TOKEN_OPAQUE23 = 23,
   TOKEN_FIXED24 = 24,
   TOKEN_OUTLINE_LEVEL = 25,
@@ -77,8 +77,14 @@ enum { SX_ALIGN_LEFT = 0, SX_ALIGN_CENTER = 1, SX_ALIGN_RIGHT = 2, SX_ALIGN_JUST
 #define TABLE_SUBTYPE 5
 #define TABLE_VALUE 6
 #define TABLE_LENGTH 10
-enum { TABLE_START = 1, TABLE_ROW_START = 2, TABLE_CELL_START = 3, TABLE_CELL_END = 4, TABLE_ROW_END = 5,
-       TABLE_END = 6 };
+enum {
+  TABLE_START = 1,
+  TABLE_ROW_START = 2,
+  TABLE_CELL_START = 3,
+  TABLE_CELL_END = 4,
+  TABLE_ROW_END = 5,
+  TABLE_END = 6
+};
 
 /* SpecialChar, length 9: 5 u32 Unicode code point; counts one character. */
 #define SPECIAL_CHAR_CODE 5
@@ -87,8 +93,15 @@ enum { TABLE_START = 1, TABLE_ROW_START = 2, TABLE_CELL_START = 3, TABLE_CELL_EN
 /* CharAttribute, length 9: 5 i32 code; ATTR_x switches off, ATTR_ON + x on. */
 #define CHAR_ATTRIBUTE_CODE 5
 #define CHAR_ATTRIBUTE_LENGTH 9
-enum { ATTR_BOLD = 1, ATTR_ITALIC = 2, ATTR_UNDERLINE = 4, ATTR_STRIKE = 8, ATTR_SUPERSCRIPT = 16,
-       ATTR_SUBSCRIPT = 32, ATTR_ON = 32768 };
+enum {
+  ATTR_BOLD = 1,
+  ATTR_ITALIC = 2,
+  ATTR_UNDERLINE = 4,
+  ATTR_STRIKE = 8,
+  ATTR_SUPERSCRIPT = 16,
+  ATTR_SUBSCRIPT = 32,
+  ATTR_ON = 32768
+};
 
 /* StyleIds, length 13: 5 i32 first id, 9 i32 second id. */
 #define STYLE_IDS_FIRST 5
@@ -109,8 +122,16 @@ enum { LIST_BULLET = 0, LIST_ORDERED = 1 };
 
 /* Field: 5 u8 subtype. */
 #define FIELD_SUBTYPE 5
-enum { FIELD_NOTE1 = 0, FIELD_NOTE2 = 1, FIELD_INVALID2 = 2, FIELD_FORMAT3 = 3, FIELD_FORMAT4 = 4,
-       FIELD_DATE = 5, FIELD_REF6 = 6, FIELD_REF7 = 7 };
+enum {
+  FIELD_NOTE1 = 0,
+  FIELD_NOTE2 = 1,
+  FIELD_INVALID2 = 2,
+  FIELD_FORMAT3 = 3,
+  FIELD_FORMAT4 = 4,
+  FIELD_DATE = 5,
+  FIELD_REF6 = 6,
+  FIELD_REF7 = 7
+};
 /* Subtypes 0 and 1 (footnote, endnote reference), length 11: 6 u8 kind, 7 i32 note id. */
 #define FIELD_NOTE_KIND 6
 #define FIELD_NOTE_ID 7

@@ -8,8 +8,8 @@
 
 #include "module/analysis/dispatch.h"
 #include "module/analysis/notes_links.h"
-#include "module/analysis/segment_records.h"
 #include "module/analysis/section_index.h"
+#include "module/analysis/segment_records.h"
 #include "module/intake/coalesce.h"
 #include "module/intake/link_detection.h"
 #include "module/intake/page_spool.h"

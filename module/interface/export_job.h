@@ -244,12 +244,12 @@ struct ExportJob {
 
   // The module's own additions, each block kept by the code that uses it.
   // -- intake
-  int32_t *pageFillWord;            // fill-length word of the page being built
-  const sx_word **styleHeadings;    // HeadingStyle matched to each style, or null
-  int32_t spoolComplete;            // spilled mode: SpoolFlush wrote the last pages
-  int32_t scanMayCarry;             // a token cut by the chunk's end may wait for the next page
+  int32_t *pageFillWord;          // fill-length word of the page being built
+  const sx_word **styleHeadings;  // HeadingStyle matched to each style, or null
+  int32_t spoolComplete;          // spilled mode: SpoolFlush wrote the last pages
+  int32_t scanMayCarry;           // a token cut by the chunk's end may wait for the next page
   // -- analysis
-  int32_t collectFailed;            // a write request could not grow the title being collected
+  int32_t collectFailed;  // a write request could not grow the title being collected
   // -- completion
   // Records of the segment being scanned, for rolling back a carried
   // segment: the segment (page and offset of its start) in which the last

@@ -33,7 +33,7 @@ inline void *HostRealloc(const ExportJob *job, void *block, uint32_t size) {
 inline void *HostAllocArray(const ExportJob *job, int32_t count, int32_t entrySize) {
   sx_word *services = Services(job);
   return reinterpret_cast<SxAllocArrayFn>(services[SX_HOST_ALLOC_ARRAY])(&services[SX_HOST_ALLOCATOR], count,
-                                                                          entrySize);
+                                                                         entrySize);
 }
 
 inline char *HostDupString(const ExportJob *job, const char *text) {

@@ -112,11 +112,13 @@ Failure DocumentJob::Begin(const std::filesystem::path &input) {
   job_ = Op<SxCreateJobFn>(SX_SLOT_CREATE_JOB)(handle_, services_->context(), &code, DocumentNotify);
   if (!job_) return {FailureKind::kOutOfMemory, "out of memory"};
 
-  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.object(), identity_.data(), host::JobOutputKind(settings_.kind),
-                                         records_->options(), records_->settings(), &code)) {
+  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.object(), identity_.data(),
+                                           host::JobOutputKind(settings_.kind), records_->options(),
+                                           records_->settings(), &code)) {
     int32_t reason = 0;
     if (code == SX_ERR_INPUT) {
-      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason), SX_PASS_LAST_ERROR);
+      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
+                                                   SX_PASS_LAST_ERROR);
     }
     errorCode_ = code;
     readerCode_ = reason != 0 ? reason : code > SX_ERR_NO_READER ? code : 0;
@@ -197,7 +199,8 @@ Failure DocumentJob::RenderAnchor(int32_t anchor, MemoryOutput &out) {
 }
 
 Failure DocumentJob::RenderFailure() {
-  if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED) return {FailureKind::kCancelled, "cancelled"};
+  if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED)
+    return {FailureKind::kCancelled, "cancelled"};
   if (services_->allocator().stats().failures > 0) return {FailureKind::kOutOfMemory, "out of memory"};
   return {FailureKind::kInternal, "rendering failed in the converter"};
 }
@@ -235,7 +238,8 @@ std::vector<LinkTarget> DocumentJob::Links() {
     LinkTarget &link = links.emplace_back();
     link.sectionAnchor = entries[i].sectionAnchor;
     link.headingAnchor = entries[i].headingAnchor;
-    if (entries[i].ids && entries[i].idCount > 0) link.ids.assign(entries[i].ids, entries[i].ids + entries[i].idCount);
+    if (entries[i].ids && entries[i].idCount > 0)
+      link.ids.assign(entries[i].ids, entries[i].ids + entries[i].idCount);
   }
   return links;
 }
@@ -262,7 +266,9 @@ intptr_t DocumentJob::Notify(int32_t code, intptr_t value) {
     case SX_NOTIFY_PROGRESS:
       if (cancelled()) return 0;
       if (settings_.progress) {
-        const double within = value < 0 ? 0.0 : value > kProgressTotal ? 1.0 : static_cast<double>(value) / kProgressTotal;
+        const double within = value < 0                ? 0.0
+                              : value > kProgressTotal ? 1.0
+                                                       : static_cast<double>(value) / kProgressTotal;
         settings_.progress((anchorsDone_ + within) / anchorTotal_);
       }
       return cancelled() ? 0 : 1;
@@ -272,11 +278,13 @@ intptr_t DocumentJob::Notify(int32_t code, intptr_t value) {
 }
 
 std::string DocumentJob::ToUtf8(std::string_view text) {
-  return host::OutputToUtf8(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset, text);
+  return host::OutputToUtf8(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset,
+                            text);
 }
 
 std::string DocumentJob::FromUtf8(std::string_view text) {
-  return host::Utf8ToOutput(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset, text);
+  return host::Utf8ToOutput(services_ ? &services_->transcoder() : nullptr, settings_.module.targetCharset,
+                            text);
 }
 
 std::string DocumentJob::CharsetLabel() const {

@@ -29,7 +29,8 @@ using host::Failure;
 using host::FailureKind;
 
 // Raises the exception of sectex.errors for a failure.
-[[noreturn]] void Raise(const Failure &failure, const std::string &path, int32_t code = 0, int32_t readerCode = 0) {
+[[noreturn]] void Raise(const Failure &failure, const std::string &path, int32_t code = 0,
+                        int32_t readerCode = 0) {
   py::object errorFor = py::module_::import("sectex.errors").attr("error_for");
   py::object error = errorFor(static_cast<int>(failure.kind), failure.message, code, readerCode, path);
   PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
@@ -49,7 +50,9 @@ const host::ExportModule &LoadedModule(const std::string &directory) {
     if (module) return *module;
     modules.erase(directory);
   }
-  Raise({FailureKind::kInstallation, error.empty() ? "cannot load the sectex modules from " + directory : error}, "");
+  Raise({FailureKind::kInstallation,
+         error.empty() ? "cannot load the sectex modules from " + directory : error},
+        "");
 }
 
 // Characters of UTF-8 text, counted as the host's output files count them.
@@ -107,7 +110,9 @@ class Job {
 
   ~Job() { Release(); }
 
-  py::list Sections() { return SectionList(Locked([&] { return job_->sections(); })); }
+  py::list Sections() {
+    return SectionList(Locked([&] { return job_->sections(); }));
+  }
 
   // The body and the notes of section `number` (from 1), in the output
   // charset, and the characters of both as the section file counts them.
@@ -235,8 +240,8 @@ uint64_t FolderBytes(const std::filesystem::path &folder) {
 // What `sectex convert INPUT -o OUTDIR` does for one document: its sections
 // and the bytes of the folder.
 py::tuple ConvertToDirectory(const std::string &path, const std::string &outDir, const std::string &kind,
-                            const py::dict &options, const std::string &moduleDir, py::object callback,
-                            std::shared_ptr<CancelToken> token) {
+                             const py::dict &options, const std::string &moduleDir, py::object callback,
+                             std::shared_ptr<CancelToken> token) {
   host::JobSettings settings = MakeSettings(kind, options, moduleDir);
   const host::ExportModule &module = LoadedModule(moduleDir);
   Progress progress(std::move(callback), std::move(token));
@@ -276,8 +281,8 @@ PYBIND11_MODULE(_sectex, m) {
   m.doc() = "The extension module of sectex; use the sectex package.";
   RememberMainThread();
 
-  py::class_<CancelToken, std::shared_ptr<CancelToken>>(m, "CancelToken",
-                                                         "Cancels the conversions that use it, from any thread.")
+  py::class_<CancelToken, std::shared_ptr<CancelToken>>(
+      m, "CancelToken", "Cancels the conversions that use it, from any thread.")
       .def(py::init<>())
       .def("set", &CancelToken::Set, py::call_guard<py::gil_scoped_release>(),
            "Cancels every conversion that uses the token, now and until clear().")
@@ -312,8 +317,9 @@ PYBIND11_MODULE(_sectex, m) {
         return sectex::host::BatchFolderNames(std::vector<std::filesystem::path>(paths.begin(), paths.end()));
       },
       py::arg("paths"), "The folder names that `sectex convert` gives several documents.");
-  m.def("default_module_directory", [] { return sectex::host::DefaultModuleDirectory().string(); },
-        "Where the host looks for its modules by itself: beside the extension or the installed ones.");
+  m.def(
+      "default_module_directory", [] { return sectex::host::DefaultModuleDirectory().string(); },
+      "Where the host looks for its modules by itself: beside the extension or the installed ones.");
 #ifdef SECTEX_BUILD_MODULE_DIR
   m.attr("build_module_directory") = SECTEX_BUILD_MODULE_DIR;
 #else

@@ -30,7 +30,8 @@ std::vector<std::string> Strings(const py::dict &options, const char *name) {
 uint64_t Size(const std::string &text, const char *option, uint64_t least, uint64_t most) {
   auto size = cli::ParseSize(text);
   if (!size || *size < least || *size > most) {
-    throw py::value_error(std::string(option) + ": expected a size such as 512K or 64M, got \"" + text + "\"");
+    throw py::value_error(std::string(option) + ": expected a size such as 512K or 64M, got \"" + text +
+                          "\"");
   }
   return *size;
 }
@@ -38,7 +39,8 @@ uint64_t Size(const std::string &text, const char *option, uint64_t least, uint6
 }  // namespace
 
 // The same reading of the options as the command's.
-host::JobSettings MakeSettings(const std::string &kind, const py::dict &options, const std::string &moduleDir) {
+host::JobSettings MakeSettings(const std::string &kind, const py::dict &options,
+                               const std::string &moduleDir) {
   host::JobSettings settings;
   auto outputKind = host::OutputKindByName(kind);
   if (!outputKind) throw py::value_error("kind must be html, text or xml, not \"" + kind + "\"");
@@ -72,7 +74,8 @@ host::JobSettings MakeSettings(const std::string &kind, const py::dict &options,
     if (!charset) throw py::value_error("charset: unknown charset \"" + *text + "\"");
     module.targetCharset = *charset;
   }
-  if (auto text = Value(options, "max_memory")) settings.memoryLimit = Size(*text, "max_memory", 1, UINT64_MAX);
+  if (auto text = Value(options, "max_memory"))
+    settings.memoryLimit = Size(*text, "max_memory", 1, UINT64_MAX);
   return settings;
 }
 

@@ -12,7 +12,8 @@
 namespace sectex::python {
 
 // Throws py::value_error for a value that the command would refuse.
-host::JobSettings MakeSettings(const std::string &kind, const pybind11::dict &options, const std::string &moduleDir);
+host::JobSettings MakeSettings(const std::string &kind, const pybind11::dict &options,
+                               const std::string &moduleDir);
 
 }  // namespace sectex::python
 

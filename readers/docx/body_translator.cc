@@ -703,7 +703,8 @@ bool LinkedImageAllowed(const std::string &name) {
   size_t start = 0;
   while (start <= name.size()) {
     const size_t end = name.find_first_of("/\\", start);
-    const std::string_view segment(name.data() + start, (end == std::string::npos ? name.size() : end) - start);
+    const std::string_view segment(name.data() + start,
+                                   (end == std::string::npos ? name.size() : end) - start);
     if (segment == "..") return false;
     if (end == std::string::npos) break;
     start = end + 1;

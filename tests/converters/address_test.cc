@@ -1,7 +1,7 @@
 // Which link addresses keep an href.
-#include <gtest/gtest.h>
-
 #include "converters/common/address.h"
+
+#include <gtest/gtest.h>
 
 namespace sectex::conv {
 namespace {

@@ -44,7 +44,8 @@ TEST(ConverterModules, ExportOnlyTheirEntryAndFillTheWholeTable) {
     EXPECT_EQ(ExportedSymbols(std::string(SECTEX_MODULE_DIR) + "/" + name + ".so"), "sx_ordinal_26\n");
     ConverterModule module(name);
     const sx_word *table = module.table();
-    for (int word : {SX_CONV_CLOSE, SX_CONV_HANDLERS, SX_CONV_OPEN, SX_CONV_BEGIN, SX_CONV_END, SX_CONV_PASSTHROUGH})
+    for (int word :
+         {SX_CONV_CLOSE, SX_CONV_HANDLERS, SX_CONV_OPEN, SX_CONV_BEGIN, SX_CONV_END, SX_CONV_PASSTHROUGH})
       EXPECT_NE(table[word], 0u) << "word " << word;
     ASSERT_EQ(table[SX_CONV_HANDLER_COUNT], static_cast<sx_word>(TOKEN_MAX_CODE + 1));
     const auto *handlers = reinterpret_cast<const SxTokenHandlerFn *>(table[SX_CONV_HANDLERS]);
@@ -121,9 +122,13 @@ TEST_P(Handlers, RefuseTokensWhoseCountsLie) {
   std::string huge = Tokens("text \"x\"");
   sx_put_u32(reinterpret_cast<uint8_t *>(huge.data()) + TEXT_RUN_COUNT, 0xFFFFFFF0u);
   const Damaged cases[] = {
-      {"text count", text},          {"list label count", item}, {"target name count", target},
-      {"image name", image_no_end},  {"image alt count", image_alt},
-      {"date text count", date},     {"negative length", negative},
+      {"text count", text},
+      {"list label count", item},
+      {"target name count", target},
+      {"image name", image_no_end},
+      {"image alt count", image_alt},
+      {"date text count", date},
+      {"negative length", negative},
       {"huge text count", huge},
       {"zero length", std::string("\x0d\x00\x00\x00\x00", 5)},
   };
@@ -159,7 +164,8 @@ TEST_P(Handlers, PassthroughReportsEachReferenceKindOnce) {
 
 TEST_P(Handlers, ARunThatFailedLeavesNothingBehind) {
   // The module calls no End after a failed handler; the next Begin starts clean.
-  EXPECT_EQ(module_->Feed(instance_, Tokens("on b text \"lost\" token 0 9 \"\\x05\\x00\\x00\\x00\"")), 9 + 13);
+  EXPECT_EQ(module_->Feed(instance_, Tokens("on b text \"lost\" token 0 9 \"\\x05\\x00\\x00\\x00\"")),
+            9 + 13);
   ASSERT_NE(module_->Begin(instance_, 0, 0, 0), 0);
   EXPECT_EQ(module_->Feed(instance_, Tokens("text \"kept\" end")), -1);
   ASSERT_NE(module_->End(instance_), 0);

@@ -80,8 +80,10 @@ intptr_t FakeModule::Request(ExportJob *job, int32_t code, intptr_t p, intptr_t 
       }
       return 1;
     }
-    case CREQ_GET_SECTION_LEVEL: return self->section_level;
-    case CREQ_IMAGE: return self->Image(reinterpret_cast<sx_word *>(p), n);
+    case CREQ_GET_SECTION_LEVEL:
+      return self->section_level;
+    case CREQ_IMAGE:
+      return self->Image(reinterpret_cast<sx_word *>(p), n);
     case CREQ_READER_PASS: {
       if (n != SX_PASS_IMAGE_BYTES) return 1;
       auto *bytes = reinterpret_cast<SxImageBytes *>(p);
@@ -98,7 +100,8 @@ intptr_t FakeModule::Request(ExportJob *job, int32_t code, intptr_t p, intptr_t 
       bytes->result = 0;
       return 1;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -116,7 +119,8 @@ intptr_t FakeModule::Image(sx_word *request, intptr_t release) {
   const auto *token = reinterpret_cast<const uint8_t *>(request[SX_IMAGE_TOKEN]);
   const char *name = reinterpret_cast<const char *>(token + IMAGE_NAME);
   size_t q = IMAGE_NAME + strlen(name) + 1;
-  uint32_t width = sx_get_u32(token + q), height = sx_get_u32(token + q + 4), flags = sx_get_u32(token + q + 8);
+  uint32_t width = sx_get_u32(token + q), height = sx_get_u32(token + q + 4),
+           flags = sx_get_u32(token + q + 8);
   if (flags & IMAGE_IN_DOCUMENT) {
     auto *source = static_cast<sx_word *>(calloc(SX_SOURCE_WORDS, sizeof(sx_word)));
     source[SX_SOURCE_KIND] = 3;
@@ -155,7 +159,8 @@ void ConverterModule::Close(void *instance) {
 }
 
 int32_t ConverterModule::Begin(void *instance, uint32_t flags, int32_t title, uint32_t note_mode) {
-  return reinterpret_cast<SxConverterBeginFn>(table_[SX_CONV_BEGIN])(instance, flags, 0, 12, 0, title, note_mode);
+  return reinterpret_cast<SxConverterBeginFn>(table_[SX_CONV_BEGIN])(instance, flags, 0, 12, 0, title,
+                                                                     note_mode);
 }
 
 int32_t ConverterModule::End(void *instance) {

@@ -33,9 +33,9 @@ class FakeModule {
     std::string name;
     uint32_t heading_flags = 0;  // 0: no heading style matched
   };
-  std::map<int32_t, Style> styles;                // CREQ_GET_STYLE
-  int section_level = 0;                          // CREQ_GET_SECTION_LEVEL
-  std::map<std::string, std::string> objects;     // images held in the document
+  std::map<int32_t, Style> styles;             // CREQ_GET_STYLE
+  int section_level = 0;                       // CREQ_GET_SECTION_LEVEL
+  std::map<std::string, std::string> objects;  // images held in the document
   // Makes image files of the fixture: name relative to files_dir().
   void AddFile(const std::string &name, const std::string &bytes);
   const std::string &files_dir() const { return files_dir_; }

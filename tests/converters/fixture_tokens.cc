@@ -19,8 +19,8 @@ std::string U8Byte(uint32_t value) { return std::string(1, static_cast<char>(val
 
 uint32_t Number(const std::string &word) { return static_cast<uint32_t>(std::stoll(word, nullptr, 0)); }
 
-const std::map<std::string, uint32_t> kAttributes = {{"b", ATTR_BOLD},   {"i", ATTR_ITALIC},
-                                                     {"u", ATTR_UNDERLINE}, {"s", ATTR_STRIKE},
+const std::map<std::string, uint32_t> kAttributes = {{"b", ATTR_BOLD},          {"i", ATTR_ITALIC},
+                                                     {"u", ATTR_UNDERLINE},     {"s", ATTR_STRIKE},
                                                      {"sup", ATTR_SUPERSCRIPT}, {"sub", ATTR_SUBSCRIPT}};
 
 }  // namespace
@@ -42,12 +42,15 @@ std::vector<std::string> SplitWords(std::string_view line) {
           continue;
         }
         char e = line[++i];
-        if (e == 'n') word += '\n';
-        else if (e == 't') word += '\t';
+        if (e == 'n')
+          word += '\n';
+        else if (e == 't')
+          word += '\t';
         else if (e == 'x' && i + 2 < line.size()) {
           word += static_cast<char>(HexDigit(line[i + 1]) * 16 + HexDigit(line[i + 2]));
           i += 2;
-        } else word += e;
+        } else
+          word += e;
       }
       if (i >= line.size()) throw std::runtime_error("unterminated string");
       ++i;
@@ -104,10 +107,12 @@ void AppendTokens(std::string_view line, std::string &bytes) {
     } else if (word == "outline") {
       bytes += MakeToken(TOKEN_OUTLINE_LEVEL, U32Bytes(number()));
     } else if (word == "format") {
-      static const std::map<std::string, uint8_t> kAlign = {
-          {"left", SX_ALIGN_LEFT}, {"center", SX_ALIGN_CENTER}, {"right", SX_ALIGN_RIGHT},
-          {"justify", SX_ALIGN_JUSTIFY}};
-      bytes += MakeToken(TOKEN_PARAGRAPH_FORMAT, U32Bytes(0) + U32Bytes(0) + U32Bytes(0) + U8Byte(kAlign.at(next())));
+      static const std::map<std::string, uint8_t> kAlign = {{"left", SX_ALIGN_LEFT},
+                                                            {"center", SX_ALIGN_CENTER},
+                                                            {"right", SX_ALIGN_RIGHT},
+                                                            {"justify", SX_ALIGN_JUSTIFY}};
+      bytes += MakeToken(TOKEN_PARAGRAPH_FORMAT,
+                         U32Bytes(0) + U32Bytes(0) + U32Bytes(0) + U8Byte(kAlign.at(next())));
     } else if (word == "item") {
       uint32_t level = number();
       uint8_t kind = next() == "ordered" ? LIST_ORDERED : LIST_BULLET;
@@ -132,7 +137,8 @@ void AppendTokens(std::string_view line, std::string &bytes) {
       bytes += MakeToken(TOKEN_FIELD, U8Byte(subtype) + U32Bytes(number()));
     } else if (word == "notepair") {
       uint32_t first = number(), second = number();
-      bytes += MakeToken(TOKEN_NOTE_PAIR, U8Byte(0) + std::string(24, '\0') + U32Bytes(first) + U32Bytes(second));
+      bytes +=
+          MakeToken(TOKEN_NOTE_PAIR, U8Byte(0) + std::string(24, '\0') + U32Bytes(first) + U32Bytes(second));
     } else if (word == "date") {
       // As the module leaves it: L = 16 + the delivered text (none), the
       // date's text written into the room behind.
@@ -152,7 +158,8 @@ void AppendTokens(std::string_view line, std::string &bytes) {
       bytes += MakeToken(TOKEN_LINK, U8Byte(LINK_TARGET) + U32Bytes(id) +
                                          U32Bytes(static_cast<uint32_t>(name.size())) + name);
     } else if (word == "special") {
-      bytes += MakeToken(TOKEN_SPECIAL_CHAR, U32Bytes(static_cast<uint32_t>(std::stoul(next(), nullptr, 16))));
+      bytes +=
+          MakeToken(TOKEN_SPECIAL_CHAR, U32Bytes(static_cast<uint32_t>(std::stoul(next(), nullptr, 16))));
     } else if (word == "br") {
       bytes += MakeToken(TOKEN_LINE_BREAK, {});
     } else if (word == "tab") {

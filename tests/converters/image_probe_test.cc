@@ -1,11 +1,12 @@
 // Image formats and sizes, and the graphics module's entry of ordinal 3.
+#include "graphics/image_probe.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "graphics/image_probe.h"
 #include "sectex/graphics.h"
 #include "sectex/reader.h"
 #include "tests/converters/fake_module.h"
@@ -20,10 +21,11 @@ std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
 std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
 
 std::string Jpeg(uint32_t width, uint32_t height, uint16_t dpi) {
-  std::string jfif = std::string("\xFF\xD8\xFF\xE0", 4) + Be16(16) + std::string("JFIF\0\x01\x01\x01", 8) + Be16(dpi) +
-                     Be16(dpi) + std::string(2, '\0');
+  std::string jfif = std::string("\xFF\xD8\xFF\xE0", 4) + Be16(16) + std::string("JFIF\0\x01\x01\x01", 8) +
+                     Be16(dpi) + Be16(dpi) + std::string(2, '\0');
   std::string comment = std::string("\xFF\xFE", 2) + Be16(6) + "test";
-  std::string frame = std::string("\xFF\xC0", 2) + Be16(17) + "\x08" + Be16(height) + Be16(width) + std::string(12, '\0');
+  std::string frame =
+      std::string("\xFF\xC0", 2) + Be16(17) + "\x08" + Be16(height) + Be16(width) + std::string(12, '\0');
   return jfif + comment + frame;
 }
 
@@ -34,7 +36,9 @@ std::string Bmp(int32_t width, int32_t height) {
 
 std::string Tiff(uint32_t width, uint32_t height, uint32_t dpi) {
   std::string t = std::string("II*\0", 4) + Le32(8) + Le16(4);
-  auto entry = [](uint32_t tag, uint32_t type, uint32_t value) { return Le16(tag) + Le16(type) + Le32(1) + Le32(value); };
+  auto entry = [](uint32_t tag, uint32_t type, uint32_t value) {
+    return Le16(tag) + Le16(type) + Le32(1) + Le32(value);
+  };
   uint32_t rational_at = 8 + 2 + 4 * 12 + 4;
   t += entry(256, 3, width) + entry(257, 4, height) + entry(282, 5, rational_at) + entry(296, 3, 2) + Le32(0);
   t += Le32(dpi) + Le32(1);
@@ -64,7 +68,8 @@ TEST(ImageProbe, ReadsEachFormatsSize) {
       {"bmp top-down", Bmp(40, -30), ImageFormat::kBmp, 600, 450},
       {"webp extended", WebpVp8x(64, 32), ImageFormat::kWebp, 960, 480},
       {"tiff at 144 dpi", Tiff(288, 144, 144), ImageFormat::kTiff, 2880, 1440},
-      {"svg in inches", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"1in\">",
+      {"svg in inches",
+       "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"1in\">",
        ImageFormat::kSvg, 2880, 1440},
       {"svg viewBox", "<svg viewBox=\"0 0 300 150\" width=\"100%\">", ImageFormat::kSvg, 4500, 2250},
       {"svg in px and pt", "\xEF\xBB\xBF <svg height='72pt' width='10px'>", ImageFormat::kSvg, 150, 1440},

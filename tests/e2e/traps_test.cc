@@ -77,7 +77,8 @@ ZipEntry RepeatedEntry(const std::string &name, const std::string &prefix, const
   ZipEntry entry;
   entry.name = name;
   z_stream stream{};
-  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib");
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("zlib");
   std::string head, repeated, tail;
   Deflate(stream, prefix + chunk, Z_SYNC_FLUSH, head);
   Deflate(stream, chunk, Z_SYNC_FLUSH, repeated);
@@ -92,7 +93,8 @@ ZipEntry RepeatedEntry(const std::string &name, const std::string &prefix, const
   };
   const uLong chunkCrc = crcOf(chunk);
   uLong crc = crcOf(prefix);
-  for (uint64_t i = 0; i < repeats; ++i) crc = crc32_combine(crc, chunkCrc, static_cast<z_off_t>(chunk.size()));
+  for (uint64_t i = 0; i < repeats; ++i)
+    crc = crc32_combine(crc, chunkCrc, static_cast<z_off_t>(chunk.size()));
   crc = crc32_combine(crc, crcOf(suffix), static_cast<z_off_t>(suffix.size()));
   entry.crc = static_cast<uint32_t>(crc);
   entry.size = prefix.size() + repeats * chunk.size() + suffix.size();
@@ -115,7 +117,8 @@ void WriteEntries(const fs::path &path, const std::vector<ZipEntry> &entries) {
     std::string header;
     Put32(header, 0x04034b50), Put16(header, 20), Put16(header, 0), Put16(header, e.method);
     Put32(header, 0), Put32(header, e.crc), Put32(header, static_cast<uint32_t>(e.data.size()));
-    Put32(header, static_cast<uint32_t>(e.size)), Put16(header, static_cast<uint32_t>(e.name.size())), Put16(header, 0);
+    Put32(header, static_cast<uint32_t>(e.size)), Put16(header, static_cast<uint32_t>(e.name.size())),
+        Put16(header, 0);
     header += e.name;
     Put32(directory, 0x02014b50), Put16(directory, 20), Put16(directory, 20), Put16(directory, 0);
     Put16(directory, e.method), Put32(directory, 0), Put32(directory, e.crc);
@@ -189,8 +192,8 @@ std::string Slurp(const fs::path &path) {
 TEST(Traps, ZipBombIsRefusedByTheInflationLimit) {
   TempDir work;
   const std::string chunk(1 << 20, 'a');
-  const ZipEntry document = RepeatedEntry("word/document.xml", std::string(kBodyOpen) + "<w:p><w:r><w:t>", chunk,
-                                          512, "</w:t></w:r></w:p>" + std::string(kBodyClose));
+  const ZipEntry document = RepeatedEntry("word/document.xml", std::string(kBodyOpen) + "<w:p><w:r><w:t>",
+                                          chunk, 512, "</w:t></w:r></w:p>" + std::string(kBodyClose));
   ASSERT_LT(document.data.size(), 2u << 20);
   const fs::path honest = work.path() / "bomb.docx";
   WriteEntries(honest, PackageAround(document));
@@ -318,18 +321,23 @@ TEST(Traps, ImagesThatAreAFifoOrDevZeroEndQuickly) {
     const std::string rels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
         "Target=\"styles.xml\"/><Relationship Id=\"rIdImg\" Type=\"" +
         imageType + "\" Target=\"" + c.target + "\"" + (c.external ? " TargetMode=\"External\"" : "") +
         "/></Relationships>";
     const std::string blip = c.external ? "r:link" : "r:embed";
-    const std::string body = std::string(kBodyOpen) +
-                             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Pictures</w:t></w:r></w:p>"
-                             "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
-                             "<wp:docPr id=\"1\" name=\"p\" descr=\"endless\"/><a:graphic><a:graphicData "
-                             "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:blipFill>"
-                             "<a:blip " + blip + "=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
-                             "</wp:inline></w:drawing></w:r></w:p>" + kBodyClose;
+    const std::string body =
+        std::string(kBodyOpen) +
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Pictures</w:t></w:r></w:p>"
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
+        "<wp:docPr id=\"1\" name=\"p\" descr=\"endless\"/><a:graphic><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:blipFill>"
+        "<a:blip " +
+        blip +
+        "=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r></w:p>" +
+        kBodyClose;
     const fs::path input = work.path() / (std::string(c.label) + ".docx");
     WriteEntries(input, PackageAround(DeflatedEntry("word/document.xml", body), rels));
     const Trap trap = Convert(input, work.path() / c.label);

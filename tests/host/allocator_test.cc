@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "service_table.h"
 
@@ -91,11 +91,26 @@ TEST(HostServices, EachTableIsItsOwnWithTheDefaultDataWords) {
   EXPECT_EQ(second.table()[SX_HOST_TARGET_CHARSET], static_cast<sx_word>(SX_CHARSET_UTF8));
   EXPECT_EQ(first.table()[SX_HOST_DEFAULT_CHARSET], 0u);
   EXPECT_EQ(first.table()[SX_HOST_ERROR_CODE], 0u);
-  for (int word : {SX_HOST_WINDOW, SX_HOST_LOAD_MODULE, SX_HOST_GET_MODULE_ENTRY, SX_HOST_UNLOAD_MODULE,
-                   SX_HOST_READER_REQUEST1, SX_HOST_MAKE_TEMP_NAME, SX_HOST_ALLOC, SX_HOST_FREE, SX_HOST_REALLOC,
-                   SX_HOST_ALLOC_ARRAY, SX_HOST_FIND_READER, SX_HOST_DUP_STRING, SX_HOST_UPPER_CASE,
-                   SX_HOST_COUNT_CHARS, SX_HOST_READER_REQUEST10, SX_HOST_CONVERTER_REQUEST10, SX_HOST_CONVERT_WIDE,
-                   SX_HOST_CONVERT_TEXT, SX_HOST_IS_LEAD_BYTE, SX_HOST_DETECT_CHARSET}) {
+  for (int word : {SX_HOST_WINDOW,
+                   SX_HOST_LOAD_MODULE,
+                   SX_HOST_GET_MODULE_ENTRY,
+                   SX_HOST_UNLOAD_MODULE,
+                   SX_HOST_READER_REQUEST1,
+                   SX_HOST_MAKE_TEMP_NAME,
+                   SX_HOST_ALLOC,
+                   SX_HOST_FREE,
+                   SX_HOST_REALLOC,
+                   SX_HOST_ALLOC_ARRAY,
+                   SX_HOST_FIND_READER,
+                   SX_HOST_DUP_STRING,
+                   SX_HOST_UPPER_CASE,
+                   SX_HOST_COUNT_CHARS,
+                   SX_HOST_READER_REQUEST10,
+                   SX_HOST_CONVERTER_REQUEST10,
+                   SX_HOST_CONVERT_WIDE,
+                   SX_HOST_CONVERT_TEXT,
+                   SX_HOST_IS_LEAD_BYTE,
+                   SX_HOST_DETECT_CHARSET}) {
     EXPECT_NE(first.table()[word], 0u) << "word " << word;
   }
 }

@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "host/charsets.h"
 #include "service_table.h"
@@ -72,7 +71,8 @@ TEST(Charsets, ConversionsAgreeWithIconvBothWays) {
     ASSERT_TRUE(charset) << sample.charset;
     const std::string expected = IconvConvert(charset->iconvName, "UTF-8", sample.utf8);
     std::string converted, back;
-    ASSERT_TRUE(ConvertText(services, SX_CHARSET_UTF8, sample.charset, sample.utf8, converted)) << sample.charset;
+    ASSERT_TRUE(ConvertText(services, SX_CHARSET_UTF8, sample.charset, sample.utf8, converted))
+        << sample.charset;
     EXPECT_EQ(converted, expected) << charset->label;
     ASSERT_TRUE(ConvertText(services, sample.charset, SX_CHARSET_UTF8, converted, back)) << sample.charset;
     EXPECT_EQ(back, sample.utf8) << charset->label;
@@ -105,9 +105,10 @@ TEST(Charsets, LeadBytesAreTheBytesIconvFindsIncomplete) {
       char *inPointer = in, *outPointer = out;
       size_t inLeft = 1, outLeft = sizeof(out);
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      const bool incomplete = iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) &&
-                              errno == EINVAL;
-      EXPECT_EQ(isLead(services.table(), byte, number) != 0, incomplete) << charset->label << " byte " << byte;
+      const bool incomplete =
+          iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
+      EXPECT_EQ(isLead(services.table(), byte, number) != 0, incomplete)
+          << charset->label << " byte " << byte;
       leads += incomplete;
     }
     iconv_close(cd);
@@ -126,7 +127,11 @@ TEST(Charsets, WhatTheTargetCannotHoldBecomesTheReplacement) {
   ASSERT_TRUE(ConvertText(services, SX_CHARSET_UTF8, 28591, "x\xff\xfey\xc3", out));
   EXPECT_EQ(out, "x??y?");
   // A lone surrogate in 16-bit text.
-  ASSERT_TRUE(ConvertText(services, SX_CHARSET_UTF16LE, SX_CHARSET_UTF8, std::string("a\0\x00\xd8" "b\0", 6), out));
+  ASSERT_TRUE(ConvertText(services, SX_CHARSET_UTF16LE, SX_CHARSET_UTF8,
+                          std::string("a\0\x00\xd8"
+                                      "b\0",
+                                      6),
+                          out));
   EXPECT_EQ(out, "a?b");
 }
 

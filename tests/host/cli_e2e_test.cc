@@ -1,9 +1,8 @@
 // Whole conversions with the sectex command, the built modules and small
 // DOCX documents written for each test.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "docx_fixture.h"
 #include "run_cli.h"
@@ -37,11 +36,14 @@ std::string JsonFacts(const fs::path &path) {
       "import json,sys\n"
       "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
       "for s in d['sections']:\n"
-      "  print(s['number'],s['level'],s.get('file',''),s['title'],'|',';'.join(x['title'] for x in s['subsections']))\n";
+      "  print(s['number'],s['level'],s.get('file',''),s['title'],'|',';'.join(x['title'] for x in "
+      "s['subsections']))\n";
   return RunCli("/usr/bin/python3", {"-c", script, path.string()}).out;
 }
 
-bool WellFormedXml(const fs::path &path) { return RunCli("/usr/bin/xmllint", {"--noout", path.string()}).exitCode == 0; }
+bool WellFormedXml(const fs::path &path) {
+  return RunCli("/usr/bin/xmllint", {"--noout", path.string()}).exitCode == 0;
+}
 
 // Every regular file under root, by relative path, with its bytes.
 std::map<std::string, std::string> Tree(const fs::path &root) {
@@ -122,18 +124,24 @@ TEST(CliConvert, OtherCharsetsReachEveryByteOfTheFiles) {
   doc.Heading(1, "Caf\u00e9").Paragraph("cr\u00e8me br\u00fbl\u00e9e");
   doc.Write(dir.path() / "menu.docx");
   const std::string input = (dir.path() / "menu.docx").string();
-  ASSERT_EQ(Sectex({"convert", input, "--charset", "windows-1252", "-o", (dir.path() / "cp1252").string()}).exitCode, 0);
+  ASSERT_EQ(Sectex({"convert", input, "--charset", "windows-1252", "-o", (dir.path() / "cp1252").string()})
+                .exitCode,
+            0);
   const std::string facts = JsonFacts(dir.path() / "cp1252" / "sections.json");
   const std::string file = FileOf(facts, "Caf\u00e9");  // sections.json stays UTF-8
   ASSERT_FALSE(file.empty()) << facts;
   const std::string legacy = ReadText(dir.path() / "cp1252" / file);
   EXPECT_NE(legacy.find("<meta charset=\"windows-1252\">"), std::string::npos);
   EXPECT_NE(legacy.find("<title>Caf\xe9</title>"), std::string::npos) << legacy;
-  EXPECT_NE(legacy.find("cr\xe8me br\xfbl\xe9" "e"), std::string::npos) << legacy;
+  EXPECT_NE(legacy.find("cr\xe8me br\xfbl\xe9"
+                        "e"),
+            std::string::npos)
+      << legacy;
 
-  ASSERT_EQ(Sectex({"convert", input, "--charset", "UTF-16LE", "-t", "xml", "-o", (dir.path() / "wide").string()})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      Sectex({"convert", input, "--charset", "UTF-16LE", "-t", "xml", "-o", (dir.path() / "wide").string()})
+          .exitCode,
+      0);
   const std::string wide = ReadText(dir.path() / "wide" / file.substr(0, file.size() - 5).append(".xml"));
   EXPECT_EQ(wide.substr(0, 6), std::string("<\0?\0x\0", 6));
   EXPECT_NE(wide.find(std::string("C\0a\0f\0\xe9\0", 8)), std::string::npos);
@@ -142,9 +150,11 @@ TEST(CliConvert, OtherCharsetsReachEveryByteOfTheFiles) {
 
 TEST(CliConvert, ImagesLandInTheImagesFolderBesideTheSections) {
   // A 1x1 GIF.
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;",
+      43);
   TempDir dir;
   DocxFixture doc;
   doc.Heading(1, "Pictures").Paragraph("Below, a dot.").Image("dot.gif", gif, "a dot");
@@ -192,7 +202,8 @@ TEST(CliToc, PrintsTheSectionTreeAsTextAndJson) {
   const CliResult json = Sectex({"toc", input, "--json"});
   ASSERT_EQ(json.exitCode, 0);
   WriteText(dir.path() / "toc.json", json.out);
-  EXPECT_NE(JsonFacts(dir.path() / "toc.json").find("Introduction | Background"), std::string::npos) << json.out;
+  EXPECT_NE(JsonFacts(dir.path() / "toc.json").find("Introduction | Background"), std::string::npos)
+      << json.out;
 }
 
 TEST(CliTokens, ListsTheReadersTokens) {
@@ -241,7 +252,8 @@ TEST(CliFailures, AReadOnlyOutputFolderExitsWithEight) {
 
 TEST(CliFailures, TooLittleMemoryExitsWithSixAndWritesNothing) {
   TempDir dir;
-  const CliResult result = Sectex({"convert", SECTEX_SAMPLE, "--max-memory", "64K", "-o", (dir.path() / "out").string()});
+  const CliResult result =
+      Sectex({"convert", SECTEX_SAMPLE, "--max-memory", "64K", "-o", (dir.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 6) << result.err;
   EXPECT_FALSE(fs::exists(dir.path() / "out"));
 }
@@ -253,7 +265,8 @@ TEST(CliBatch, ParallelConversionEqualsOneAtATime) {
     DocxFixture doc;
     for (int s = 0; s <= i; ++s) {
       doc.Heading(1, "Part " + std::to_string(s) + " of doc " + std::to_string(i));
-      doc.ParagraphWithFootnote("Body " + std::to_string(s), "Note " + std::to_string(s) + "/" + std::to_string(i));
+      doc.ParagraphWithFootnote("Body " + std::to_string(s),
+                                "Note " + std::to_string(s) + "/" + std::to_string(i));
     }
     const fs::path path = dir.path() / ("doc" + std::to_string(i) + ".docx");
     doc.Write(path);
@@ -292,8 +305,8 @@ TEST(CliBatch, OneFailingDocumentDoesNotStopTheOthers) {
   TempDir dir;
   Report().Write(dir.path() / "good.docx");
   WriteText(dir.path() / "bad.docx", "not a document");
-  const CliResult result = Sectex({"convert", (dir.path() / "good.docx").string(), (dir.path() / "bad.docx").string(),
-                                   "-o", (dir.path() / "out").string()});
+  const CliResult result = Sectex({"convert", (dir.path() / "good.docx").string(),
+                                   (dir.path() / "bad.docx").string(), "-o", (dir.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 5) << result.err;
   EXPECT_NE(result.err.find("bad.docx"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path() / "out" / "good" / "sections.json"));

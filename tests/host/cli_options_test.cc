@@ -1,6 +1,7 @@
+#include "host/cli/cli_options.h"
+
 #include <gtest/gtest.h>
 
-#include "host/cli/cli_options.h"
 #include "run_cli.h"
 
 namespace sectex::test {
@@ -34,7 +35,8 @@ TEST(CliOptions, Descriptors) {
   int level = 0;
   HeadingDescriptor d{};
   std::string error;
-  ASSERT_TRUE(cli::ParseDescriptor("2:bold,min-size=14,max-chars=80,italic=0,style1=3", level, d, error)) << error;
+  ASSERT_TRUE(cli::ParseDescriptor("2:bold,min-size=14,max-chars=80,italic=0,style1=3", level, d, error))
+      << error;
   EXPECT_EQ(level, 2);
   EXPECT_EQ(d.needAttribute1, 1);
   EXPECT_EQ(d.needAttribute2, 0);

@@ -1,7 +1,7 @@
 // The command line and the failures that come before any document is read.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "run_cli.h"
 

@@ -1,11 +1,12 @@
 // The host library driving the built module in-process: cancellation and
 // the job's accounting.
-#include <atomic>
+#include "host/conversion.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "docx_fixture.h"
-#include "host/conversion.h"
 #include "run_cli.h"
 
 namespace sectex::test {
@@ -24,7 +25,8 @@ class Conversion : public ::testing::Test {
     DocxFixture doc;
     for (int s = 1; s <= 20; ++s) {
       doc.Heading(1, "Chapter " + std::to_string(s));
-      for (int p = 0; p < 20; ++p) doc.Paragraph("Paragraph " + std::to_string(p) + " of chapter " + std::to_string(s));
+      for (int p = 0; p < 20; ++p)
+        doc.Paragraph("Paragraph " + std::to_string(p) + " of chapter " + std::to_string(s));
     }
     doc.Write(dir_.path() / "book.docx");
   }

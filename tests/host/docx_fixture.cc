@@ -12,10 +12,14 @@ const char kWordNamespace[] = "http://schemas.openxmlformats.org/wordprocessingm
 std::string Escaped(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -50,20 +54,21 @@ DocxFixture &DocxFixture::Paragraph(const std::string &text) {
 DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const std::string &note) {
   footnotes_.push_back(note);
   const std::string id = std::to_string(footnotes_.size());
-  body_ += "<w:p>" + Run(text) + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" +
-           id + "\"/></w:r></w:p>";
+  body_ += "<w:p>" + Run(text) +
+           "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" + id +
+           "\"/></w:r></w:p>";
   return *this;
 }
 
 DocxFixture &DocxFixture::Image(const std::string &name, const std::string &bytes, const std::string &alt) {
   images_.emplace_back(name, bytes);
   const std::string id = "rIdImage" + std::to_string(images_.size());
-  body_ +=
-      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"" +
-      std::to_string(images_.size()) + "\" name=\"" + Escaped(name) + "\" descr=\"" + Escaped(alt) +
-      "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-      "<pic:pic><pic:blipFill><a:blip r:embed=\"" + id +
-      "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  body_ += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"" +
+           std::to_string(images_.size()) + "\" name=\"" + Escaped(name) + "\" descr=\"" + Escaped(alt) +
+           "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<pic:pic><pic:blipFill><a:blip r:embed=\"" +
+           id +
+           "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
   return *this;
 }
 
@@ -93,7 +98,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
   std::string rels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
       "Target=\"styles.xml\"/>"
       "<Relationship Id=\"rId2\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes\" "
@@ -101,7 +107,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
   int imageNumber = 0;
   for (const auto &[name, bytes] : images_) {
     rels += "<Relationship Id=\"rIdImage" + std::to_string(++imageNumber) +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+            "Target=\"media/" +
             name + "\"/>";
     parts["word/media/" + name] = bytes;
   }
@@ -117,7 +124,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
                       "</w:footnote><w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r>"
                       "<w:continuationSeparator/></w:r></w:p></w:footnote>";
   for (size_t i = 0; i < footnotes_.size(); ++i) {
-    notes += "<w:footnote w:id=\"" + std::to_string(i + 1) + "\"><w:p>" + Run(footnotes_[i]) + "</w:p></w:footnote>";
+    notes += "<w:footnote w:id=\"" + std::to_string(i + 1) + "\"><w:p>" + Run(footnotes_[i]) +
+             "</w:p></w:footnote>";
   }
   parts["word/footnotes.xml"] = notes + "</w:footnotes>";
   const std::string drawingNs =
@@ -125,8 +133,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
       " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
       " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
-  parts["word/document.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + drawingNs + "><w:body>" +
-                               body_ + "</w:body></w:document>";
+  parts["word/document.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + drawingNs +
+                               "><w:body>" + body_ + "</w:body></w:document>";
   return parts;
 }
 

@@ -1,7 +1,8 @@
+#include "host/escape.h"
+
 #include <gtest/gtest.h>
 
 #include "host/conversion.h"
-#include "host/escape.h"
 #include "host/output_kind.h"
 
 namespace sectex::test {
@@ -22,7 +23,8 @@ TEST(FileWrapper, TitlesAreEscapedAndTheCharsetNamed) {
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
   EXPECT_NE(xml.find("title=\"&quot;x&quot;\" level=\"2\""), std::string::npos);
   EXPECT_EQ(host::FileWrapper::Open(host::OutputKind::kText, "T", "UTF-8", 1), "");
-  EXPECT_NE(host::FileWrapper::NotesOpen(host::OutputKind::kHtml, host::kFootnotes).find("<section class=\"notes\""),
+  EXPECT_NE(host::FileWrapper::NotesOpen(host::OutputKind::kHtml, host::kFootnotes)
+                .find("<section class=\"notes\""),
             std::string::npos);
 }
 
@@ -46,14 +48,16 @@ TEST(SectionsJson, ListsSectionsWithTheirFilesAndSubsections) {
                       "\"section-001.html\", \"characters\": 12, \"bytes\": 14"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"subsections\": [{\"title\": \"Part\", \"level\": 2, \"anchor\": 3}]"), std::string::npos)
+  EXPECT_NE(json.find("\"subsections\": [{\"title\": \"Part\", \"level\": 2, \"anchor\": 3}]"),
+            std::string::npos)
       << json;
   EXPECT_EQ(host::SectionsJson(host::ConversionReport{}, settings, "").find("\"index\""), std::string::npos);
 }
 
 TEST(BatchFolderNames, RepeatsGetNumbers) {
-  EXPECT_EQ(host::BatchFolderNames({"a/report.docx", "b/report.docx", "report-2.docx", "c/report.docx", ".docx"}),
-            (std::vector<std::string>{"report", "report-2", "report-2-2", "report-3", "document.docx"}));
+  EXPECT_EQ(
+      host::BatchFolderNames({"a/report.docx", "b/report.docx", "report-2.docx", "c/report.docx", ".docx"}),
+      (std::vector<std::string>{"report", "report-2", "report-2-2", "report-3", "document.docx"}));
 }
 
 }  // namespace

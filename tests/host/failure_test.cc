@@ -1,6 +1,7 @@
+#include "host/failure.h"
+
 #include <gtest/gtest.h>
 
-#include "host/failure.h"
 #include "sectex/export.h"
 #include "sectex/reader.h"
 

@@ -18,9 +18,9 @@ struct FindCase {
 TEST(FindReader, ByContentThenByExtension) {
   const FindCase cases[] = {
       {"report.docx", FindCase::kDocx, true},
-      {"report.bin", FindCase::kDocx, true},             // content decides
+      {"report.bin", FindCase::kDocx, true},  // content decides
       {"noext", FindCase::kDocx, true},
-      {"broken.docx", FindCase::kText, true},            // the extension: the reader says what is wrong
+      {"broken.docx", FindCase::kText, true},  // the extension: the reader says what is wrong
       {"other.DOCM", FindCase::kZipWithoutMain, true},
       {"archive.zip", FindCase::kZipWithoutMain, false},
       {"notes.txt", FindCase::kText, false},
@@ -39,7 +39,8 @@ TEST(FindReader, ByContentThenByExtension) {
     const std::string name = path.string();
     identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(name.c_str());
     char modulePath[260] = {}, entry[128] = {};
-    EXPECT_EQ(find(services.table(), identity.data(), modulePath, 260, entry, 128, 0) != 0, c.found) << c.file;
+    EXPECT_EQ(find(services.table(), identity.data(), modulePath, 260, entry, 128, 0) != 0, c.found)
+        << c.file;
     if (c.found) {
       EXPECT_STREQ(modulePath, "/modules/docxread.so") << c.file;
       EXPECT_STREQ(entry, SX_READER_ENTRY_NAME) << c.file;

@@ -1,8 +1,8 @@
-#include <cstring>
+#include "host/module_options.h"
 
 #include <gtest/gtest.h>
 
-#include "host/module_options.h"
+#include <cstring>
 
 namespace sectex::test {
 namespace {

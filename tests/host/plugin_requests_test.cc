@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "service_table.h"
 
@@ -14,12 +14,14 @@ TEST(PluginRequests, MessagesBecomeDiagnostics) {
   block[59] = 0;  // as the module leaves a request-1 block
   EXPECT_EQ(Entry<SxReaderRequest1Fn>(services, SX_HOST_READER_REQUEST1)(services.table(), block), 1);
   char warning[] = "skipped an embedded object";
-  EXPECT_EQ(Entry<SxReaderRequest10Fn>(services, SX_HOST_READER_REQUEST10)(services.table(), warning, 0, 0, 0), 1);
+  EXPECT_EQ(
+      Entry<SxReaderRequest10Fn>(services, SX_HOST_READER_REQUEST10)(services.table(), warning, 0, 0, 0), 1);
   char note[] = "image without size";
   EXPECT_EQ(Entry<SxConverterRequest10Fn>(services, SX_HOST_CONVERTER_REQUEST10)(
                 services.table(), reinterpret_cast<intptr_t>(note), 0),
             1);
-  EXPECT_EQ(Entry<SxReaderRequest10Fn>(services, SX_HOST_READER_REQUEST10)(services.table(), nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(
+      Entry<SxReaderRequest10Fn>(services, SX_HOST_READER_REQUEST10)(services.table(), nullptr, 0, 0, 0), 0);
   ASSERT_EQ(services.diagnostics().size(), 3u);
   EXPECT_EQ(services.diagnostics()[0], "reader: " + std::string(59, 'b'));
   EXPECT_EQ(services.diagnostics()[1], "reader: skipped an embedded object");

@@ -45,7 +45,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code error;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               error);
   for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, error)) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, error);

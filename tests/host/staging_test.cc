@@ -1,6 +1,7 @@
+#include "host/staging.h"
+
 #include <gtest/gtest.h>
 
-#include "host/staging.h"
 #include "run_cli.h"
 
 namespace sectex::test {

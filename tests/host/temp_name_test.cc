@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "run_cli.h"
 #include "service_table.h"
@@ -62,7 +61,9 @@ TEST(MakeTempName, ASmallBufferFailsAndLeavesNoFile) {
   TmpDirScope scope(dir.path().string());
   host::HostServices services({});
   char name[8];
-  EXPECT_EQ(Entry<SxMakeTempNameFn>(services, SX_HOST_MAKE_TEMP_NAME)(services.table(), "dsa", name, sizeof(name)), 0);
+  EXPECT_EQ(
+      Entry<SxMakeTempNameFn>(services, SX_HOST_MAKE_TEMP_NAME)(services.table(), "dsa", name, sizeof(name)),
+      0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

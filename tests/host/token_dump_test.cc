@@ -1,8 +1,9 @@
-#include <sstream>
+#include "host/token_dump.h"
 
 #include <gtest/gtest.h>
 
-#include "host/token_dump.h"
+#include <sstream>
+
 #include "sectex/tokens.h"
 
 namespace sectex::test {
@@ -22,7 +23,8 @@ std::string U32(uint32_t v) {
 }
 
 std::string Sample() {
-  return Token(TOKEN_TEXT_RUN, U32(5) + "Hi \"x") + Token(TOKEN_FONT_CHANGE, U32(3) + U32(static_cast<uint32_t>(-24))) +
+  return Token(TOKEN_TEXT_RUN, U32(5) + "Hi \"x") +
+         Token(TOKEN_FONT_CHANGE, U32(3) + U32(static_cast<uint32_t>(-24))) +
          std::string(3, static_cast<char>(TOKEN_FILLER)) + Token(TOKEN_PARAGRAPH_END, "") +
          Token(TOKEN_FIELD, std::string(1, FIELD_NOTE1) + std::string(1, '\x01') + U32(7));
 }

@@ -267,7 +267,10 @@ TEST(DocxMapping, UnstyledParagraphsNameNormalWithoutADefault) {
     const char *dump;
   };
   const std::vector<Case> cases = {
-      {"NoNormal", heading, {"heading 1", "Normal"}, "style 1\ntext \"Head\"\nend\nstyle 2\ntext \"body\"\nend"},
+      {"NoNormal",
+       heading,
+       {"heading 1", "Normal"},
+       "style 1\ntext \"Head\"\nend\nstyle 2\ntext \"body\"\nend"},
       {"NormalWithoutDefault",
        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>" + heading,
        {"Normal", "heading 1"},
