@@ -35,11 +35,11 @@ class Bytes {
   size_t size_;
 };
 
-std::optional<ImageSize> FromPixels(double width, double height, double dpi_x, double dpi_y) {
+std::optional<ImageSize> FromPixels(double width, double height, double dpiX, double dpiY) {
   if (!(width > 0) || !(height > 0)) return std::nullopt;
-  if (!(dpi_x > 1) || dpi_x > 100000) dpi_x = kDefaultDpi;
-  if (!(dpi_y > 1) || dpi_y > 100000) dpi_y = kDefaultDpi;
-  double w = std::round(width * kTwipsPerInch / dpi_x), h = std::round(height * kTwipsPerInch / dpi_y);
+  if (!(dpiX > 1) || dpiX > 100000) dpiX = kDefaultDpi;
+  if (!(dpiY > 1) || dpiY > 100000) dpiY = kDefaultDpi;
+  double w = std::round(width * kTwipsPerInch / dpiX), h = std::round(height * kTwipsPerInch / dpiY);
   if (w > INT32_MAX || h > INT32_MAX) return std::nullopt;
   return ImageSize{std::max<int32_t>(1, static_cast<int32_t>(w)),
                    std::max<int32_t>(1, static_cast<int32_t>(h))};
@@ -47,24 +47,24 @@ std::optional<ImageSize> FromPixels(double width, double height, double dpi_x, d
 
 std::optional<ImageSize> Png(const Bytes &b) {
   if (!b.Has(0, 24) || !b.Match(12, "IHDR")) return std::nullopt;
-  double dpi_x = 0, dpi_y = 0;
+  double dpiX = 0, dpiY = 0;
   // pHYs comes before the image data; chunks are length, type, data, CRC.
   for (size_t at = 8; b.Has(at, 8);) {
     uint32_t length = b.Be32(at);
     if (b.Match(at + 4, "IDAT") || b.Match(at + 4, "IEND")) break;
     if (b.Match(at + 4, "pHYs") && length >= 9 && b.Has(at + 8, 9) && b.U8(at + 16) == 1) {
-      dpi_x = b.Be32(at + 8) * 0.0254;
-      dpi_y = b.Be32(at + 12) * 0.0254;
+      dpiX = b.Be32(at + 8) * 0.0254;
+      dpiY = b.Be32(at + 12) * 0.0254;
       break;
     }
     if (length > b.size()) break;
     at += 12 + static_cast<size_t>(length);
   }
-  return FromPixels(b.Be32(16), b.Be32(20), dpi_x, dpi_y);
+  return FromPixels(b.Be32(16), b.Be32(20), dpiX, dpiY);
 }
 
 std::optional<ImageSize> Jpeg(const Bytes &b) {
-  double dpi_x = 0, dpi_y = 0;
+  double dpiX = 0, dpiY = 0;
   for (size_t at = 2; b.Has(at, 4);) {
     if (b.U8(at) != 0xFF) return std::nullopt;
     uint8_t marker = b.U8(at + 1);
@@ -81,13 +81,13 @@ std::optional<ImageSize> Jpeg(const Bytes &b) {
     if (marker == 0xE0 && b.Match(at + 4, std::string_view("JFIF\0", 5)) && b.Has(at + 4, 12)) {
       uint8_t units = b.U8(at + 11);
       double x = b.Be16(at + 12), y = b.Be16(at + 14);
-      if (units == 1) dpi_x = x, dpi_y = y;
-      if (units == 2) dpi_x = x * 2.54, dpi_y = y * 2.54;
+      if (units == 1) dpiX = x, dpiY = y;
+      if (units == 2) dpiX = x * 2.54, dpiY = y * 2.54;
     }
     bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (!b.Has(at + 4, 5)) return std::nullopt;
-      return FromPixels(b.Be16(at + 7), b.Be16(at + 5), dpi_x, dpi_y);
+      return FromPixels(b.Be16(at + 7), b.Be16(at + 5), dpiX, dpiY);
     }
     at += 2 + length;
   }
@@ -106,8 +106,8 @@ std::optional<ImageSize> Bmp(const Bytes &b) {
   if (header < 40 || !b.Has(0, 46)) return std::nullopt;
   double width = static_cast<int32_t>(b.Le32(18));
   double height = std::fabs(static_cast<double>(static_cast<int32_t>(b.Le32(22))));
-  double ppm_x = static_cast<int32_t>(b.Le32(38)), ppm_y = static_cast<int32_t>(b.Le32(42));
-  return FromPixels(width, height, ppm_x * 0.0254, ppm_y * 0.0254);
+  double ppmX = static_cast<int32_t>(b.Le32(38)), ppmY = static_cast<int32_t>(b.Le32(42));
+  return FromPixels(width, height, ppmX * 0.0254, ppmY * 0.0254);
 }
 
 std::optional<ImageSize> Webp(const Bytes &b) {
@@ -137,7 +137,7 @@ std::optional<ImageSize> Tiff(const Bytes &b) {
   size_t ifd = u32(4);
   if (!b.Has(ifd, 2)) return std::nullopt;
   size_t count = u16(ifd);
-  double width = 0, height = 0, res_x = 0, res_y = 0;
+  double width = 0, height = 0, resX = 0, resY = 0;
   uint32_t unit = 2;
   for (size_t i = 0; i < count && b.Has(ifd + 2 + i * 12, 12); ++i) {
     size_t entry = ifd + 2 + i * 12;
@@ -151,10 +151,10 @@ std::optional<ImageSize> Tiff(const Bytes &b) {
         height = value;
         break;
       case 282:
-        res_x = rational(u32(entry + 8));
+        resX = rational(u32(entry + 8));
         break;
       case 283:
-        res_y = rational(u32(entry + 8));
+        resY = rational(u32(entry + 8));
         break;
       case 296:
         unit = value;
@@ -163,10 +163,10 @@ std::optional<ImageSize> Tiff(const Bytes &b) {
         break;
     }
   }
-  if (res_y <= 0) res_y = res_x;  // one resolution stated serves both
-  if (unit == 3) res_x *= 2.54, res_y *= 2.54;
-  if (unit == 1) res_x = res_y = 0;  // no absolute unit
-  return FromPixels(width, height, res_x, res_y);
+  if (resY <= 0) resY = resX;  // one resolution stated serves both
+  if (unit == 3) resX *= 2.54, resY *= 2.54;
+  if (unit == 1) resX = resY = 0;  // no absolute unit
+  return FromPixels(width, height, resX, resY);
 }
 
 // SVG: the root element's width and height with their units, or its viewBox

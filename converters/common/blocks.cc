@@ -27,13 +27,13 @@ int ListStart(const ListItem &item) {
 
 void Converter::ParagraphEnd() {
   if (title_) {
-    title_done_ = true;
+    titleDone_ = true;
     return;
   }
-  if (note_mode_ && !paragraph_open_ && !note_open_) last_note_.reset();  // the separator between notes
+  if (noteMode_ && !paragraphOpen_ && !noteOpen_) lastNote_.reset();  // the separator between notes
   FinishParagraph();
   pending_ = {};
-  section_start_ = false;
+  sectionStart_ = false;
 }
 
 const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
@@ -43,18 +43,18 @@ const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
 }
 
 int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
-  int level = pending_.outline_level;
+  int level = pending_.outlineLevel;
   if (level <= 0 && style) {
     if (style->level < 0) return 0;  // a style that is never a heading
     level = style->level;
   }
-  if (level <= 0 && section_start_) level = requests_.SectionLevel();
+  if (level <= 0 && sectionStart_) level = requests_.SectionLevel();
   return std::clamp(level, 0, 6);
 }
 
 // Writes the body so far; on the first part the paragraph's form is decided.
 void Converter::FlushBody(bool last) {
-  if (!paragraph_emitted_) {
+  if (!paragraphEmitted_) {
     paragraph_ = {};
     const std::optional<StyleInfo> *style = pending_.style > 0 ? &StyleOf(pending_.style) : nullptr;
     if (style && *style) paragraph_.style = (*style)->name;
@@ -68,20 +68,20 @@ void Converter::FlushBody(bool last) {
       if (pending_.item) paragraph_.label = pending_.item->label;
     }
   }
-  EmitParagraph(paragraph_, !paragraph_emitted_, last);
-  paragraph_emitted_ = true;
+  EmitParagraph(paragraph_, !paragraphEmitted_, last);
+  paragraphEmitted_ = true;
   body_.clear();
   Flush();
 }
 
-void Converter::FinishParagraph(bool keep_properties) {
-  if (!paragraph_open_) return;
+void Converter::FinishParagraph(bool keepProperties) {
+  if (!paragraphOpen_) return;
   EndLink();
   CloseAllInline();
-  if (paragraph_emitted_ || !body_.empty()) FlushBody(true);
+  if (paragraphEmitted_ || !body_.empty()) FlushBody(true);
   body_.clear();
-  paragraph_open_ = paragraph_emitted_ = false;
-  if (keep_properties) {
+  paragraphOpen_ = paragraphEmitted_ = false;
+  if (keepProperties) {
     pending_.item.reset();
   } else {
     pending_ = {};
@@ -132,7 +132,7 @@ void Converter::CloseTableLevel() {
 
 void Converter::CloseTables() {
   while (!tables_.empty()) CloseTableLevel();
-  ignored_tables_ = 0;
+  ignoredTables_ = 0;
 }
 
 void Converter::CloseBlocks() {
@@ -142,23 +142,23 @@ void Converter::CloseBlocks() {
 }
 
 void Converter::EnsureNote() {
-  if (!note_mode_ || note_open_) return;
-  if (last_note_) {
-    note_ = *last_note_;
+  if (!noteMode_ || noteOpen_) return;
+  if (lastNote_) {
+    note_ = *lastNote_;
     note_.continued = true;
   } else {
     note_ = Note{RunNoteKind().value_or(NoteKind::kFootnote), std::nullopt, false};
   }
   OpenNote(note_);
-  note_open_ = true;
-  last_note_ = note_;
+  noteOpen_ = true;
+  lastNote_ = note_;
 }
 
 void Converter::CloseNoteElement() {
-  if (!note_open_) return;
+  if (!noteOpen_) return;
   CloseBlocks();
   CloseNote(note_);
-  note_open_ = false;
+  noteOpen_ = false;
   Flush();
 }
 
@@ -179,7 +179,7 @@ int32_t Converter::OnTable(const TokenView &token) {
   switch (*subtype) {
     case TABLE_START:
       if (tables_.size() >= kMaxTableDepth) {
-        ++ignored_tables_;
+        ++ignoredTables_;
         break;
       }
       CloseLists();
@@ -220,8 +220,8 @@ int32_t Converter::OnTable(const TokenView &token) {
       tables_.back().row = false;
       break;
     case TABLE_END:
-      if (ignored_tables_) {
-        --ignored_tables_;
+      if (ignoredTables_) {
+        --ignoredTables_;
       } else if (!tables_.empty()) {
         CloseTableLevel();
       }

@@ -57,35 +57,35 @@ Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word
 void Converter::ResetRun() {
   // A run that failed never saw End: what it left is dropped unwritten.
   pending_ = {};
-  paragraph_open_ = paragraph_emitted_ = false;
+  paragraphOpen_ = paragraphEmitted_ = false;
   paragraph_ = {};
   body_.clear();
   out_.clear();
   link_.reset();
-  link_text_.clear();
-  open_inline_.clear();
+  linkText_.clear();
+  openInline_.clear();
   lists_.clear();
   tables_.clear();
-  ignored_tables_ = 0;
-  note_open_ = false;
+  ignoredTables_ = 0;
+  noteOpen_ = false;
 }
 
-int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t note_mode) {
+int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t noteMode) {
   ResetRun();
   attributes_ = AttributesFromAnchor(flags);
   title_ = title == 1;
-  title_done_ = false;
-  note_mode_ = title_ ? 0 : note_mode;
-  section_start_ = !title_ && note_mode_ == 0;
-  if (section_start_) {
+  titleDone_ = false;
+  noteMode_ = title_ ? 0 : noteMode;
+  sectionStart_ = !title_ && noteMode_ == 0;
+  if (sectionStart_) {
     referenced_.clear();
-    targets_placed_.clear();
+    targetsPlaced_.clear();
   }
-  bool continues_notes = note_mode_ != 0 && note_mode_ == last_note_mode_;
-  if (!continues_notes) last_note_.reset();
+  bool continuesNotes = noteMode_ != 0 && noteMode_ == lastNoteMode_;
+  if (!continuesNotes) lastNote_.reset();
   if (!title_) {
-    last_note_mode_ = note_mode_;
-    RunStarted(continues_notes);
+    lastNoteMode_ = noteMode_;
+    RunStarted(continuesNotes);
   }
   return 1;
 }
@@ -93,7 +93,7 @@ int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t note_mode) {
 int32_t Converter::End() {
   if (!title_) {
     CloseBlocks();
-    if (note_mode_) CloseNoteElement();
+    if (noteMode_) CloseNoteElement();
     Flush();
   }
   ResetRun();
@@ -101,8 +101,8 @@ int32_t Converter::End() {
 }
 
 intptr_t Converter::Passthrough() {
-  intptr_t refs = rendered_refs_;
-  rendered_refs_ = 0;
+  intptr_t refs = renderedRefs_;
+  renderedRefs_ = 0;
   return refs;
 }
 
@@ -133,9 +133,9 @@ int32_t Converter::Dispatch(const TokenView &token) {
     case TOKEN_TABLE:
       return OnTable(token);
     case TOKEN_SPECIAL_CHAR: {
-      auto code_point = token.U32(SPECIAL_CHAR_CODE);
-      if (!code_point) return -1;
-      CodePointText(*code_point);
+      auto codePoint = token.U32(SPECIAL_CHAR_CODE);
+      if (!codePoint) return -1;
+      CodePointText(*codePoint);
       return length;
     }
     case TOKEN_CHAR_ATTRIBUTE: {
@@ -202,7 +202,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
     case TOKEN_OUTLINE_LEVEL: {
       auto level = token.I32(OUTLINE_LEVEL_VALUE);
       if (!level) return -1;
-      pending_.outline_level = *level == -1 ? 1 : std::max(0, *level);
+      pending_.outlineLevel = *level == -1 ? 1 : std::max(0, *level);
       return length;
     }
     case TOKEN_STYLE: {
@@ -263,28 +263,28 @@ int32_t Converter::OnField(const TokenView &token) {
 }
 
 std::optional<NoteKind> Converter::RunNoteKind() const {
-  if (note_mode_ & (SX_NOTE_LIST1 | SX_NOTE_LIST1B)) return NoteKind::kFootnote;
-  if (note_mode_ & (SX_NOTE_LIST2 | SX_NOTE_LIST2B)) return NoteKind::kEndnote;
-  if (note_mode_ & (SX_NOTE_REFS6 | SX_NOTE_ALL6)) return NoteKind::kComment;
-  if (note_mode_ & (SX_NOTE_REFS7 | SX_NOTE_ALL7)) return NoteKind::kReference;
+  if (noteMode_ & (SX_NOTE_LIST1 | SX_NOTE_LIST1B)) return NoteKind::kFootnote;
+  if (noteMode_ & (SX_NOTE_LIST2 | SX_NOTE_LIST2B)) return NoteKind::kEndnote;
+  if (noteMode_ & (SX_NOTE_REFS6 | SX_NOTE_ALL6)) return NoteKind::kComment;
+  if (noteMode_ & (SX_NOTE_REFS7 | SX_NOTE_ALL7)) return NoteKind::kReference;
   return std::nullopt;
 }
 
 void Converter::OnNoteReference(NoteKind kind, int32_t id) {
   if (title_) return;
-  if (note_mode_ && RunNoteKind() == kind) {
+  if (noteMode_ && RunNoteKind() == kind) {
     // The mark of the next note.
     CloseNoteElement();
     note_ = Note{kind, id, false};
     OpenNote(note_);
-    note_open_ = true;
-    last_note_ = note_;
+    noteOpen_ = true;
+    lastNote_ = note_;
     return;
   }
   BeforeContent();
   bool first = referenced_.insert({static_cast<int>(kind), id}).second;
   NoteReference(kind, id, first);
-  rendered_refs_ |= intptr_t{1} << static_cast<int>(kind);
+  renderedRefs_ |= intptr_t{1} << static_cast<int>(kind);
 }
 
 int32_t Converter::OnLink(const TokenView &token) {
@@ -298,9 +298,9 @@ int32_t Converter::OnLink(const TokenView &token) {
     EndLink();
     Link link;
     if (auto name = requests_.Name(*id)) link.address = ClassifyAddress(*name);
-    if (link.address.kind == Address::Kind::kInternal) link.target_id = target_ids_.IdFor(link.address.href);
+    if (link.address.kind == Address::Kind::kInternal) link.targetId = targetIds_.IdFor(link.address.href);
     link_ = std::move(link);
-    link_text_.clear();
+    linkText_.clear();
   } else if (*subtype == LINK_END) {
     if (!title_) EndLink();
   } else if (*subtype == LINK_TARGET) {
@@ -314,8 +314,8 @@ int32_t Converter::OnLink(const TokenView &token) {
       return -1;  // a name whose count lies
     }
     if (name.empty()) name = std::string("target-") + std::to_string(*target);
-    const std::string &id = target_ids_.IdFor(name);
-    if (targets_placed_.insert(id).second) {
+    const std::string &id = targetIds_.IdFor(name);
+    if (targetsPlaced_.insert(id).second) {
       BeforeContent();
       Target(id);
     }
@@ -325,9 +325,9 @@ int32_t Converter::OnLink(const TokenView &token) {
 
 void Converter::EndLink() {
   if (!link_) return;
-  if (paragraph_open_) LinkEnded(*link_, link_text_);
+  if (paragraphOpen_) LinkEnded(*link_, linkText_);
   link_.reset();
-  link_text_.clear();
+  linkText_.clear();
 }
 
 int32_t Converter::OnListItem(const TokenView &token) {
@@ -341,7 +341,7 @@ int32_t Converter::OnListItem(const TokenView &token) {
     std::string text;
     encoding_.Utf8(text, item.label, Escape::kNone);
     if (!text.empty()) Content(text + " ");
-  } else if (!paragraph_emitted_) {
+  } else if (!paragraphEmitted_) {
     pending_.item = std::move(item);
   }
   return token.length();
@@ -361,24 +361,24 @@ int32_t Converter::OnImage(const TokenView &token) {
 
 void Converter::DocumentText(std::string_view text) {
   std::string converted;
-  encoding_.Document(converted, text, title_ ? Escape::kNone : text_escape_);
+  encoding_.Document(converted, text, title_ ? Escape::kNone : textEscape_);
   Content(converted);
 }
 
-void Converter::CodePointText(uint32_t code_point) {
+void Converter::CodePointText(uint32_t codePoint) {
   std::string converted;
-  encoding_.CodePoint(converted, code_point, title_ ? Escape::kNone : text_escape_);
+  encoding_.CodePoint(converted, codePoint, title_ ? Escape::kNone : textEscape_);
   Content(converted);
 }
 
 void Converter::Content(const std::string &text) {
   if (title_) {
-    if (!title_done_) requests_.Write(encoding_.ForOutput(text));
+    if (!titleDone_) requests_.Write(encoding_.ForOutput(text));
     return;
   }
   BeforeContent();
-  if (link_ && link_text_.size() < kLinkTextLimit)
-    link_text_ += text.substr(0, kLinkTextLimit - link_text_.size());
+  if (link_ && linkText_.size() < kLinkTextLimit)
+    linkText_ += text.substr(0, kLinkTextLimit - linkText_.size());
   Text(text);
   if (body_.size() > kBodyLimit) FlushBody(false);
 }
@@ -386,21 +386,21 @@ void Converter::Content(const std::string &text) {
 // Content inside a table but outside its cells gets a cell of its own.
 void Converter::BeforeContent() {
   EnsureNote();
-  if (!paragraph_open_) EnsureCell();
-  paragraph_open_ = true;
+  if (!paragraphOpen_) EnsureCell();
+  paragraphOpen_ = true;
   Reconcile();
 }
 
 std::vector<Inline> Converter::WantedInline() const {
   std::vector<Inline> wanted;
-  bool shows_link = link_ && link_->address.kind != Address::Kind::kRefused;
-  if (inline_style_ == InlineStyle::kFlat) {
-    if (shows_link) wanted.push_back({true, 0});
+  bool showsLink = link_ && link_->address.kind != Address::Kind::kRefused;
+  if (inlineStyle_ == InlineStyle::kFlat) {
+    if (showsLink) wanted.push_back({true, 0});
     if (attributes_) wanted.push_back({false, attributes_});
   } else {
     for (uint32_t attribute : kAttributeOrder)
       if (attributes_ & attribute) wanted.push_back({false, attribute});
-    if (shows_link) wanted.push_back({true, 0});
+    if (showsLink) wanted.push_back({true, 0});
   }
   return wanted;
 }
@@ -412,28 +412,28 @@ std::vector<Inline> Converter::WantedInline() const {
 void Converter::Reconcile() {
   std::vector<Inline> wanted = WantedInline();
   size_t keep = 0;
-  if (inline_style_ == InlineStyle::kFlat) {
-    while (keep < open_inline_.size() && keep < wanted.size() && open_inline_[keep] == wanted[keep]) ++keep;
+  if (inlineStyle_ == InlineStyle::kFlat) {
+    while (keep < openInline_.size() && keep < wanted.size() && openInline_[keep] == wanted[keep]) ++keep;
   } else {
-    while (keep < open_inline_.size() &&
-           std::find(wanted.begin(), wanted.end(), open_inline_[keep]) != wanted.end())
+    while (keep < openInline_.size() &&
+           std::find(wanted.begin(), wanted.end(), openInline_[keep]) != wanted.end())
       ++keep;
   }
-  while (open_inline_.size() > keep) {
-    CloseInline(open_inline_.back());
-    open_inline_.pop_back();
+  while (openInline_.size() > keep) {
+    CloseInline(openInline_.back());
+    openInline_.pop_back();
   }
   for (const Inline &element : wanted) {
-    if (std::find(open_inline_.begin(), open_inline_.end(), element) != open_inline_.end()) continue;
+    if (std::find(openInline_.begin(), openInline_.end(), element) != openInline_.end()) continue;
     OpenInline(element);
-    open_inline_.push_back(element);
+    openInline_.push_back(element);
   }
 }
 
 void Converter::CloseAllInline() {
-  while (!open_inline_.empty()) {
-    CloseInline(open_inline_.back());
-    open_inline_.pop_back();
+  while (!openInline_.empty()) {
+    CloseInline(openInline_.back());
+    openInline_.pop_back();
   }
 }
 

@@ -65,7 +65,7 @@ struct List {
 
 struct Link {
   Address address;
-  std::string target_id;  // kInternal: the id of the link target
+  std::string targetId;  // kInternal: the id of the link target
 };
 
 // One open inline element: an attribute (bits ATTR_*) or the current link.
@@ -82,7 +82,7 @@ class Converter {
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
 
-  int32_t Begin(uint32_t flags, int32_t title, uint32_t note_mode);
+  int32_t Begin(uint32_t flags, int32_t title, uint32_t noteMode);
   int32_t End();
   intptr_t Passthrough();
   // Answers the bytes the token occupies, or -1.
@@ -92,9 +92,9 @@ class Converter {
   // How attributes nest: one element per attribute inside the link, or one
   // element for the whole set of attributes, inside the link.
   enum class InlineStyle { kNested, kFlat };
-  void SetInlineStyle(InlineStyle style) { inline_style_ = style; }
+  void SetInlineStyle(InlineStyle style) { inlineStyle_ = style; }
   // How document text is escaped before Text() gets it.
-  void SetTextEscape(Escape escape) { text_escape_ = escape; }
+  void SetTextEscape(Escape escape) { textEscape_ = escape; }
 
   // --- inline hooks: append to body() -----------------------------------
   virtual void Text(std::string_view text) = 0;  // document text, converted and escaped
@@ -135,14 +135,14 @@ class Converter {
   std::string &out() { return out_; }
   const Link *link() const { return link_ ? &*link_ : nullptr; }
   uint32_t attributes() const { return attributes_; }  // ATTR_* in force
-  bool in_note_run() const { return note_mode_ != 0; }
+  bool in_note_run() const { return noteMode_ != 0; }
 
  private:
   struct Table {
     bool row = false, cell = false;
   };
   struct Pending {  // properties of the paragraph being read
-    int outline_level = 0;
+    int outlineLevel = 0;
     int32_t style = 0;
     uint8_t align = SX_ALIGN_LEFT;
     std::optional<ListItem> item;
@@ -160,7 +160,7 @@ class Converter {
   // Content from the document's text and special characters; in a title
   // run written at once, else into the body.
   void DocumentText(std::string_view text);
-  void CodePointText(uint32_t code_point);
+  void CodePointText(uint32_t codePoint);
   void Content(const std::string &text);
   void BeforeContent();
   void EnsureCell();
@@ -168,7 +168,7 @@ class Converter {
   std::vector<Inline> WantedInline() const;
   void CloseAllInline();
   void EndLink();
-  void FinishParagraph(bool keep_properties = false);
+  void FinishParagraph(bool keepProperties = false);
   void FlushBody(bool last);
   void ParagraphEnd();
   int ResolveLevel(const std::optional<StyleInfo> &style);
@@ -186,42 +186,42 @@ class Converter {
 
   Requests requests_;
   Encoding encoding_;
-  Escape text_escape_ = Escape::kMarkup;
+  Escape textEscape_ = Escape::kMarkup;
   ImageExporter images_;
-  TargetIds target_ids_;
-  InlineStyle inline_style_ = InlineStyle::kNested;
+  TargetIds targetIds_;
+  InlineStyle inlineStyle_ = InlineStyle::kNested;
 
   // The run.
   bool title_ = false;
-  bool title_done_ = false;
-  uint32_t note_mode_ = 0;
-  uint32_t last_note_mode_ = 0;
-  bool section_start_ = false;  // the run's first paragraph is still to end
+  bool titleDone_ = false;
+  uint32_t noteMode_ = 0;
+  uint32_t lastNoteMode_ = 0;
+  bool sectionStart_ = false;  // the run's first paragraph is still to end
 
   // The paragraph.
   Pending pending_;
-  bool paragraph_open_ = false;     // content has started
-  bool paragraph_emitted_ = false;  // its first part was written
+  bool paragraphOpen_ = false;     // content has started
+  bool paragraphEmitted_ = false;  // its first part was written
   Paragraph paragraph_;
   std::string body_, out_;
 
   // Inline state.
   uint32_t attributes_ = 0;
   std::optional<Link> link_;
-  std::string link_text_;
-  std::vector<Inline> open_inline_;
+  std::string linkText_;
+  std::vector<Inline> openInline_;
 
   std::vector<List> lists_;
   std::vector<Table> tables_;
-  int ignored_tables_ = 0;
+  int ignoredTables_ = 0;
 
-  bool note_open_ = false;
+  bool noteOpen_ = false;
   Note note_;
-  std::optional<Note> last_note_;
+  std::optional<Note> lastNote_;
 
-  intptr_t rendered_refs_ = 0;
+  intptr_t renderedRefs_ = 0;
   std::set<std::pair<int, int32_t>> referenced_;  // notes referenced in this section
-  std::unordered_set<std::string> targets_placed_;
+  std::unordered_set<std::string> targetsPlaced_;
   std::unordered_map<int32_t, std::optional<StyleInfo>> styles_;
 };
 

@@ -22,9 +22,9 @@ bool LooksLikeNoteId(std::string_view id) {
 
 }  // namespace
 
-std::string SanitizeName(std::string_view text, size_t max_length) {
+std::string SanitizeName(std::string_view text, size_t maxLength) {
   std::string name;
-  for (char c : text.substr(0, max_length)) name += IsNameByte(c) ? c : '_';
+  for (char c : text.substr(0, maxLength)) name += IsNameByte(c) ? c : '_';
   return name;
 }
 

@@ -11,7 +11,7 @@
 namespace sectex::conv {
 
 // Every other byte becomes '_'; the result is at most max_length bytes.
-std::string SanitizeName(std::string_view text, size_t max_length = 64);
+std::string SanitizeName(std::string_view text, size_t maxLength = 64);
 
 // The ids that link targets get, from their names. One name always maps to
 // the same id; two names that sanitise alike get distinct ids, and no id can

@@ -123,9 +123,9 @@ std::optional<ImageToken> ParseImage(const TokenView &token) {
   return image;
 }
 
-ImageExporter::ImageExporter(const Requests &requests, const char *output_dir, const char *prefix)
-    : requests_(requests), enabled_(output_dir && *output_dir) {
-  if (enabled_) output_dir_ = output_dir;
+ImageExporter::ImageExporter(const Requests &requests, const char *outputDir, const char *prefix)
+    : requests_(requests), enabled_(outputDir && *outputDir) {
+  if (enabled_) outputDir_ = outputDir;
   if (prefix) prefix_ = prefix;
 }
 
@@ -156,8 +156,8 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
 }
 
 std::optional<ImageExporter::Copy> ImageExporter::CopyImage(const sx_word *request, const ImageToken &image) {
-  if (!MakeDirectories(output_dir_)) return std::nullopt;
-  PendingFile file(output_dir_);
+  if (!MakeDirectories(outputDir_)) return std::nullopt;
+  PendingFile file(outputDir_);
   if (!file.ok()) return std::nullopt;
   const sx_word *target = reinterpret_cast<const sx_word *>(request[SX_IMAGE_TARGET]);
   bool copied;
@@ -179,8 +179,8 @@ std::optional<ImageExporter::Copy> ImageExporter::CopyImage(const sx_word *reque
   copy.file = UniqueFileName(BaseName(image.name), graphics::FormatExtension(format));
   if (auto size = graphics::ProbeImageSize(file.head().data(), file.head().size()))
     copy.width = size->width, copy.height = size->height;
-  if (!file.KeepAs(output_dir_ + "/" + copy.file)) {
-    file_names_.erase(copy.file);
+  if (!file.KeepAs(outputDir_ + "/" + copy.file)) {
+    fileNames_.erase(copy.file);
     return std::nullopt;
   }
   return copy;
@@ -192,8 +192,8 @@ std::string ImageExporter::UniqueFileName(const std::string &source, const char 
   stem = SanitizeName(stem, 60);
   if (stem.empty()) stem = "image";
   std::string name = stem + "." + extension;
-  for (int n = 2; file_names_.count(name); ++n) name = stem + "-" + std::to_string(n) + "." + extension;
-  file_names_.insert(name);
+  for (int n = 2; fileNames_.count(name); ++n) name = stem + "-" + std::to_string(n) + "." + extension;
+  fileNames_.insert(name);
   return name;
 }
 

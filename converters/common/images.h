@@ -31,7 +31,7 @@ struct PlacedImage {
 class ImageExporter {
  public:
   // output_dir null: nothing is copied. prefix is put before file names.
-  ImageExporter(const Requests &requests, const char *output_dir, const char *prefix);
+  ImageExporter(const Requests &requests, const char *outputDir, const char *prefix);
   // Asks the module for the image behind token, copies it once per source
   // and releases the module's target again.
   PlacedImage Place(const uint8_t *token, const ImageToken &image);
@@ -45,11 +45,11 @@ class ImageExporter {
   std::string UniqueFileName(const std::string &source, const char *extension);
 
   const Requests &requests_;
-  std::string output_dir_;
+  std::string outputDir_;
   std::string prefix_;
   bool enabled_;
   std::unordered_map<std::string, std::optional<Copy>> copies_;  // by source
-  std::unordered_set<std::string> file_names_;
+  std::unordered_set<std::string> fileNames_;
 };
 
 }  // namespace sectex::conv

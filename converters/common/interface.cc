@@ -15,10 +15,10 @@ int32_t HandleEntry(void *instance, const uint8_t *token) {
 }
 
 int32_t BeginEntry(void *instance, uint32_t flags, uint32_t, int32_t, uint32_t, int32_t title,
-                   uint32_t note_mode) {
+                   uint32_t noteMode) {
   if (!instance) return 0;
   try {
-    return Of(instance)->Begin(flags, title, note_mode);
+    return Of(instance)->Begin(flags, title, noteMode);
   } catch (...) {
     return 0;
   }

@@ -180,8 +180,8 @@ void Encoding::Utf8(std::string &out, std::string_view text, Escape escape) cons
   for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
 }
 
-void Encoding::CodePoint(std::string &out, uint32_t code_point, Escape escape) const {
-  Put(out, code_point, escape);
+void Encoding::CodePoint(std::string &out, uint32_t codePoint, Escape escape) const {
+  Put(out, codePoint, escape);
 }
 
 std::string Encoding::ForOutput(std::string internal) const {
@@ -216,7 +216,7 @@ size_t DisplayWidth(std::string_view text) {
 std::vector<std::string> WrapWords(std::string_view text, size_t width) {
   std::vector<std::string> lines;
   std::string line;
-  size_t line_width = 0;
+  size_t lineWidth = 0;
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && text[i] == ' ') ++i;
@@ -224,18 +224,18 @@ std::vector<std::string> WrapWords(std::string_view text, size_t width) {
     if (end == std::string_view::npos) end = text.size();
     if (end == i) break;
     std::string_view word = text.substr(i, end - i);
-    size_t word_width = DisplayWidth(word);
-    if (line_width > 0 && line_width + 1 + word_width > width) {
+    size_t wordWidth = DisplayWidth(word);
+    if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
       lines.push_back(std::move(line));
       line.clear();
-      line_width = 0;
+      lineWidth = 0;
     }
-    if (line_width > 0) {
+    if (lineWidth > 0) {
       line += ' ';
-      ++line_width;
+      ++lineWidth;
     }
     line += word;
-    line_width += word_width;
+    lineWidth += wordWidth;
     i = end;
   }
   if (!line.empty() || lines.empty()) lines.push_back(std::move(line));

@@ -28,13 +28,13 @@ class Encoding {
   void Document(std::string &out, std::string_view text, Escape escape) const;
   // The reader's UTF-8 text.
   void Utf8(std::string &out, std::string_view text, Escape escape) const;
-  void CodePoint(std::string &out, uint32_t code_point, Escape escape) const;
+  void CodePoint(std::string &out, uint32_t codePoint, Escape escape) const;
   // The bytes to write for text in the internal form.
   std::string ForOutput(std::string internal) const;
 
  private:
   enum class Form { kUtf8, kUtf16Le, kUtf16Be, kLegacy };
-  void Put(std::string &out, uint32_t code_point, Escape escape) const;
+  void Put(std::string &out, uint32_t codePoint, Escape escape) const;
   Form form_;
 };
 // The number of characters (code points) of valid UTF-8 text.

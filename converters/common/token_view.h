@@ -36,11 +36,10 @@ class TokenView {
     return sx_get_i32(bytes_ + offset);
   }
   // A counted byte string: a u32 count at count_offset, the bytes at text_offset.
-  std::optional<std::string_view> Counted(int32_t count_offset, int32_t text_offset) const {
-    auto count = U32(count_offset);
-    if (!count || *count > INT32_MAX || !Holds(text_offset, static_cast<int32_t>(*count)))
-      return std::nullopt;
-    return Bytes(text_offset, static_cast<int32_t>(*count));
+  std::optional<std::string_view> Counted(int32_t countOffset, int32_t textOffset) const {
+    auto count = U32(countOffset);
+    if (!count || *count > INT32_MAX || !Holds(textOffset, static_cast<int32_t>(*count))) return std::nullopt;
+    return Bytes(textOffset, static_cast<int32_t>(*count));
   }
   std::string_view Bytes(int32_t offset, int32_t size) const {
     return {reinterpret_cast<const char *>(bytes_ + offset), static_cast<size_t>(size)};

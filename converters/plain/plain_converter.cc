@@ -29,9 +29,9 @@ std::string Padded(const std::string &text, size_t width) {
 }  // namespace
 
 void PlainConverter::RunStarted(bool) {
-  list_depth_ = 0;
+  listDepth_ = 0;
   tables_.clear();
-  note_prefix_.clear();
+  notePrefix_.clear();
 }
 
 void PlainConverter::Text(std::string_view text) { body() += text; }
@@ -113,9 +113,9 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool 
     lines = Indented(text, lead, DisplayWidth(lead));
   } else if (paragraph.level >= 3) {
     lines = Indented(text, first ? std::string(static_cast<size_t>(paragraph.level), '#') + " " : "", 0);
-  } else if (first && !note_prefix_.empty()) {
-    lines = Indented(text, note_prefix_, DisplayWidth(note_prefix_));
-    note_prefix_.clear();
+  } else if (first && !notePrefix_.empty()) {
+    lines = Indented(text, notePrefix_, DisplayWidth(notePrefix_));
+    notePrefix_.clear();
   } else {
     lines = Indented(text, "", 0);
   }
@@ -128,12 +128,12 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool 
   if (last && !paragraph.item) out() += '\n';
 }
 
-void PlainConverter::OpenList(const List &) { ++list_depth_; }
+void PlainConverter::OpenList(const List &) { ++listDepth_; }
 
 void PlainConverter::CloseList(const List &) {
   // Items of a list and of the lists nested in it follow each other without
   // blank lines; the whole list is one block.
-  if (--list_depth_ == 0) out() += '\n';
+  if (--listDepth_ == 0) out() += '\n';
 }
 
 void PlainConverter::OpenItem(const ListItem &) {}
@@ -219,25 +219,25 @@ std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
   std::vector<std::string> lines;
   for (const Row &row : table.rows) {
     std::vector<std::vector<std::string>> cells;
-    std::vector<size_t> cell_widths;
+    std::vector<size_t> cellWidths;
     size_t column = 0;
     for (const Cell &cell : row) {
       if (column >= columns) break;
       size_t last = std::min(column + cell.span, columns) - 1;
       size_t width = 3 * (last - column);
       for (size_t c = column; c <= last; ++c) width += widths[c];
-      std::vector<std::string> cell_lines;
+      std::vector<std::string> cellLines;
       for (size_t i = 0; i < cell.paragraphs.size(); ++i) {
         auto part = CutLines(cell.paragraphs[i], width);
-        cell_lines.insert(cell_lines.end(), part.begin(), part.end());
+        cellLines.insert(cellLines.end(), part.begin(), part.end());
       }
-      cells.push_back(std::move(cell_lines));
-      cell_widths.push_back(width);
+      cells.push_back(std::move(cellLines));
+      cellWidths.push_back(width);
       column += cell.span;
     }
     for (; column < columns; ++column) {  // a short row still shows its empty cells
       cells.emplace_back();
-      cell_widths.push_back(widths[column]);
+      cellWidths.push_back(widths[column]);
     }
     size_t height = 1;
     for (const auto &cell : cells) height = std::max(height, cell.size());
@@ -245,7 +245,7 @@ std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
       std::string text;
       for (size_t c = 0; c < cells.size(); ++c) {
         if (c) text += " | ";
-        text += Padded(line < cells[c].size() ? cells[c][line] : "", cell_widths[c]);
+        text += Padded(line < cells[c].size() ? cells[c][line] : "", cellWidths[c]);
       }
       lines.push_back(std::move(text));
     }
@@ -254,9 +254,9 @@ std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
 }
 
 void PlainConverter::OpenNote(const Note &note) {
-  note_prefix_ = note.id && !note.continued ? std::string("[") + NoteLabel(note.kind, *note.id) + "] " : "";
+  notePrefix_ = note.id && !note.continued ? std::string("[") + NoteLabel(note.kind, *note.id) + "] " : "";
 }
 
-void PlainConverter::CloseNote(const Note &) { note_prefix_.clear(); }
+void PlainConverter::CloseNote(const Note &) { notePrefix_.clear(); }
 
 }  // namespace sectex::conv

@@ -41,7 +41,7 @@ class PlainConverter : public Converter {
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
   void LinkEnded(const Link &link, std::string_view text) override;
-  void RunStarted(bool continues_notes) override;
+  void RunStarted(bool continuesNotes) override;
   // Every block ends with a blank line, so that blocks stay apart across
   // runs too; the items of a list end with theirs when the list ends.
 
@@ -63,8 +63,8 @@ class PlainConverter : public Converter {
   void FlushTable(Table &table);
 
   std::vector<Table> tables_;
-  int list_depth_ = 0;
-  std::string note_prefix_;  // "[3] " before the first paragraph of a note
+  int listDepth_ = 0;
+  std::string notePrefix_;  // "[3] " before the first paragraph of a note
 };
 
 }  // namespace sectex::conv

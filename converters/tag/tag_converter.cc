@@ -38,7 +38,7 @@ void TagConverter::OpenInline(const Inline &element) {
     const Link *current = link();
     out += "<link";
     if (current->address.kind == Address::Kind::kInternal)
-      Attribute(encoding(), out, "target", current->target_id);
+      Attribute(encoding(), out, "target", current->targetId);
     else
       Attribute(encoding(), out, "href", current->address.href);
     out += '>';

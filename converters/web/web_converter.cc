@@ -60,7 +60,7 @@ void WebConverter::OpenInline(const Inline &element) {
   const Link *current = link();
   body() += "<a";
   if (current->address.kind == Address::Kind::kInternal)
-    Attribute(encoding(), body(), "href", "#" + current->target_id);
+    Attribute(encoding(), body(), "href", "#" + current->targetId);
   else
     Attribute(encoding(), body(), "href", current->address.href);
   body() += '>';
@@ -78,10 +78,10 @@ void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
   std::string &out = body();
   // Documents often raise the reference mark themselves.
   bool raised = attributes() & ATTR_SUPERSCRIPT;
-  std::string kind_class = std::string(NoteKindName(kind)) + "-ref";
-  if (!raised) out += "<sup class=\"" + kind_class + "\">";
+  std::string kindClass = std::string(NoteKindName(kind)) + "-ref";
+  if (!raised) out += "<sup class=\"" + kindClass + "\">";
   out += "<a";
-  if (raised) Attribute(encoding(), out, "class", kind_class);
+  if (raised) Attribute(encoding(), out, "class", kindClass);
   if (first) Attribute(encoding(), out, "id", NoteRefId(kind, id));
   Attribute(encoding(), out, "href", std::string("#") + NoteId(kind, id));
   out += '>';
@@ -115,13 +115,13 @@ void WebConverter::Image(const ImageToken &image, const PlacedImage &placed) {
 }
 
 std::string &WebConverter::Block() {
-  out() += held_end_;
-  held_end_.clear();
+  out() += heldEnd_;
+  heldEnd_.clear();
   return out();
 }
 
 void WebConverter::RunStarted(bool) {
-  held_end_.clear();
+  heldEnd_.clear();
   tables_ = 0;
 }
 
@@ -147,7 +147,7 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
   } else if (in_note_run() && tables_ == 0) {
     // The note's back-link may still come into this paragraph.
     o += "\n";
-    held_end_ = "</" + tag + ">\n";
+    heldEnd_ = "</" + tag + ">\n";
   } else {
     o += "</" + tag + ">\n";
   }
@@ -215,10 +215,10 @@ void WebConverter::CloseNote(const Note &note) {
     o += "<a class=\"note-back\"";
     Attribute(encoding(), o, "href", std::string("#") + NoteRefId(note.kind, *note.id));
     o += ">&#8617;</a>";  // a leftwards arrow with hook, in any charset
-    if (held_end_.empty()) o += '\n';
+    if (heldEnd_.empty()) o += '\n';
   }
-  o += held_end_;
-  held_end_.clear();
+  o += heldEnd_;
+  heldEnd_.clear();
   o += "</li>\n";
 }
 

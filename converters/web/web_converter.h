@@ -36,13 +36,13 @@ class WebConverter : public Converter {
   void CloseCell() override;
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
-  void RunStarted(bool continues_notes) override;
+  void RunStarted(bool continuesNotes) override;
 
  private:
   // out() for a block: first the end tag held back, if any.
   std::string &Block();
-  std::string held_end_;  // the end tag of a note's last paragraph so far
-  int tables_ = 0;        // tables open in the current run
+  std::string heldEnd_;  // the end tag of a note's last paragraph so far
+  int tables_ = 0;       // tables open in the current run
 };
 
 }  // namespace sectex::conv

@@ -44,8 +44,8 @@ typedef void *(*SxConverterOpenFn)(ExportJob *job, SxConverterRequestFn request,
 /* Begin a run: the start formatting (anchor encoding of attributes, font id,
  * size, paragraph format byte), the title flag (1 while a section title is
  * collected) and the note mode flag (SX_NOTE_*; 0 outside note output). */
-typedef int32_t (*SxConverterBeginFn)(void *instance, uint32_t flags, uint32_t font_id, int32_t font_size,
-                                      uint32_t format_byte, int32_t title, uint32_t note_mode);
+typedef int32_t (*SxConverterBeginFn)(void *instance, uint32_t flags, uint32_t fontId, int32_t fontSize,
+                                      uint32_t formatByte, int32_t title, uint32_t noteMode);
 typedef int32_t (*SxConverterEndFn)(void *instance);
 typedef intptr_t (*SxConverterPassthroughFn)(void *instance);
 /* The module entry of ordinal 26. */

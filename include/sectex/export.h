@@ -67,7 +67,7 @@ enum {
 };
 
 /* The host's callback, given to CreateJob: (hostHandle, code, 0, value). */
-typedef intptr_t (*SxHostNotifyFn)(uint32_t host_handle, int32_t code, int32_t zero, intptr_t value);
+typedef intptr_t (*SxHostNotifyFn)(uint32_t hostHandle, int32_t code, int32_t zero, intptr_t value);
 
 /* FileIdentity: the host's record of the input document (words). The module
  * reads only word 3; readers may read the others. */
@@ -144,24 +144,24 @@ typedef struct SectionRenderState {
 #define SX_SECTION_TABLE_ARRAY 257
 
 /* The operations, by slot. */
-typedef ExportJob *(*SxCreateJobFn)(uint32_t host_handle, sx_word *host_context, int32_t *error,
+typedef ExportJob *(*SxCreateJobFn)(uint32_t hostHandle, sx_word *hostContext, int32_t *error,
                                     SxHostNotifyFn notify);
 typedef void (*SxDestroyJobFn)(ExportJob *job);
-typedef int32_t (*SxBeginJobFn)(ExportJob *job, sx_word *input_stream, sx_word *file_identity,
-                                int32_t output_kind, sx_word *options, const HeadingSettings *settings,
+typedef int32_t (*SxBeginJobFn)(ExportJob *job, sx_word *inputStream, sx_word *fileIdentity,
+                                int32_t outputKind, sx_word *options, const HeadingSettings *settings,
                                 int32_t *error);
 typedef int32_t (*SxPassToReaderFn)(ExportJob *job, intptr_t a, intptr_t b);
 /* Notes or references of the section at anchor key, in mode 0 to 7. */
-typedef int32_t (*SxWriteNotesFn)(ExportJob *job, sx_word *output_stream, int32_t key, int32_t mode);
+typedef int32_t (*SxWriteNotesFn)(ExportJob *job, sx_word *outputStream, int32_t key, int32_t mode);
 typedef uint32_t (*SxGetTextCharsetFn)(ExportJob *job);
-typedef int32_t (*SxGetSectionTableFn)(ExportJob *job, sx_word *host_record);
+typedef int32_t (*SxGetSectionTableFn)(ExportJob *job, sx_word *hostRecord);
 typedef void (*SxNoOperationFn)(ExportJob *job, intptr_t word);
 /* out[0] the count, out[1] the LinkTargetEntry array; release != 0 frees it. */
 typedef int32_t (*SxGetLinkTableFn)(ExportJob *job, sx_word *out, int32_t release);
 /* list[0] the count, list[1] a NameEntry array owned by the host until released. */
 typedef int32_t (*SxGetNameListFn)(ExportJob *job, sx_word *list, int32_t release);
-typedef SectionRenderState *(*SxSelectSectionFn)(ExportJob *job, int32_t anchor, sx_word *output_stream,
-                                                 int32_t replay, int32_t progress_total);
+typedef SectionRenderState *(*SxSelectSectionFn)(ExportJob *job, int32_t anchor, sx_word *outputStream,
+                                                 int32_t replay, int32_t progressTotal);
 typedef int32_t (*SxRenderNextFn)(ExportJob *job, SectionRenderState *state, int32_t *done);
 typedef int32_t (*SxAcknowledgeFn)(ExportJob *job, intptr_t word);
 typedef intptr_t (*SxPassToConverterFn)(ExportJob *job, intptr_t word);

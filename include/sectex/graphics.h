@@ -14,7 +14,7 @@
 #define SX_GRAPHICS_ORDINAL 3
 
 /* (services, the host's LoadModule entry, 0, target, width out, height out) -> 0 on success. */
-typedef int32_t (*SxImageSizeFn)(sx_word *services, void *load_module, intptr_t zero, const void *target,
+typedef int32_t (*SxImageSizeFn)(sx_word *services, void *loadModule, intptr_t zero, const void *target,
                                  int32_t *width, int32_t *height);
 
 #endif

@@ -64,11 +64,11 @@ typedef int32_t (*SxMakeTempNameFn)(sx_word *services, const char *prefix, char 
 typedef void *(*SxAllocFn)(sx_word *allocator, uint32_t size);
 typedef void (*SxFreeFn)(sx_word *allocator, void *block);
 typedef void *(*SxReallocFn)(sx_word *allocator, void *block, uint32_t size);
-typedef void *(*SxAllocArrayFn)(sx_word *allocator, int32_t count, int32_t entry_size);
+typedef void *(*SxAllocArrayFn)(sx_word *allocator, int32_t count, int32_t entrySize);
 /* 67: pick the reader for a document: its module path (path_size bytes) and
  * entry name (name_size bytes). Non-zero when both are filled. */
-typedef int32_t (*SxFindReaderFn)(sx_word *services, sx_word *identity, char *path, int32_t path_size,
-                                  char *name, int32_t name_size, int32_t zero);
+typedef int32_t (*SxFindReaderFn)(sx_word *services, sx_word *identity, char *path, int32_t pathSize,
+                                  char *name, int32_t nameSize, int32_t zero);
 /* 73: a copy of a zero-terminated string, for Free; null when out of memory. */
 typedef char *(*SxDupStringFn)(sx_word *services, const char *text);
 /* 75: upper-case a zero-terminated string in place (ASCII letters). */
@@ -86,7 +86,7 @@ typedef intptr_t (*SxConverterRequest10Fn)(sx_word *services, intptr_t p, intptr
 typedef int32_t (*SxConvertWideFn)(sx_word *services, SxText *source, SxText *destination,
                                    int32_t replacement, int32_t flag);
 /* 90: convert text of source_charset into hostTargetCharset; as 89. */
-typedef int32_t (*SxConvertTextFn)(sx_word *services, uint32_t source_charset, SxText *source,
+typedef int32_t (*SxConvertTextFn)(sx_word *services, uint32_t sourceCharset, SxText *source,
                                    SxText *destination, int32_t replacement);
 /* 91: non-zero when byte starts a two-byte character of charset. */
 typedef int32_t (*SxIsLeadByteFn)(sx_word *services, uint32_t byte, uint32_t charset);

@@ -47,11 +47,10 @@ enum {
   SX_FEATURE_READER_FLAG2000 = 16 /* reader flags get 0x2000 */
 };
 
-typedef intptr_t (*SxOptionCallback19Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+typedef intptr_t (*SxOptionCallback19Fn)(uint32_t hostHandle, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                                          intptr_t e);
-typedef intptr_t (*SxOptionCallback20Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c);
-typedef intptr_t (*SxOptionCallback22Fn)(uint32_t host_handle, intptr_t a, intptr_t b, intptr_t c,
-                                         intptr_t d);
+typedef intptr_t (*SxOptionCallback20Fn)(uint32_t hostHandle, intptr_t a, intptr_t b, intptr_t c);
+typedef intptr_t (*SxOptionCallback22Fn)(uint32_t hostHandle, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 
 /* HeadingStyle: seven words naming a paragraph style and its heading level. */
 #define SX_HEADING_STYLE_WORDS 7

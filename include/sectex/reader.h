@@ -49,12 +49,12 @@ enum {
 
 /* 0: open an instance. The reader sets *wants_stream when it reads the input
  * stream. flags: the reader flags word (SX_RFLAG_*). Null on failure. */
-typedef void *(*SxReaderOpenFn)(ExportJob *job, SxReaderCallbackFn callback, int32_t *wants_stream,
+typedef void *(*SxReaderOpenFn)(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream,
                                 sx_word *services, uint32_t flags);
 /* 1: close the instance. */
 typedef void (*SxReaderCloseFn)(void *instance);
 /* 2: begin reading the document. 0 on success, else the reader's error code. */
-typedef int32_t (*SxReaderBeginFn)(void *instance, sx_word *identity, uint32_t size, sx_word *input_stream);
+typedef int32_t (*SxReaderBeginFn)(void *instance, sx_word *identity, uint32_t size, sx_word *inputStream);
 /* 3: the next chunk of tokens (see the conventions above). */
 typedef int32_t (*SxReaderReadFn)(void *instance, uint8_t *buffer, int32_t *length, int32_t *status,
                                   int32_t max);
@@ -69,7 +69,7 @@ typedef int32_t (*SxReaderCloseSubStreamFn)(void *instance, int32_t kind);
 /* 8: the text of link name id, zero-terminated in buffer (size bytes). 0 on success. */
 typedef int32_t (*SxReaderGetNameFn)(void *instance, int32_t id, char *buffer, int32_t size);
 /* 9: the charset of the document's text, 0 when unknown; may set *wide_flag. */
-typedef uint32_t (*SxReaderGetCharsetFn)(void *instance, uint32_t *wide_flag);
+typedef uint32_t (*SxReaderGetCharsetFn)(void *instance, uint32_t *wideFlag);
 
 /* The reader module's entry (named by FindReader): fills the table. */
 typedef int32_t (*SxReaderEntryFn)(sx_word *table);

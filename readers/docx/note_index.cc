@@ -16,7 +16,7 @@ class IndexHandler : public XmlHandler {
   void Attach(XmlParser *parser) { parser_ = parser; }
   void StartElement(const XmlName &name, const char **attributes, int depth) override {
     if (depth == 1) {
-      rootEnd_ = parser_->EventOffset() + static_cast<uint64_t>(parser_->EventBytes());
+      rootEnd = parser_->EventOffset() + static_cast<uint64_t>(parser_->EventBytes());
       return;
     }
     if (depth != 2 || name.ns != Ns::kW) return;
@@ -28,14 +28,14 @@ class IndexHandler : public XmlHandler {
     }
     const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "id"));
     if (id && *id >= INT32_MIN && *id <= INT32_MAX) {
-      offsets_.emplace(static_cast<int32_t>(*id), parser_->EventOffset());
+      offsets.emplace(static_cast<int32_t>(*id), parser_->EventOffset());
     }
   }
   void EndElement(const XmlName &, int) override {}
   void Text(std::string_view) override {}
 
-  uint64_t rootEnd_ = 0;
-  std::unordered_map<int32_t, uint64_t> offsets_;
+  uint64_t rootEnd = 0;
+  std::unordered_map<int32_t, uint64_t> offsets;
 
  private:
   XmlParser *parser_ = nullptr;
@@ -54,15 +54,15 @@ NoteIndex NoteIndex::Read(const Package &package, std::string part) {
     handler.Attach(&parser);
     ParseWhole(cursor, parser);
   }
-  if (handler.rootEnd_ > kMaxMarkupBytes) throw ReaderError(SX_RERR_TOO_LARGE);
+  if (handler.rootEnd > kMaxMarkupBytes) throw ReaderError(SX_RERR_TOO_LARGE);
   PartCursor cursor(package, *entry);
-  while (index.prologue_.size() < handler.rootEnd_) {
-    const std::string_view bytes = cursor.Next(handler.rootEnd_ - index.prologue_.size());
+  while (index.prologue_.size() < handler.rootEnd) {
+    const std::string_view bytes = cursor.Next(handler.rootEnd - index.prologue_.size());
     if (bytes.empty()) throw ReaderError(SX_RERR_CORRUPT);
     index.prologue_.append(bytes);
   }
   index.part_ = std::move(part);
-  index.offsets_ = std::move(handler.offsets_);
+  index.offsets_ = std::move(handler.offsets);
   return index;
 }
 

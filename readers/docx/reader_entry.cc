@@ -42,8 +42,8 @@ int32_t DocxGetName(void *instance, int32_t id, char *buffer, int32_t size) {
   return Instance(instance)->GetName(id, buffer, size);
 }
 
-uint32_t DocxGetCharset(void *, uint32_t *wide_flag) {
-  if (wide_flag) *wide_flag = 0;
+uint32_t DocxGetCharset(void *, uint32_t *wideFlag) {
+  if (wideFlag) *wideFlag = 0;
   return SX_CHARSET_UTF8;
 }
 
