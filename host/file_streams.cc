@@ -24,7 +24,10 @@ struct InputFileEntries {
     do {
       got = read(file.fd_, buffer, static_cast<size_t>(size));
     } while (got < 0 && errno == EINTR);
-    return got < 0 ? -1 : static_cast<int32_t>(got);
+    if (got < 0) return -1;
+    file.bytesRead_ += static_cast<uint64_t>(got);
+    if (file.observer_ && !file.observer_(file.bytesRead_)) return -1;
+    return static_cast<int32_t>(got);
   }
   static int32_t Seek(sx_word *stream, int32_t offset, int32_t origin) {
     InputFile &file = Of(stream);
@@ -69,6 +72,7 @@ bool InputFile::Open(const std::filesystem::path &path) {
   Close();
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
+  bytesRead_ = 0;
   words_[SX_STREAM_READY] = reinterpret_cast<sx_word>(InputReady);
   words_[SX_STREAM_READ] = reinterpret_cast<sx_word>(InputRead);
   words_[SX_STREAM_SEEK] = reinterpret_cast<sx_word>(InputSeek);

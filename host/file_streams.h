@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ class InputFile {
   sx_word *object() { return words_.data(); }
   void Close();
 
+  // Called after each read with the bytes read so far, so that the host can
+  // follow the reader; a false answer fails that read (to cancel the job).
+  void ObserveReads(std::function<bool(uint64_t)> observer) { observer_ = std::move(observer); }
+
  private:
   friend struct InputFileEntries;
   std::array<sx_word, SX_STREAM_WORDS + 1> words_{};
   int fd_ = -1;
+  uint64_t bytesRead_ = 0;
+  std::function<bool(uint64_t)> observer_;
 };
 
 // An output file, written through word 2 with a buffer in front. It counts

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -90,6 +91,8 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
   if (stat(input.c_str(), &info) != 0) return InputFailure(errno);
   if (S_ISDIR(info.st_mode)) return InputFailure(EISDIR);
   if (!input_.Open(input)) return InputFailure(errno);
+  if (settings_.readProgress) settings_.readProgress(0.0);
+  FollowReads(static_cast<uint64_t>(info.st_size));
 
   std::error_code error;
   documentPath_ = std::filesystem::absolute(input, error).string();
@@ -128,10 +131,30 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
     return failure;
   }
   if (Failure failure = LostToMemory()) return failure;
+  FollowReads(0);
+  if (settings_.readProgress) settings_.readProgress(1.0);
   if (mode == Mode::kRawTokens) return {};
   // Resets the converter's record of the note references it rendered.
   Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
   return ReadSections();
+}
+
+// The module reports no progress while it reads the document, so the host
+// follows the reader through the input stream: the bytes read of the file's
+// size (0 once the job has begun: no more reports), reported when they reach
+// the next thousandth. A cancelled job fails its next read.
+void JobSession::FollowReads(uint64_t size) {
+  if (!settings_.readProgress && !settings_.cancel) return;
+  input_.ObserveReads([this, size, shown = uint64_t{0}](uint64_t bytesRead) mutable {
+    if (cancelled()) return false;
+    if (size == 0) return true;
+    const uint64_t thousandths = std::min(bytesRead, size) * 1000 / size;
+    if (settings_.readProgress && thousandths > shown) {
+      shown = thousandths;
+      settings_.readProgress(static_cast<double>(thousandths) / 1000);
+    }
+    return true;
+  });
 }
 
 Failure JobSession::ReadSections() {
@@ -157,7 +180,9 @@ Failure JobSession::ReadSections() {
     section.number = i + 1;
     section.anchor = entry.firstAnchor;
     section.title = titleOf(entry.title, entry.titleLength);
-    section.level = levelOf(entry.firstAnchor);
+    // The untitled section (the text before the first heading) is no
+    // heading's: level 0, whatever level its anchor carries.
+    section.level = entry.title ? levelOf(entry.firstAnchor) : 0;
     for (int32_t j = 0; j < entry.subCount && entry.subEntries; ++j) {
       const SubSectionEntry &sub = entry.subEntries[j];
       section.subsections.push_back({titleOf(sub.title, sub.titleLength), sub.level, sub.anchor});

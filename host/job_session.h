@@ -33,6 +33,9 @@ struct JobSettings {
   uint64_t memoryLimit = 0;
   // Set from elsewhere (a signal handler) to cancel the job.
   const std::atomic<bool> *cancel = nullptr;
+  // Called on the job's thread while the job begins, with the fraction of
+  // the input read (0 first, 1 once the section index is built).
+  std::function<void(double)> readProgress;
   // Called on the job's thread with the fraction of the document rendered.
   std::function<void(double)> progress;
 };
@@ -98,6 +101,7 @@ class JobSession {
   Fn Op(int slot) const {
     return module_.Operation<Fn>(slot);
   }
+  void FollowReads(uint64_t size);
   Failure ReadSections();
   Failure RenderAnchor(int32_t anchor, OutputFile &out);
   Failure RenderFailure();

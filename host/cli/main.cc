@@ -13,6 +13,7 @@
 #include "host/charsets.h"
 #include "host/cli/cli_options.h"
 #include "host/cli/progress_bar.h"
+#include "host/cli/toc_printer.h"
 #include "host/conversion.h"
 
 namespace sectex::cli {
@@ -218,19 +219,15 @@ int RunTokens(const host::ExportModule &module, const host::JobSettings &setting
 
 int RunToc(const host::ExportModule &module, host::JobSettings &settings, const CommandLine &line) {
   settings.kind = host::OutputKind::kText;
-  const host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
+  ProgressBar bar(std::filesystem::path(line.input).filename().string());
+  settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
+  host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
+  bar.Done();
   Report(report, line.verbose);
   if (report.failure) return host::ExitCode(report.failure.kind);
-  if (line.json) {
-    std::fputs(host::SectionsJson(report, settings, "").c_str(), stdout);
-    return 0;
-  }
-  for (const host::SectionInfo &section : report.sections) {
-    std::printf("%d %s\n", section.number, section.title.c_str());
-    for (const host::SubSectionInfo &sub : section.subsections) {
-      std::printf("%*s%s\n", 2 * std::max(1, sub.level - 1), "", sub.title.c_str());
-    }
-  }
+  TidyTitles(report.sections);
+  const std::string text = line.json ? host::SectionsJson(report, settings, "") : TocText(report.sections);
+  std::fputs(text.c_str(), stdout);
   return 0;
 }
 
@@ -238,7 +235,10 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
                const std::vector<std::filesystem::path> &documents) {
   if (documents.size() == 1) {
     ProgressBar bar(documents[0].filename().string());
-    if (line.single != "-") settings.progress = [&bar](double fraction) { bar.Update(fraction); };
+    if (line.single != "-") {
+      settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
+      settings.progress = [&bar](double fraction) { bar.Update("writing", fraction); };
+    }
     const host::ConversionReport report =
         line.single.empty() ? host::ConvertToDirectory(module, settings, documents[0], line.outDir)
                             : host::ConvertToFile(module, settings, documents[0], line.single);
@@ -247,12 +247,18 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
     return host::ExitCode(report.failure.kind);
   }
   size_t finished = 0;
-  ProgressBar bar(std::to_string(documents.size()) + " documents");
+  ProgressBar bar("");
+  auto showCount = [&] {
+    bar.Update(std::to_string(finished) + "/" + std::to_string(documents.size()) + " documents",
+               static_cast<double>(finished) / documents.size());
+  };
+  showCount();
   const auto reports = host::ConvertBatch(module, settings, documents, line.outDir, line.jobs,
                                           [&](const host::ConversionReport &r) {
                                             bar.Done();
                                             Report(r, line.verbose);
-                                            bar.Update(static_cast<double>(++finished) / documents.size());
+                                            ++finished;
+                                            showCount();
                                           });
   bar.Done();
   const FailureKind overall = Overall(reports);
