@@ -206,6 +206,36 @@ TEST(CliToc, PrintsTheSectionTreeAsTextAndJson) {
       << json.out;
 }
 
+// Level 0 for the untitled first section (the text before a first heading
+// deeper than level 1), Word's lower heading styles as sub-sections of
+// levels 7 to 9, titles on one tidy line.
+TEST(CliToc, PrintsEveryLevelWithTidyTitles) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Paragraph("Before any heading.")
+      .Heading(7, "Seven")
+      .Heading(1, "  Chapter \t one  ")
+      .Heading(8, "Eight   and  a half ")
+      .Heading(9, "Nine")
+      .Heading(2, "Two");
+  doc.Write(dir.path() / "deep.docx");
+  const std::string input = (dir.path() / "deep.docx").string();
+  const CliResult tree = Sectex({"toc", input});
+  ASSERT_EQ(tree.exitCode, 0) << tree.err;
+  EXPECT_EQ(tree.out,
+            "1\n"
+            "            Seven\n"
+            "2 Chapter one\n"
+            "              Eight and a half\n"
+            "                Nine\n"
+            "  Two\n");
+  const CliResult json = Sectex({"toc", input, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find(R"({"number": 1, "title": "", "level": 0,)"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"({"title": "Eight and a half", "level": 8,)"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"({"title": "Nine", "level": 9,)"), std::string::npos) << json.out;
+}
+
 TEST(CliTokens, ListsTheReadersTokens) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");

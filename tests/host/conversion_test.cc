@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "docx_fixture.h"
 #include "run_cli.h"
@@ -66,6 +69,39 @@ TEST_F(Conversion, ProgressRisesToTheEndAndTheJobFreesAll) {
   EXPECT_EQ(report.memory.liveBytes, 0u);
   EXPECT_EQ(report.memory.liveBlocks, 0u);
   EXPECT_GT(report.memory.peakBytes, 0u);
+}
+
+// The reading of the document is reported first, then the writing; each
+// phase starts at 0, never falls and ends at 1.
+TEST_F(Conversion, ProgressReportsTheReadingAndThenTheWriting) {
+  std::vector<std::pair<char, double>> reports;
+  settings_.readProgress = [&](double fraction) { reports.emplace_back('r', fraction); };
+  settings_.progress = [&](double fraction) { reports.emplace_back('w', fraction); };
+  const host::ConversionReport report =
+      host::ConvertToDirectory(*module_, settings_, dir_.path() / "book.docx", dir_.path() / "out");
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  ASSERT_GE(reports.size(), 4u);
+  EXPECT_EQ(reports.front(), std::make_pair('r', 0.0));
+  EXPECT_EQ(reports.back(), std::make_pair('w', 1.0));
+  const auto firstWrite =
+      std::find_if(reports.begin(), reports.end(), [](auto &r) { return r.first == 'w'; });
+  ASSERT_NE(firstWrite, reports.begin());
+  EXPECT_EQ(*std::prev(firstWrite), std::make_pair('r', 1.0));
+  for (auto r = reports.begin() + 1; r != reports.end(); ++r) {
+    if (r == firstWrite) continue;
+    EXPECT_EQ(r->first, std::prev(r)->first) << "phases interleave at report " << (r - reports.begin());
+    EXPECT_GE(r->second, std::prev(r)->second - 1e-9) << "falls at report " << (r - reports.begin());
+  }
+}
+
+// Cancelling while the document is read ends the job as cancelled.
+TEST_F(Conversion, CancellingWhileReadingLeavesNothing) {
+  settings_.readProgress = [&](double) { cancel_ = true; };
+  const host::ConversionReport report =
+      host::ConvertToDirectory(*module_, settings_, dir_.path() / "book.docx", dir_.path() / "out");
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kCancelled) << report.failure.message;
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+  EXPECT_EQ(report.memory.liveBytes, 0u);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
   parts["word/_rels/document.xml.rels"] = rels + "</Relationships>";
   std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + ns + ">" +
                        Style("Normal", "Normal", -1) + Style("Title", "Title", -1);
-  for (int level = 1; level <= 6; ++level) {
+  // Word's nine built-in heading styles, with their outline levels.
+  for (int level = 1; level <= 9; ++level) {
     styles += Style("Heading" + std::to_string(level), "heading " + std::to_string(level), level - 1);
   }
   parts["word/styles.xml"] = styles + "</w:styles>";
