@@ -1,5 +1,6 @@
 # cmake --install: the CLI in bin/, the export module and every plug-in in
 # lib/sectex/ (where the installed CLI looks for them, relative to itself),
+# the manual page and the bash completion,
 # the public headers, a CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
@@ -34,3 +35,10 @@ file(RELATIVE_PATH SECTEX_PC_TO_PREFIX
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/sectex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/sectex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sectex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The manual page (with this version) and the bash completion, under the
+# names that man and bash-completion look for.
+configure_file(${PROJECT_SOURCE_DIR}/docs/man/sectex.1.in ${CMAKE_CURRENT_BINARY_DIR}/sectex.1 @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sectex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/sectex.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME sectex)

@@ -18,5 +18,11 @@ pc=$(find "$work/prefix" -name sectex.pc)
 test -f "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=moduledir sectex)/libsectex.so"
 find "$work/prefix" -name sectexConfig.cmake | grep -q .
 test -f "$(find "$work/prefix" -path '*/include/sectex/export.h')"
+# The manual page, with the version filled in, and the bash completion.
+man=$work/prefix/share/man/man1/sectex.1
+grep -q '^\.TH SECTEX 1 .*sectex [0-9]' "$man"
+if grep -q '@' "$man"; then echo "unfilled placeholder in $man" >&2; exit 1; fi
+bash -n "$work/prefix/share/bash-completion/completions/sectex"
+grep -q 'complete .*-F _sectex sectex' "$work/prefix/share/bash-completion/completions/sectex"
 rm -rf "$work"
 echo "install test passed"
