@@ -104,5 +104,59 @@ TEST_F(Conversion, CancellingWhileReadingLeavesNothing) {
   EXPECT_EQ(report.memory.liveBytes, 0u);
 }
 
+// A reader that takes the document through the host's input stream (1000
+// bytes per read, no tokens) beside the built module and converters.
+class StreamReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *name : {"libsectex.so", "webemit.so", "plainemit.so", "tagemit.so", "pictbridge.so"}) {
+      fs::create_symlink(fs::path(SECTEX_MODULE_DIR) / name, dir_.path() / name);
+    }
+    fs::create_symlink(SECTEX_STREAM_READER, dir_.path() / "docxread.so");
+    std::string error;
+    module_ = host::ExportModule::Load(dir_.path(), error);
+    ASSERT_TRUE(module_) << error;
+    settings_.moduleDirectory = dir_.path();
+    settings_.cancel = &cancel_;
+    WriteText(dir_.path() / "doc.docx", std::string(100 * 1000, 'x'));
+  }
+
+  host::ConversionReport Convert() {
+    return host::ConvertToDirectory(*module_, settings_, dir_.path() / "doc.docx", dir_.path() / "out");
+  }
+
+  TempDir dir_;
+  std::unique_ptr<host::ExportModule> module_;
+  std::atomic<bool> cancel_{false};
+  host::JobSettings settings_;
+};
+
+TEST_F(StreamReading, TheReadingRisesWithTheBytesTheReaderTook) {
+  std::vector<double> reading;
+  settings_.readProgress = [&](double fraction) { reading.push_back(fraction); };
+  const host::ConversionReport report = Convert();
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  // 0, one report per kilobyte read (a hundredth each), then 1.
+  ASSERT_EQ(reading.size(), 102u);
+  EXPECT_EQ(reading.front(), 0.0);
+  EXPECT_DOUBLE_EQ(reading[1], 0.01);
+  EXPECT_DOUBLE_EQ(reading[50], 0.5);
+  EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
+  EXPECT_EQ(reading.back(), 1.0);
+}
+
+TEST_F(StreamReading, CancellingFailsTheReadersNextRead) {
+  int reports = 0;
+  settings_.readProgress = [&](double fraction) {
+    ++reports;
+    if (fraction >= 0.3) cancel_ = true;
+  };
+  const host::ConversionReport report = Convert();
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kCancelled) << report.failure.message;
+  EXPECT_EQ(reports, 31);  // 0, then 0.01 to 0.30: the read after the cancel failed
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+  EXPECT_EQ(report.memory.liveBytes, 0u);
+}
+
 }  // namespace
 }  // namespace sectex::test
