@@ -36,7 +36,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
 ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
                                const std::filesystem::path &input, const std::filesystem::path &file);
 
-// The section tree only.
+// The section tree only, its titles tidied (TidyTitle).
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
                                  const std::filesystem::path &input);
 

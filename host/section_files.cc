@@ -8,6 +8,7 @@
 #include "host/escape.h"
 #include "host/file_streams.h"
 #include "host/staging.h"
+#include "host/tidy_title.h"
 
 namespace sectex::host {
 namespace {
@@ -220,7 +221,10 @@ ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &
   report.input = input;
   JobSession session(module, settings);
   report.failure = session.Begin(input, JobSession::Mode::kSections, nullptr, nullptr);
-  if (!report.failure) report.sections = session.sections();
+  if (!report.failure) {
+    report.sections = session.sections();
+    TidyTitles(report.sections);
+  }
   Finish(report, session);
   return report;
 }

@@ -221,11 +221,10 @@ int RunToc(const host::ExportModule &module, host::JobSettings &settings, const 
   settings.kind = host::OutputKind::kText;
   ProgressBar bar(std::filesystem::path(line.input).filename().string());
   settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
-  host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
+  const host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
   bar.Done();
   Report(report, line.verbose);
   if (report.failure) return host::ExitCode(report.failure.kind);
-  TidyTitles(report.sections);
   const std::string text = line.json ? host::SectionsJson(report, settings, "") : TocText(report.sections);
   std::fputs(text.c_str(), stdout);
   return 0;

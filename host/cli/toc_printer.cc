@@ -3,34 +3,6 @@
 #include <algorithm>
 
 namespace sectex::cli {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
-
-std::string TidyTitle(std::string_view title) {
-  std::string tidy;
-  tidy.reserve(title.size());
-  bool blank = false;
-  for (const char c : title) {
-    if (IsBlank(c)) {
-      blank = true;
-      continue;
-    }
-    if (blank && !tidy.empty()) tidy += ' ';
-    blank = false;
-    tidy += c;
-  }
-  return tidy;
-}
-
-void TidyTitles(std::vector<host::SectionInfo> &sections) {
-  for (host::SectionInfo &section : sections) {
-    section.title = TidyTitle(section.title);
-    for (host::SubSectionInfo &sub : section.subsections) sub.title = TidyTitle(sub.title);
-  }
-}
 
 std::string TocText(const std::vector<host::SectionInfo> &sections) {
   std::string text;

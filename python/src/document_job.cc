@@ -157,7 +157,9 @@ void DocumentJob::ReadSections() {
     section.number = i + 1;
     section.anchor = entry.firstAnchor;
     section.title = titleOf(entry.title, entry.titleLength);
-    section.level = levelOf(entry.firstAnchor);
+    // The untitled section (the text before the first heading) is no
+    // heading's: level 0, whatever level its anchor carries.
+    section.level = entry.title ? levelOf(entry.firstAnchor) : 0;
     for (int32_t j = 0; j < entry.subCount && entry.subEntries; ++j) {
       const SubSectionEntry &sub = entry.subEntries[j];
       section.subsections.push_back({titleOf(sub.title, sub.titleLength), sub.level, sub.anchor});

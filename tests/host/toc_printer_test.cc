@@ -1,7 +1,10 @@
-// The text of `sectex toc`: tidy titles and the indentation of every level.
+// The section tree that `sectex toc` prints: tidy titles and the
+// indentation of every level.
 #include "host/cli/toc_printer.h"
 
 #include <gtest/gtest.h>
+
+#include "host/tidy_title.h"
 
 namespace sectex::cli {
 namespace {
@@ -18,7 +21,7 @@ TEST(TidyTitle, FoldsRunsOfBlanksAndTrimsBothEnds) {
       {"", ""},
       {"Caf\xc3\xa9  au lait", "Caf\xc3\xa9 au lait"},
   };
-  for (const auto &c : kCases) EXPECT_EQ(TidyTitle(c.title), c.tidy) << '"' << c.title << '"';
+  for (const auto &c : kCases) EXPECT_EQ(host::TidyTitle(c.title), c.tidy) << '"' << c.title << '"';
 }
 
 TEST(TocText, NumbersSectionsAndIndentsSubSectionsByLevel) {
@@ -30,7 +33,7 @@ TEST(TocText, NumbersSectionsAndIndentsSubSectionsByLevel) {
   sections[1].level = 1;
   sections[1].title = "  Methods ";
   sections[1].subsections = {{"Tools", 2, 3}, {" Deep\ttool ", 9, 4}, {"Back", 3, 5}};
-  TidyTitles(sections);
+  host::TidyTitles(sections);
   EXPECT_EQ(TocText(sections),
             "1\n"
             "              Contents\n"
