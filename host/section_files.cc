@@ -122,9 +122,9 @@ Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, Outpu
 }  // namespace
 
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
-                                    const fs::path &input, const fs::path &outDir) {
+                                    const InputSource &input, const fs::path &outDir) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   report.output = outDir;
   StagingDirectory staging;
   std::string error;
@@ -158,7 +158,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     }
     if (!report.failure) {
       const std::string index = std::string("index") + FileExtension(kind);
-      const std::string title = DocumentTitle(report.sections, input);
+      const std::string title = DocumentTitle(report.sections, report.input);
       report.failure =
           WriteWhole(staging.path() / index,
                      session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
@@ -173,10 +173,10 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   return report;
 }
 
-ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings, const fs::path &input,
-                               const fs::path &file) {
+ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
+                               const InputSource &input, const fs::path &file) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   report.output = file;
   const bool toStandardOutput = file == "-";
   StagingDirectory staging;
@@ -201,8 +201,8 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       report.failure = WriteFailure(file, out.error());
     }
     if (!report.failure) {
-      out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
-                                                   session.CharsetLabel(), 0)));
+      out.Write(session.FromUtf8(FileWrapper::Open(
+          settings.kind, DocumentTitle(report.sections, report.input), session.CharsetLabel(), 0)));
       report.failure = RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
@@ -215,9 +215,9 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
 }
 
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
-                                 const fs::path &input) {
+                                 const InputSource &input) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   JobSession session(module, settings);
   report.failure = session.Begin(input, JobSession::Mode::kSections, nullptr, nullptr);
   if (!report.failure) report.sections = session.sections();
