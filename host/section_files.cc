@@ -28,11 +28,14 @@ std::string DisplayTitle(const std::string &title, int32_t number) {
   return title.empty() ? "Section " + std::to_string(number) : title;
 }
 
-std::string DocumentTitle(const std::vector<SectionInfo> &sections, const fs::path &input) {
+// The first section title, else the document's file name without extension,
+// else "document" (standard input, memory).
+std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input) {
   for (const SectionInfo &section : sections) {
     if (!section.title.empty()) return section.title;
   }
-  return input.stem().string();
+  const std::string stem = input.path().stem().string();
+  return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
 }
 
 std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level - 1) : 0, ' '); }
@@ -158,7 +161,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     }
     if (!report.failure) {
       const std::string index = std::string("index") + FileExtension(kind);
-      const std::string title = DocumentTitle(report.sections, report.input);
+      const std::string title = DocumentTitle(report.sections, input);
       report.failure =
           WriteWhole(staging.path() / index,
                      session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
@@ -201,8 +204,8 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       report.failure = WriteFailure(file, out.error());
     }
     if (!report.failure) {
-      out.Write(session.FromUtf8(FileWrapper::Open(
-          settings.kind, DocumentTitle(report.sections, report.input), session.CharsetLabel(), 0)));
+      out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
+                                                   session.CharsetLabel(), 0)));
       report.failure = RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
