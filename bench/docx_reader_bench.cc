@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/docx_fuzz_driver.h"
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
 #include "sectex/tokens.h"
@@ -26,11 +29,17 @@ namespace {
 
 intptr_t Callback(ExportJob *, int32_t request, void *) { return request == SX_RREQ_STYLE ? 1 : 0; }
 
+// The document is read into memory first: the pass measures the reader,
+// not the disk.
 bool RunReader(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return false;
+  docx_fuzz::MemoryStream stream;
+  stream.Assign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   docx::DocxReader reader(nullptr, &Callback);
   sx_word identity[SX_IDENTITY_WORDS] = {};
-  identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(path);
-  if (reader.Begin(identity) != 0) return false;
+  if (reader.Begin(identity, stream.object()) != 0) return false;
   uint8_t buffer[TOKEN_READ_MAX];
   for (;;) {
     int32_t length = 0, status = 0;

@@ -95,10 +95,10 @@ std::vector<uint8_t> Package(const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static docx_fuzz::MemoryFile file;
+  static docx_fuzz::MemoryStream stream;
   const std::vector<uint8_t> bytes = Package(data, size);
   if (bytes.empty()) return 0;
-  file.Write(bytes.data(), bytes.size());
-  docx_fuzz::RunReader(file.path());
+  stream.Assign(bytes.data(), bytes.size());
+  docx_fuzz::RunReader(stream);
   return 0;
 }

@@ -1,39 +1,62 @@
-// Shared by the DOCX fuzz targets: runs the reader over a package held in a
-// memory file, the way the module would, and aborts on a broken promise
+// Shared by the DOCX fuzz targets: runs the reader over a package held in
+// memory, the way the module would, and aborts on a broken promise
 // (a chunk over the limit or ending inside a token).
 #ifndef SECTEX_FUZZ_DOCX_FUZZ_DRIVER_H
 #define SECTEX_FUZZ_DOCX_FUZZ_DRIVER_H
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
+#include "sectex/reader.h"
 #include "sectex/tokens.h"
 
 namespace docx_fuzz {
 
-// A file in memory that the reader opens by its /proc path.
-class MemoryFile {
+// The host's input stream over a package held in memory.
+class MemoryStream {
  public:
-  MemoryFile() : fd_(memfd_create("docx-fuzz", 0)) {
-    if (fd_ < 0) std::abort();
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  MemoryStream() {
+    words_[SX_STREAM_READY] = reinterpret_cast<sx_word>(&Ready);
+    words_[SX_STREAM_READ] = reinterpret_cast<sx_word>(&Read);
+    words_[SX_STREAM_SEEK] = reinterpret_cast<sx_word>(&Seek);
+    words_[SX_STREAM_TELL] = reinterpret_cast<sx_word>(&Tell);
+    words_[SX_STREAM_WORDS - 1] = reinterpret_cast<sx_word>(this);
   }
-  ~MemoryFile() { close(fd_); }
-  void Write(const uint8_t *data, size_t size) {
-    if (ftruncate(fd_, 0) != 0 || pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  void Assign(const uint8_t *data, size_t size) {
+    bytes_.assign(reinterpret_cast<const char *>(data), size);
+    position_ = 0;
   }
-  const std::string &path() const { return path_; }
+  sx_word *object() { return words_; }
 
  private:
-  int fd_;
-  std::string path_;
+  static MemoryStream &Of(sx_word *s) { return *reinterpret_cast<MemoryStream *>(s[SX_STREAM_WORDS - 1]); }
+  static int32_t Ready(sx_word *) { return 1; }
+  static int32_t Read(sx_word *s, void *buffer, int32_t size) {
+    MemoryStream &m = Of(s);
+    if (size < 0) return -1;
+    const size_t count = std::min(m.bytes_.size() - m.position_, static_cast<size_t>(size));
+    std::memcpy(buffer, m.bytes_.data() + m.position_, count);
+    m.position_ += count;
+    return static_cast<int32_t>(count);
+  }
+  static int32_t Seek(sx_word *s, int32_t offset, int32_t origin) {
+    MemoryStream &m = Of(s);
+    const int64_t target = (origin == 2 ? static_cast<int64_t>(m.bytes_.size()) : 0) + offset;
+    if (target < 0 || target > static_cast<int64_t>(m.bytes_.size())) return -1;
+    m.position_ = static_cast<size_t>(target);
+    return 0;
+  }
+  static int32_t Tell(sx_word *s) { return static_cast<int32_t>(Of(s).position_); }
+
+  sx_word words_[SX_STREAM_WORDS] = {};
+  std::string bytes_;
+  size_t position_ = 0;
 };
 
 inline intptr_t Callback(ExportJob *, int32_t request, void *) { return request == SX_RREQ_STYLE ? 1 : 0; }
@@ -80,11 +103,10 @@ inline std::vector<int32_t> ReadStream(docx::DocxReader &reader) {
   return references;
 }
 
-inline void RunReader(const std::string &path) {
+inline void RunReader(MemoryStream &stream) {
   docx::DocxReader reader(nullptr, &Callback);
   sx_word identity[SX_IDENTITY_WORDS] = {};
-  identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(path.c_str());
-  if (reader.Begin(identity) != 0) return;
+  if (reader.Begin(identity, stream.object()) != 0) return;
   const std::vector<int32_t> references = ReadStream(reader);
   for (size_t i = 0; i + 1 < references.size() && i < 64; i += 2) {
     if (reader.OpenSubStream(references[i], references[i + 1]) == 0) ReadStream(reader);

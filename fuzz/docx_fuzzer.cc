@@ -3,8 +3,8 @@
 #include "fuzz/docx_fuzz_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static docx_fuzz::MemoryFile file;
-  file.Write(data, size);
-  docx_fuzz::RunReader(file.path());
+  static docx_fuzz::MemoryStream stream;
+  stream.Assign(data, size);
+  docx_fuzz::RunReader(stream);
   return 0;
 }

@@ -13,12 +13,13 @@
 #include "host/allocator.h"
 #include "host/export_module.h"
 #include "host/failure.h"
+#include "host/input_source.h"
 #include "host/job_session.h"
 
 namespace sectex::host {
 
 struct ConversionReport {
-  std::filesystem::path input;
+  std::filesystem::path input;   // the input's name for messages (InputSource::DisplayName)
   std::filesystem::path output;  // the folder or file written
   Failure failure;
   std::vector<SectionInfo> sections;
@@ -29,20 +30,20 @@ struct ConversionReport {
 // Writes index.<ext>, one file per section (section-001.<ext>, ...) with the
 // section's notes, images/ and sections.json into outDir.
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
-                                    const std::filesystem::path &input, const std::filesystem::path &outDir);
+                                    const InputSource &input, const std::filesystem::path &outDir);
 
 // Writes every section in order into one file; "-" is standard output.
 // Images go to images/ beside the file (none for standard output).
 ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
-                               const std::filesystem::path &input, const std::filesystem::path &file);
+                               const InputSource &input, const std::filesystem::path &file);
 
 // The section tree only, its titles tidied (TidyTitle).
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
-                                 const std::filesystem::path &input);
+                                 const InputSource &input);
 
 // The reader's token stream, one token a line.
-Failure DumpTokens(const ExportModule &module, const JobSettings &settings,
-                   const std::filesystem::path &input, std::ostream &out);
+Failure DumpTokens(const ExportModule &module, const JobSettings &settings, const InputSource &input,
+                   std::ostream &out);
 
 // Converts each input into its own folder under outRoot (named after the
 // document, made unique), on up to `threads` threads. A failing document

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,45 +15,48 @@ constexpr size_t kOutputBuffer = 64 * 1024;
 
 }  // namespace
 
-struct InputFileEntries {
-  static InputFile &Of(sx_word *stream) { return *reinterpret_cast<InputFile *>(stream[SX_STREAM_WORDS]); }
-  static int32_t Ready(sx_word *stream) { return Of(stream).fd_ >= 0 ? 1 : 0; }
+struct InputStreamEntries {
+  static InputStream &Of(sx_word *stream) {
+    return *reinterpret_cast<InputStream *>(stream[SX_STREAM_WORDS]);
+  }
+  static int32_t Ready(sx_word *stream) { return Of(stream).open_ ? 1 : 0; }
   static int32_t Read(sx_word *stream, void *buffer, int32_t size) {
-    InputFile &file = Of(stream);
-    if (file.fd_ < 0 || size < 0 || (!buffer && size > 0)) return -1;
-    ssize_t got;
-    do {
-      got = read(file.fd_, buffer, static_cast<size_t>(size));
-    } while (got < 0 && errno == EINTR);
+    InputStream &in = Of(stream);
+    if (!in.open_ || size < 0 || (!buffer && size > 0)) return -1;
+    const int64_t got = in.ReadAt(in.position_, buffer, static_cast<size_t>(size));
     if (got < 0) return -1;
-    file.bytesRead_ += static_cast<uint64_t>(got);
-    if (file.observer_ && !file.observer_(file.bytesRead_)) return -1;
+    in.position_ += static_cast<uint64_t>(got);
+    in.bytesRead_ += static_cast<uint64_t>(got);
+    if (in.observer_ && !in.observer_(in.bytesRead_)) return -1;
     return static_cast<int32_t>(got);
   }
   static int32_t Seek(sx_word *stream, int32_t offset, int32_t origin) {
-    InputFile &file = Of(stream);
-    const int whence = origin == 2 ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET;
-    if (file.fd_ < 0 || lseek(file.fd_, offset, whence) < 0) return -1;
+    InputStream &in = Of(stream);
+    const int64_t base = origin == 2   ? static_cast<int64_t>(in.size_)
+                         : origin == 1 ? static_cast<int64_t>(in.position_)
+                                       : 0;
+    const int64_t target = base + offset;
+    if (!in.open_ || target < 0 || target > static_cast<int64_t>(in.size_)) return -1;
+    in.position_ = static_cast<uint64_t>(target);
     return 0;
   }
   static int32_t Tell(sx_word *stream) {
-    InputFile &file = Of(stream);
-    const off_t position = file.fd_ < 0 ? -1 : lseek(file.fd_, 0, SEEK_CUR);
-    return position < 0 || position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+    InputStream &in = Of(stream);
+    return in.open_ ? static_cast<int32_t>(in.position_) : -1;
   }
   static void Close(sx_word *stream) { Of(stream).Close(); }
 };
 
 extern "C" {
-static int32_t InputReady(sx_word *s) { return InputFileEntries::Ready(s); }
+static int32_t InputReady(sx_word *s) { return InputStreamEntries::Ready(s); }
 static int32_t InputRead(sx_word *s, void *buffer, int32_t size) {
-  return InputFileEntries::Read(s, buffer, size);
+  return InputStreamEntries::Read(s, buffer, size);
 }
 static int32_t InputSeek(sx_word *s, int32_t offset, int32_t origin) {
-  return InputFileEntries::Seek(s, offset, origin);
+  return InputStreamEntries::Seek(s, offset, origin);
 }
-static int32_t InputTell(sx_word *s) { return InputFileEntries::Tell(s); }
-static void InputClose(sx_word *s) { InputFileEntries::Close(s); }
+static int32_t InputTell(sx_word *s) { return InputStreamEntries::Tell(s); }
+static void InputClose(sx_word *s) { InputStreamEntries::Close(s); }
 
 static int32_t OutputWrite(sx_word *stream, const void *bytes, int32_t count) {
   if (count <= 0 || !bytes) return 0;
@@ -66,25 +70,67 @@ static int32_t OutputWrite(sx_word *stream, const void *bytes, int32_t count) {
 }
 }  // extern "C"
 
-InputFile::~InputFile() { Close(); }
+InputStream::~InputStream() { Close(); }
 
-bool InputFile::Open(const std::filesystem::path &path) {
-  Close();
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  bytesRead_ = 0;
+void InputStream::Install() {
   words_[SX_STREAM_READY] = reinterpret_cast<sx_word>(InputReady);
   words_[SX_STREAM_READ] = reinterpret_cast<sx_word>(InputRead);
   words_[SX_STREAM_SEEK] = reinterpret_cast<sx_word>(InputSeek);
   words_[SX_STREAM_TELL] = reinterpret_cast<sx_word>(InputTell);
   words_[SX_STREAM_CLOSE] = reinterpret_cast<sx_word>(InputClose);
   words_[SX_STREAM_WORDS] = reinterpret_cast<sx_word>(this);
-  return true;
+  position_ = 0;
+  bytesRead_ = 0;
+  open_ = true;
 }
 
-void InputFile::Close() {
-  if (fd_ >= 0) close(fd_);
+void InputStream::OpenMemory(const void *data, size_t size) {
+  Close();
+  memory_ = static_cast<const uint8_t *>(data);
+  size_ = size;
+  Install();
+}
+
+void InputStream::OpenDescriptor(int fd, bool owned, uint64_t start, uint64_t size) {
+  Close();
+  fd_ = fd;
+  ownsFd_ = owned;
+  start_ = start;
+  size_ = size;
+  Install();
+}
+
+void InputStream::OpenCopy(std::vector<uint8_t> bytes) {
+  Close();
+  copy_ = std::move(bytes);
+  memory_ = copy_.data();
+  size_ = copy_.size();
+  Install();
+}
+
+int64_t InputStream::ReadAt(uint64_t offset, void *buffer, size_t size) const {
+  if (!open_ || offset > size_) return -1;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
+  if (count == 0) return 0;
+  if (memory_) {
+    std::memcpy(buffer, memory_ + offset, count);
+    return static_cast<int64_t>(count);
+  }
+  ssize_t got;
+  do {
+    got = pread(fd_, buffer, count, static_cast<off_t>(start_ + offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+void InputStream::Close() {
+  if (ownsFd_ && fd_ >= 0) close(fd_);
   fd_ = -1;
+  ownsFd_ = false;
+  memory_ = nullptr;
+  copy_ = {};
+  size_ = position_ = start_ = 0;
+  open_ = false;
 }
 
 OutputFile::OutputFile() {

@@ -30,6 +30,9 @@ struct ServiceSettings {
   uint32_t targetCharset = SX_CHARSET_UTF8;
   // Ceiling on the allocator's live bytes; 0 for none.
   uint64_t memoryLimit = 0;
+  // Bytes a reader may inflate from the document (SX_HOST_INFLATION_BUDGET,
+  // in whole MiB, rounded up); 0 for the reader's default.
+  uint64_t inflationBudget = 0;
 };
 
 class HostServices {

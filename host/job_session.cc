@@ -1,15 +1,11 @@
 #include "host/job_session.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
 #include "host/charsets.h"
-#include "host/reader_lookup.h"
 #include "sectex/export.h"
 #include "sectex/reader.h"
 
@@ -65,12 +61,6 @@ std::map<std::string, std::string> ModuleAliases(OutputKind kind) {
   return {};
 }
 
-Failure InputFailure(int error) {
-  if (error == ENOENT) return {FailureKind::kInput, "no such file"};
-  if (error == EISDIR) return {FailureKind::kInput, "is a directory, not a document"};
-  return {FailureKind::kInput, std::string("cannot be opened: ") + std::strerror(error)};
-}
-
 }  // namespace
 
 JobSession::JobSession(const ExportModule &module, const JobSettings &settings)
@@ -85,28 +75,20 @@ void JobSession::End() {
   handle_ = 0;
 }
 
-Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const char *imageDir,
+Failure JobSession::Begin(const InputSource &input, Mode mode, const char *imageDir,
                           const char *imagePrefix) {
-  struct stat info {};
-  if (stat(input.c_str(), &info) != 0) return InputFailure(errno);
-  if (S_ISDIR(info.st_mode)) return InputFailure(EISDIR);
-  if (!input_.Open(input)) return InputFailure(errno);
+  const auto pageMemory = static_cast<uint64_t>(std::max(settings_.module.pageMemoryLimit, 0));
+  if (Failure failure = input_.Open(input, pageMemory)) return failure;
   if (settings_.readProgress) settings_.readProgress(0.0);
-  FollowReads(static_cast<uint64_t>(info.st_size));
-
-  std::error_code error;
-  documentPath_ = std::filesystem::absolute(input, error).string();
-  if (error) documentPath_ = input.string();
-  identity_[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(documentPath_.c_str());
-  identity_[SX_IDENTITY_SIZE] = static_cast<sx_word>(info.st_size);
-  identity_[SX_IDENTITY_FORMAT] = DetectFormat(input);
+  FollowReads(input_.inputStream().size());
 
   ServiceSettings serviceSettings;
   serviceSettings.moduleDirectory = settings_.moduleDirectory;
   serviceSettings.moduleAliases = ModuleAliases(settings_.kind);
-  serviceSettings.documentPath = documentPath_;
+  serviceSettings.documentPath = input_.documentPath();
   serviceSettings.targetCharset = settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
+  serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix);
   handle_ = Registry().Add(this);
@@ -116,8 +98,8 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
   if (!job_) return {FailureKind::kOutOfMemory, "out of memory"};
 
   const int32_t kind = mode == Mode::kRawTokens ? SX_OUTPUT_RAW3 : JobOutputKind(settings_.kind);
-  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.object(), identity_.data(), kind, records_->options(),
-                                           records_->settings(), &code)) {
+  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.stream(), input_.identity(), kind,
+                                           records_->options(), records_->settings(), &code)) {
     int32_t reason = 0;
     if (code == SX_ERR_INPUT) {
       Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
@@ -145,7 +127,7 @@ Failure JobSession::Begin(const std::filesystem::path &input, Mode mode, const c
 // the next thousandth. A cancelled job fails its next read.
 void JobSession::FollowReads(uint64_t size) {
   if (!settings_.readProgress && !settings_.cancel) return;
-  input_.ObserveReads([this, size, shown = uint64_t{0}](uint64_t bytesRead) mutable {
+  input_.inputStream().ObserveReads([this, size, shown = uint64_t{0}](uint64_t bytesRead) mutable {
     if (cancelled()) return false;
     if (size == 0) return true;
     const uint64_t thousandths = std::min(bytesRead, size) * 1000 / size;

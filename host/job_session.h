@@ -19,6 +19,7 @@
 #include "host/failure.h"
 #include "host/file_streams.h"
 #include "host/host_services.h"
+#include "host/input_source.h"
 #include "host/module_options.h"
 #include "host/output_kind.h"
 
@@ -31,6 +32,8 @@ struct JobSettings {
   std::filesystem::path moduleDirectory;
   // Ceiling on the job's live heap bytes; 0 for none.
   uint64_t memoryLimit = 0;
+  // Bytes the reader may inflate from the document; 0 for its default (2 GiB).
+  uint64_t inflationBudget = 0;
   // Set from elsewhere (a signal handler) to cancel the job.
   const std::atomic<bool> *cancel = nullptr;
   // Called on the job's thread while the job begins, with the fraction of
@@ -68,9 +71,10 @@ class JobSession {
 
   // Opens the document and begins the job: sectioned output of the settings'
   // kind, or the reader's raw token stream. imageDir and imagePrefix go to
-  // the converters (null for none) and must outlive the session.
+  // the converters (null for none) and must outlive the session, as must
+  // the bytes of a memory input.
   enum class Mode { kSections, kRawTokens };
-  Failure Begin(const std::filesystem::path &input, Mode mode, const char *imageDir, const char *imagePrefix);
+  Failure Begin(const InputSource &input, Mode mode, const char *imageDir, const char *imagePrefix);
 
   // After a sectioned Begin.
   const std::vector<SectionInfo> &sections() const { return sections_; }
@@ -112,9 +116,7 @@ class JobSession {
   const JobSettings &settings_;
   std::unique_ptr<HostServices> services_;
   std::unique_ptr<JobRecords> records_;
-  InputFile input_;
-  std::string documentPath_;
-  std::array<sx_word, 8> identity_{};
+  JobInput input_;
   uint32_t handle_ = 0;
   ExportJob *job_ = nullptr;
   std::vector<SectionInfo> sections_;

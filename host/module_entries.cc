@@ -46,16 +46,14 @@ static void HostUnloadModule(sx_word *services, void *module) {
   HostServices::FromTable(services).modules().Unload(module);
 }
 
-// The format comes from word 3 of the identity when the host filled it in,
-// else from the document at word 0.
+// The format is word 3 of the identity, which the host detected from the
+// input stream's first bytes when it opened the document (JobInput).
 static int32_t HostFindReader(sx_word *services, sx_word *identity, char *path, int32_t pathSize, char *name,
                               int32_t nameSize, int32_t) {
   if (!identity) return 0;
   try {
     HostServices &host = HostServices::FromTable(services);
-    uint32_t format = static_cast<uint32_t>(identity[SX_IDENTITY_FORMAT]);
-    const char *document = reinterpret_cast<const char *>(identity[SX_IDENTITY_PATH]);
-    if (format == SX_FORMAT_UNKNOWN && document) format = DetectFormat(document);
+    const auto format = static_cast<uint32_t>(identity[SX_IDENTITY_FORMAT]);
     ReaderChoice choice;
     if (!ReaderFor(format, host.modules().directory(), choice)) return 0;
     return CopyOut(choice.modulePath, path, pathSize) && CopyOut(choice.entryName, name, nameSize) ? 1 : 0;

@@ -4,8 +4,8 @@
 
 namespace sectex::host {
 
-Failure DumpTokens(const ExportModule &module, const JobSettings &settings,
-                   const std::filesystem::path &input, std::ostream &out) {
+Failure DumpTokens(const ExportModule &module, const JobSettings &settings, const InputSource &input,
+                   std::ostream &out) {
   JobSession session(module, settings);
   if (Failure failure = session.Begin(input, JobSession::Mode::kRawTokens, nullptr, nullptr)) return failure;
   TokenPrinter printer(out);

@@ -4,36 +4,97 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstring>
 
 #include "sectex/export.h"
 
 namespace sectex::host {
 namespace {
 
-bool StartsLikeZip(const std::filesystem::path &document) {
-  std::ifstream in(document, std::ios::binary);
-  char magic[4] = {};
-  return in.read(magic, sizeof(magic)) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 &&
-         magic[3] == 4;
+// libzip reads the document's directory through the stream, at offsets of
+// its own: the stream's position, which the reader starts from, stays.
+struct StreamSource {
+  const InputStream &stream;
+  uint64_t position = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t StreamCallback(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto &source = *static_cast<StreamSource *>(userdata);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source.position = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const int64_t got = source.stream.ReadAt(source.position, data, static_cast<size_t>(length));
+      if (got < 0) {
+        zip_error_set(&source.error, ZIP_ER_READ, 0);
+        return -1;
+      }
+      source.position += static_cast<uint64_t>(got);
+      return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t *stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+      if (!stat) return -1;
+      zip_stat_init(stat);
+      stat->size = source.stream.size();
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t target =
+          zip_source_seek_compute_offset(source.position, source.stream.size(), data, length, &source.error);
+      if (target < 0) return -1;
+      source.position = static_cast<uint64_t>(target);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(source.position);
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default:
+      zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
 }
 
-bool ZipHolds(const std::filesystem::path &document, const char *entry) {
-  int error = 0;
-  zip_t *archive = zip_open(document.c_str(), ZIP_RDONLY, &error);
-  if (!archive) return false;
-  const bool found = zip_name_locate(archive, entry, 0) >= 0;
-  zip_discard(archive);
+bool StartsLikeZip(const InputStream &document) {
+  char magic[4] = {};
+  return document.ReadAt(0, magic, sizeof(magic)) == sizeof(magic) && std::memcmp(magic, "PK\3\4", 4) == 0;
+}
+
+bool ZipHolds(const InputStream &document, const char *entry) {
+  StreamSource state{document};
+  zip_error_init(&state.error);
+  zip_error_t error;
+  zip_error_init(&error);
+  bool found = false;
+  if (zip_source_t *source = zip_source_function_create(StreamCallback, &state, &error)) {
+    if (zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error)) {
+      found = zip_name_locate(archive, entry, 0) >= 0;
+      zip_discard(archive);
+    } else {
+      zip_source_free(source);
+    }
+  }
+  zip_error_fini(&error);
+  zip_error_fini(&state.error);
   return found;
 }
 
-uint32_t FormatByContent(const std::filesystem::path &document) {
+uint32_t FormatByContent(const InputStream &document) {
   if (StartsLikeZip(document) && ZipHolds(document, "word/document.xml")) return SX_FORMAT_DOCX;
   return SX_FORMAT_UNKNOWN;
 }
 
-uint32_t FormatByExtension(const std::filesystem::path &document) {
-  std::string extension = document.extension().string();
+uint32_t FormatByExtension(const std::filesystem::path &name) {
+  std::string extension = name.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".docx" || extension == ".docm" || extension == ".dotx") return SX_FORMAT_DOCX;
@@ -42,9 +103,9 @@ uint32_t FormatByExtension(const std::filesystem::path &document) {
 
 }  // namespace
 
-uint32_t DetectFormat(const std::filesystem::path &document) {
+uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name) {
   const uint32_t byContent = FormatByContent(document);
-  return byContent != SX_FORMAT_UNKNOWN ? byContent : FormatByExtension(document);
+  return byContent != SX_FORMAT_UNKNOWN ? byContent : FormatByExtension(name);
 }
 
 bool ReaderFor(uint32_t format, const std::filesystem::path &moduleDirectory, ReaderChoice &choice) {

@@ -1,4 +1,5 @@
-// Which reader serves a document: first by content, then by extension.
+// Which reader serves a document: first by its content, read from the
+// job's input stream, then by the extension of its name.
 #ifndef SECTEX_HOST_READER_LOOKUP_H
 #define SECTEX_HOST_READER_LOOKUP_H
 
@@ -6,11 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "host/file_streams.h"
+
 namespace sectex::host {
 
 // A format number of export.h (SX_FORMAT_*); SX_FORMAT_UNKNOWN when no
-// reader serves the document.
-uint32_t DetectFormat(const std::filesystem::path &document);
+// reader serves the document. name may be empty (standard input, memory).
+uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name);
 
 struct ReaderChoice {
   std::string modulePath;  // <module dir>/docxread.so

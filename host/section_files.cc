@@ -29,11 +29,14 @@ std::string DisplayTitle(const std::string &title, int32_t number) {
   return title.empty() ? "Section " + std::to_string(number) : title;
 }
 
-std::string DocumentTitle(const std::vector<SectionInfo> &sections, const fs::path &input) {
+// The first section title, else the document's file name without extension,
+// else "document" (standard input, memory).
+std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input) {
   for (const SectionInfo &section : sections) {
     if (!section.title.empty()) return section.title;
   }
-  return input.stem().string();
+  const std::string stem = input.path().stem().string();
+  return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
 }
 
 std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level - 1) : 0, ' '); }
@@ -123,9 +126,9 @@ Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, Outpu
 }  // namespace
 
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
-                                    const fs::path &input, const fs::path &outDir) {
+                                    const InputSource &input, const fs::path &outDir) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   report.output = outDir;
   StagingDirectory staging;
   std::string error;
@@ -174,10 +177,10 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   return report;
 }
 
-ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings, const fs::path &input,
-                               const fs::path &file) {
+ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
+                               const InputSource &input, const fs::path &file) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   report.output = file;
   const bool toStandardOutput = file == "-";
   StagingDirectory staging;
@@ -216,9 +219,9 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
 }
 
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
-                                 const fs::path &input) {
+                                 const InputSource &input) {
   ConversionReport report;
-  report.input = input;
+  report.input = input.DisplayName();
   JobSession session(module, settings);
   report.failure = session.Begin(input, JobSession::Mode::kSections, nullptr, nullptr);
   if (!report.failure) {

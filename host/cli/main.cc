@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -209,11 +210,19 @@ struct CommandLine {
   bool json = false;
 };
 
+// The document an argument names; "-" is standard input.
+host::InputSource SourceOf(const std::filesystem::path &argument) {
+  return argument == "-" ? host::InputSource::StandardInput() : host::InputSource(argument);
+}
+
 int RunTokens(const host::ExportModule &module, const host::JobSettings &settings, const CommandLine &line) {
   std::ios::sync_with_stdio(false);
-  const host::Failure failure = host::DumpTokens(module, settings, line.input, std::cout);
+  const host::InputSource source = SourceOf(line.input);
+  const host::Failure failure = host::DumpTokens(module, settings, source, std::cout);
   std::cout.flush();
-  if (failure) std::fprintf(stderr, "sectex: %s: %s\n", line.input.c_str(), failure.message.c_str());
+  if (failure) {
+    std::fprintf(stderr, "sectex: %s: %s\n", source.DisplayName().c_str(), failure.message.c_str());
+  }
   return host::ExitCode(failure.kind);
 }
 
@@ -221,7 +230,7 @@ int RunToc(const host::ExportModule &module, host::JobSettings &settings, const 
   settings.kind = host::OutputKind::kText;
   ProgressBar bar(std::filesystem::path(line.input).filename().string());
   settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
-  const host::ConversionReport report = host::ReadSectionTree(module, settings, line.input);
+  const host::ConversionReport report = host::ReadSectionTree(module, settings, SourceOf(line.input));
   bar.Done();
   Report(report, line.verbose);
   if (report.failure) return host::ExitCode(report.failure.kind);
@@ -238,9 +247,10 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
       settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
       settings.progress = [&bar](double fraction) { bar.Update("writing", fraction); };
     }
+    const host::InputSource source = SourceOf(documents[0]);
     const host::ConversionReport report =
-        line.single.empty() ? host::ConvertToDirectory(module, settings, documents[0], line.outDir)
-                            : host::ConvertToFile(module, settings, documents[0], line.single);
+        line.single.empty() ? host::ConvertToDirectory(module, settings, source, line.outDir)
+                            : host::ConvertToFile(module, settings, source, line.single);
     bar.Done();
     Report(report, line.verbose);
     return host::ExitCode(report.failure.kind);
@@ -286,7 +296,8 @@ int Main(int argc, char **argv) {
   app.set_version_flag("--version", "sectex 0.1.0");
 
   CLI::App *convert = app.add_subcommand("convert", "write the sections of documents as files");
-  convert->add_option("inputs", line.inputs, "documents, or folders of documents")->required();
+  convert->add_option("inputs", line.inputs, "documents, or folders of documents; - for standard input")
+      ->required();
   convert
       ->add_option("-o,--output", line.outDir,
                    "folder for the output (one subfolder per document when several)")
@@ -300,13 +311,13 @@ int Main(int argc, char **argv) {
   AddModuleFlags(convert, line.flags);
 
   CLI::App *toc = app.add_subcommand("toc", "print the section tree of a document");
-  toc->add_option("input", line.input, "the document")->required();
+  toc->add_option("input", line.input, "the document; - for standard input")->required();
   toc->add_flag("--json", line.json, "print it as JSON");
   AddModuleFlags(toc, line.flags);
 
   CLI::App *tokens =
       app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
-  tokens->add_option("input", line.input, "the document")->required();
+  tokens->add_option("input", line.input, "the document; - for standard input")->required();
 
   try {
     app.parse(argc, argv);
@@ -326,6 +337,8 @@ int Main(int argc, char **argv) {
     if (line.single.empty() == line.outDir.empty())
       return Usage("convert needs either -o DIR or --single FILE");
     if (!line.single.empty() && documents.size() != 1) return Usage("--single takes one document");
+    if (documents.size() > 1 && std::count(documents.begin(), documents.end(), "-"))
+      return Usage("- (standard input) is converted alone, not with other documents");
   }
 
   std::unique_ptr<host::ExportModule> module = LoadModule(line.modules);

@@ -38,9 +38,10 @@ enum {
   SX_HOST_CONVERT_TEXT = 90,
   SX_HOST_IS_LEAD_BYTE = 91,
   SX_HOST_DETECT_CHARSET = 93,
-  SX_HOST_TARGET_CHARSET = 103,  /* data: what 89 and 90 convert into */
-  SX_HOST_DEFAULT_CHARSET = 205, /* data: 0 = none */
-  SX_HOST_ERROR_CODE = 212       /* data: the job's error code */
+  SX_HOST_TARGET_CHARSET = 103,   /* data: what 89 and 90 convert into */
+  SX_HOST_DEFAULT_CHARSET = 205,  /* data: 0 = none */
+  SX_HOST_INFLATION_BUDGET = 206, /* data: MiB a reader may inflate from one document; 0 = its default */
+  SX_HOST_ERROR_CODE = 212        /* data: the job's error code */
 };
 
 /* Word 0. Called as (services, message, param, buffer); 0 means no answer.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -64,12 +65,6 @@ static intptr_t DocumentNotify(uint32_t handle, int32_t code, int32_t, intptr_t 
 constexpr int kMaxPiecesPerAnchor = 1 << 24;
 constexpr int32_t kProgressTotal = 100;
 
-Failure InputFailure(int error) {
-  if (error == ENOENT) return {FailureKind::kInput, "no such file"};
-  if (error == EISDIR) return {FailureKind::kInput, "is a directory, not a document"};
-  return {FailureKind::kInput, std::string("cannot be opened: ") + std::strerror(error)};
-}
-
 }  // namespace
 
 DocumentJob::DocumentJob(const host::ExportModule &module, const host::JobSettings &settings)
@@ -84,23 +79,14 @@ DocumentJob::~DocumentJob() {
 }
 
 Failure DocumentJob::Begin(const std::filesystem::path &input) {
-  struct stat info {};
-  if (stat(input.c_str(), &info) != 0) return InputFailure(errno);
-  if (S_ISDIR(info.st_mode)) return InputFailure(EISDIR);
-  if (!input_.Open(input)) return InputFailure(errno);
-
-  std::error_code error;
-  documentPath_ = std::filesystem::absolute(input, error).string();
-  if (error) documentPath_ = input.string();
-  identity_[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(documentPath_.c_str());
-  identity_[SX_IDENTITY_SIZE] = static_cast<sx_word>(info.st_size);
-  identity_[SX_IDENTITY_FORMAT] = host::DetectFormat(input);
+  const auto pageMemory = static_cast<uint64_t>(std::max(settings_.module.pageMemoryLimit, 0));
+  if (Failure failure = input_.Open(input, pageMemory)) return failure;
 
   host::ServiceSettings serviceSettings;
   serviceSettings.moduleDirectory = settings_.moduleDirectory;
   // The plain-text converter serves text output through the HTML job kind.
   if (settings_.kind == host::OutputKind::kText) serviceSettings.moduleAliases = {{"webemit", "plainemit"}};
-  serviceSettings.documentPath = documentPath_;
+  serviceSettings.documentPath = input_.documentPath();
   serviceSettings.targetCharset = settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
   services_ = std::make_unique<host::HostServices>(std::move(serviceSettings));
@@ -112,7 +98,7 @@ Failure DocumentJob::Begin(const std::filesystem::path &input) {
   job_ = Op<SxCreateJobFn>(SX_SLOT_CREATE_JOB)(handle_, services_->context(), &code, DocumentNotify);
   if (!job_) return {FailureKind::kOutOfMemory, "out of memory"};
 
-  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.object(), identity_.data(),
+  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.stream(), input_.identity(),
                                            host::JobOutputKind(settings_.kind), records_->options(),
                                            records_->settings(), &code)) {
     int32_t reason = 0;

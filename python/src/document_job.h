@@ -82,9 +82,7 @@ class DocumentJob {
   const host::JobSettings &settings_;
   std::unique_ptr<host::HostServices> services_;
   std::unique_ptr<host::JobRecords> records_;
-  host::InputFile input_;
-  std::string documentPath_;
-  std::array<sx_word, SX_IDENTITY_WORDS> identity_{};
+  host::JobInput input_;
   uint32_t handle_ = 0;
   ExportJob *job_ = nullptr;
   std::vector<host::SectionInfo> sections_;

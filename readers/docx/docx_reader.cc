@@ -47,8 +47,8 @@ std::string DocxReader::PartOfType(const std::string &type, const char *file) co
   return package_->Find(usual) ? usual : std::string();
 }
 
-void DocxReader::ReadPackage(const char *path) {
-  package_ = std::make_unique<Package>(path);
+void DocxReader::ReadPackage(sx_word *stream) {
+  package_ = std::make_unique<Package>(stream, inflationBudget_);
   const Relationships packageRelationships = Relationships::Read(*package_, "");
   mainPart_ = FindMainPart(*package_, packageRelationships);
   mainRelationships_ = Relationships::Read(*package_, mainPart_);
@@ -93,11 +93,11 @@ void DocxReader::SendStyles() {
   }
 }
 
-int32_t DocxReader::Begin(const sx_word *identity) {
+int32_t DocxReader::Begin(const sx_word *identity, sx_word *stream) {
   if (package_) return Fail(SX_RERR_IO);
   const int32_t code = Guarded([&] {
     if (!identity) throw ReaderError(SX_RERR_IO);
-    ReadPackage(reinterpret_cast<const char *>(identity[SX_IDENTITY_PATH]));
+    ReadPackage(stream);
     SendSourceDescriptor(identity);
     SendStyles();
     main_ = std::make_unique<TokenSource>(*mainCursor_, *mainContext_);

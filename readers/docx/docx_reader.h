@@ -21,10 +21,13 @@ namespace docx {
 
 class DocxReader {
  public:
-  DocxReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
+  // inflationBudget: bytes the package may inflate to, 0 for the default.
+  DocxReader(ExportJob *job, SxReaderCallbackFn callback, uint64_t inflationBudget = 0)
+      : job_(job), callback_(callback), inflationBudget_(inflationBudget) {}
 
   // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
-  int32_t Begin(const sx_word *identity);
+  // Begin reads the package through the host's input stream.
+  int32_t Begin(const sx_word *identity, sx_word *stream);
   int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max);
   int32_t OpenSubStream(int32_t kind, int32_t id);
   void CloseSubStream();
@@ -40,7 +43,7 @@ class DocxReader {
     std::unique_ptr<PartCursor> cursor;
   };
 
-  void ReadPackage(const char *path);
+  void ReadPackage(sx_word *stream);
   std::string PartOfType(const std::string &type, const char *file) const;
   void SendSourceDescriptor(const sx_word *identity);
   void SendStyles();
@@ -50,6 +53,7 @@ class DocxReader {
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;
+  uint64_t inflationBudget_;
   std::unique_ptr<Package> package_;
   std::string mainPart_;
   Relationships mainRelationships_;

@@ -10,11 +10,15 @@ namespace docx {
 
 constexpr int kMaxXmlDepth = 256;
 constexpr int64_t kMaxEntries = 10000;
-// A part may inflate to this much before its ratio to the compressed size counts.
-constexpr uint64_t kInflationAllowance = 100 * 1024;
-constexpr uint64_t kMaxInflationRatio = 100;
-// The declared sizes of all entries together.
-constexpr uint64_t kMaxTotalInflated = uint64_t{2} << 30;
+// The inflated bytes of all entries together, unless the host sets its own
+// budget (SX_HOST_INFLATION_BUDGET).
+constexpr uint64_t kDefaultInflationBudget = uint64_t{2} << 30;
+// Real documents compress well (a table of repeated rows 126:1, a form of
+// identical paragraphs 287:1), so the ratio counts only for an entry that
+// inflates past kRatioJudgedPast; there kMaxInflationRatio lies between such
+// text and the runs of one byte that bombs are made of (deflate's 1032:1).
+constexpr uint64_t kRatioJudgedPast = 100'000'000;
+constexpr uint64_t kMaxInflationRatio = 500;
 // One tag, comment or processing instruction: expat holds it whole in memory
 // and scans it again with every slice fed, so its cost grows with its square.
 constexpr uint64_t kMaxMarkupBytes = 4u << 20;
@@ -24,6 +28,10 @@ constexpr size_t kMaxAltTextBytes = 1024;
 constexpr size_t kMaxLabelBytes = 256;
 constexpr size_t kMaxCachedDateBytes = 255;
 constexpr size_t kMaxInstructionBytes = 4096;
+
+constexpr bool InflatesLikeABomb(uint64_t inflated, uint64_t compressed) {
+  return inflated > kRatioJudgedPast && inflated / kMaxInflationRatio > compressed;
+}
 
 }  // namespace docx
 

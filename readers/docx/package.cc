@@ -1,10 +1,7 @@
 // Opening the package and inflating its parts within the limits.
 #include "readers/docx/package.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "readers/docx/limits.h"
@@ -38,16 +35,17 @@ int32_t CodeOfZipError(int zipError) {
 
 // An encrypted document is an OLE compound file holding an EncryptionInfo
 // stream instead of a zip; any other OLE file is simply no zip.
-int32_t ClassifyOleFile(std::FILE *file) {
+int32_t ClassifyOleFile(InputStream &stream) {
   static const char kName[] = "E\0n\0c\0r\0y\0p\0t\0i\0o\0n\0I\0n\0f\0o\0";
   constexpr size_t kNameBytes = sizeof(kName) - 1;
   std::vector<char> block(64 * 1024 + kNameBytes);
   size_t kept = 0;
-  std::rewind(file);
+  if (!stream.SeekTo(0)) return SX_RERR_IO;
   for (;;) {
-    const size_t got = std::fread(block.data() + kept, 1, block.size() - kept, file);
+    const int64_t got = stream.Read(block.data() + kept, block.size() - kept);
+    if (got < 0) return SX_RERR_IO;
     if (got == 0) return SX_RERR_NOT_ZIP;
-    const size_t have = kept + got;
+    const size_t have = kept + static_cast<size_t>(got);
     for (size_t i = 0; i + kNameBytes <= have; ++i) {
       if (std::memcmp(block.data() + i, kName, kNameBytes) == 0) return SX_RERR_ENCRYPTED;
     }
@@ -56,59 +54,78 @@ int32_t ClassifyOleFile(std::FILE *file) {
   }
 }
 
-void CheckFileKind(const char *path, bool *startsAsZip) {
-  struct stat info {};
-  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) throw ReaderError(SX_RERR_IO);
-  std::FILE *file = std::fopen(path, "rb");
-  if (!file) throw ReaderError(SX_RERR_IO);
+// Reads the first bytes: a zip goes on to libzip, an OLE file is told
+// apart as encrypted or not, anything shorter than a zip header is refused.
+void CheckFileKind(InputStream &stream, bool *startsAsZip) {
   unsigned char magic[8] = {};
-  const size_t got = std::fread(magic, 1, sizeof(magic), file);
+  size_t got = 0;
+  if (!stream.SeekTo(0)) throw ReaderError(SX_RERR_IO);
+  while (got < sizeof(magic)) {
+    const int64_t read = stream.Read(magic + got, sizeof(magic) - got);
+    if (read < 0) throw ReaderError(SX_RERR_IO);
+    if (read == 0) break;
+    got += static_cast<size_t>(read);
+  }
   int32_t code = 0;
   if (got < 4) {
     code = SX_RERR_NOT_ZIP;
   } else if (std::memcmp(magic, "PK\3\4", 4) == 0) {
     *startsAsZip = true;
   } else if (got == sizeof(magic) && std::memcmp(magic, kOleMagic, sizeof(magic)) == 0) {
-    code = ClassifyOleFile(file);
+    code = ClassifyOleFile(stream);
   }
-  std::fclose(file);
   if (code) throw ReaderError(code);
 }
 
 }  // namespace
 
-Package::Package(const char *path) {
-  if (!path || !*path) throw ReaderError(SX_RERR_IO);
+Package::Package(sx_word *stream, uint64_t budget) : stream_(stream) {
   bool startsAsZip = false;
-  CheckFileKind(path, &startsAsZip);
-  int error = 0;
+  CheckFileKind(stream_, &startsAsZip);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t *source = CreateStreamSource(stream_, &error);
   // No ZIP_CHECKCONS: real documents often fail its strict header checks;
   // damage still shows when a part is inflated (CRC, sizes).
-  archive_ = zip_open(path, ZIP_RDONLY, &error);
-  // A file that begins as a zip but has no directory was cut short.
-  if (!archive_)
-    throw ReaderError(error == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(error));
+  if (source) archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  const int code = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  if (!archive_) {
+    if (source) zip_source_free(source);
+    // A file that begins as a zip but has no directory was cut short.
+    throw ReaderError(code == ZIP_ER_NOZIP && startsAsZip ? SX_RERR_CORRUPT : CodeOfZipError(code));
+  }
   try {
-    const zip_int64_t entries = zip_get_num_entries(archive_, 0);
-    if (entries < 0) throw ReaderError(SX_RERR_CORRUPT);
-    if (entries > kMaxEntries) throw ReaderError(SX_RERR_TOO_MANY_ENTRIES);
-    uint64_t total = 0;
-    for (zip_int64_t i = 0; i < entries; ++i) {
-      zip_stat_t stat;
-      if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
-        throw ReaderError(SX_RERR_CORRUPT);
-      }
-      if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-        throw ReaderError(SX_RERR_ENCRYPTED);
-      }
-      if (stat.valid & ZIP_STAT_SIZE) {
-        if (stat.size > kMaxTotalInflated - total) throw ReaderError(SX_RERR_TOO_LARGE);
-        total += stat.size;
-      }
-    }
+    CheckEntries(budget ? budget : kDefaultInflationBudget);
   } catch (...) {
     zip_discard(archive_);
     throw;
+  }
+}
+
+// What the directory promises, judged before anything is inflated: the
+// declared sizes of all entries within the budget, and no large entry that
+// claims a bomb's ratio. PartReader holds every entry to its declared size.
+void Package::CheckEntries(uint64_t budget) {
+  const zip_int64_t entries = zip_get_num_entries(archive_, 0);
+  if (entries < 0) throw ReaderError(SX_RERR_CORRUPT);
+  if (entries > kMaxEntries) throw ReaderError(SX_RERR_TOO_MANY_ENTRIES);
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+      throw ReaderError(SX_RERR_CORRUPT);
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+      throw ReaderError(SX_RERR_ENCRYPTED);
+    }
+    if (!(stat.valid & ZIP_STAT_SIZE)) continue;
+    if (stat.size > budget - total) throw ReaderError(SX_RERR_TOO_LARGE);
+    total += stat.size;
+    const uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    if (InflatesLikeABomb(stat.size, std::min(compressed, archiveSize()))) {
+      throw ReaderError(SX_RERR_INFLATION);
+    }
   }
 }
 
@@ -118,7 +135,8 @@ std::optional<zip_uint64_t> Package::Find(std::string_view name) const {
   while (!name.empty() && name.front() == '/') name.remove_prefix(1);
   if (name.empty()) return std::nullopt;
   const std::string copy(name);
-  const zip_int64_t index = zip_name_locate(archive_, copy.c_str(), ZIP_FL_NOCASE);
+  zip_int64_t index = zip_name_locate(archive_, copy.c_str(), 0);
+  if (index < 0) index = zip_name_locate(archive_, copy.c_str(), ZIP_FL_NOCASE);
   if (index < 0) return std::nullopt;
   return static_cast<zip_uint64_t>(index);
 }
@@ -127,7 +145,6 @@ PartReader::PartReader(const Package &package, zip_uint64_t index) {
   zip_stat_t stat;
   if (zip_stat_index(package.archive(), index, 0, &stat) != 0) throw ReaderError(SX_RERR_CORRUPT);
   size_ = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-  compressedSize_ = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
   file_ = zip_fopen_index(package.archive(), index, 0);
   if (!file_) throw ReaderError(CodeOfZipError(zip_error_code_zip(zip_get_error(package.archive()))));
 }
@@ -138,10 +155,9 @@ size_t PartReader::Read(char *buffer, size_t size) {
   const zip_int64_t got = zip_fread(file_, buffer, size);
   if (got < 0) throw ReaderError(CodeOfZipError(zip_error_code_zip(zip_file_get_error(file_))));
   inflated_ += static_cast<uint64_t>(got);
+  // The directory's sizes passed the budget and the ratio: an entry that
+  // inflates beyond its own is damaged or lying.
   if (inflated_ > size_) throw ReaderError(SX_RERR_CORRUPT);
-  if (inflated_ > kInflationAllowance && inflated_ / kMaxInflationRatio > compressedSize_) {
-    throw ReaderError(SX_RERR_INFLATION);
-  }
   return static_cast<size_t>(got);
 }
 

@@ -12,26 +12,37 @@
 #include <string_view>
 #include <vector>
 
+#include "readers/docx/stream_source.h"
+
 namespace docx {
 
 class Package {
  public:
-  // Opens the archive at path; throws ReaderError when it is no usable zip.
-  explicit Package(const char *path);
+  // Opens the archive read through the host's input stream; throws
+  // ReaderError when it is no usable zip or asks too much. budget bounds the
+  // inflated bytes of all entries together (0: kDefaultInflationBudget).
+  Package(sx_word *stream, uint64_t budget);
   ~Package();
   Package(const Package &) = delete;
   Package &operator=(const Package &) = delete;
 
-  // The entry of a part name (no leading slash, any letter case), if any.
+  // The entry of a part name (no leading slash): the one of exactly that
+  // name, else one that differs only in letter case.
   std::optional<zip_uint64_t> Find(std::string_view name) const;
   zip_t *archive() const { return archive_; }
+  // Compressed bytes cannot exceed the archive: a bound on declared sizes.
+  uint64_t archiveSize() const { return stream_.size(); }
 
  private:
+  void CheckEntries(uint64_t budget);
+
+  InputStream stream_;
   zip_t *archive_ = nullptr;
 };
 
-// Inflates one entry from its start, enforcing the inflation limits and the
-// entry's declared size; throws ReaderError on damage.
+// Inflates one entry from its start, never past the entry's declared size
+// (which the package checked against its limits); throws ReaderError on
+// damage.
 class PartReader {
  public:
   PartReader(const Package &package, zip_uint64_t index);
@@ -46,7 +57,6 @@ class PartReader {
  private:
   zip_file_t *file_ = nullptr;
   uint64_t size_ = 0;
-  uint64_t compressedSize_ = 0;
   uint64_t inflated_ = 0;
 };
 

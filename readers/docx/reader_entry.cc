@@ -4,6 +4,7 @@
 
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
+#include "sectex/host.h"
 #include "sectex/reader.h"
 
 namespace {
@@ -12,15 +13,19 @@ docx::DocxReader *Instance(void *instance) { return static_cast<docx::DocxReader
 
 extern "C" {
 
-void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *, sx_word *, uint32_t) {
+// The reader reads the host's input stream, so it asks the module for it.
+void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream, sx_word *services,
+               uint32_t) {
   if (!callback) return nullptr;
-  return new (std::nothrow) docx::DocxReader(job, callback);
+  if (wantsStream) *wantsStream = 1;
+  const uint64_t budgetMiB = services ? services[SX_HOST_INFLATION_BUDGET] : 0;
+  return new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20);
 }
 
 void DocxClose(void *instance) { delete Instance(instance); }
 
-int32_t DocxBegin(void *instance, sx_word *identity, uint32_t, sx_word *) {
-  return Instance(instance)->Begin(identity);
+int32_t DocxBegin(void *instance, sx_word *identity, uint32_t, sx_word *stream) {
+  return Instance(instance)->Begin(identity, stream);
 }
 
 int32_t DocxRead(void *instance, uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {

@@ -127,7 +127,15 @@ Relationships Relationships::Read(const Package &package, std::string_view part)
         Relationship relationship;
         relationship.type = std::string(LastSegment(type ? type : ""));
         relationship.external = (mode && std::strcmp(mode, "External") == 0) || HasScheme(target);
-        relationship.target = relationship.external ? std::string(target) : ResolveTarget(ctx.part, target);
+        if (relationship.external) {
+          relationship.target = target;
+        } else {
+          try {
+            relationship.target = ResolveTarget(ctx.part, target);
+          } catch (const ReaderError &) {
+            relationship.usable = false;
+          }
+        }
         ctx.result.order_.emplace_back(id);
         ctx.result.byId_.emplace(id, std::move(relationship));
       },
@@ -138,13 +146,14 @@ Relationships Relationships::Read(const Package &package, std::string_view part)
 
 const Relationship *Relationships::Find(std::string_view id) const {
   const auto found = byId_.find(std::string(id));
-  return found == byId_.end() ? nullptr : &found->second;
+  return found == byId_.end() || !found->second.usable ? nullptr : &found->second;
 }
 
 std::string Relationships::TargetOfType(std::string_view type) const {
   for (const auto &id : order_) {
     const Relationship &relationship = byId_.at(id);
-    if (!relationship.external && relationship.type == type) return relationship.target;
+    if (!relationship.external && relationship.usable && relationship.type == type)
+      return relationship.target;
   }
   return {};
 }
@@ -164,7 +173,12 @@ std::string FindMainPart(const Package &package, const Relationships &packageRel
         const std::string_view contentType(type);
         const bool wordMain = contentType.find("word") != std::string_view::npos && contentType.size() >= 9 &&
                               contentType.substr(contentType.size() - 9) == ".main+xml";
-        if (wordMain) found = ResolveTarget("", partName);
+        if (!wordMain) return;
+        try {
+          found = ResolveTarget("", partName);
+        } catch (const ReaderError &) {
+          // A part name outside the package names nothing; look on.
+        }
       },
       &fromTypes);
   ParsePart(package, "[Content_Types].xml", handler);

@@ -16,17 +16,20 @@ struct Relationship {
   std::string type;    // the type's last segment ("styles", "hyperlink", ...)
   std::string target;  // a part name for internal targets, the address as written for external ones
   bool external = false;
+  // An internal target that leads out of the package names no part: such a
+  // relationship is kept but never used.
+  bool usable = true;
 };
 
 class Relationships {
  public:
   // The relationships of part ("" for the package's own); none when the
-  // package has no relationships part for it. Throws ReaderError with
-  // SX_RERR_BAD_RELATIONSHIP for an internal target outside the package.
+  // package has no relationships part for it.
   static Relationships Read(const Package &package, std::string_view part);
 
+  // The usable relationship of that id, or null.
   const Relationship *Find(std::string_view id) const;
-  // The internal target of the first relationship of that type, or "".
+  // The internal target of the first usable relationship of that type, or "".
   std::string TargetOfType(std::string_view type) const;
 
  private:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "docx_fixture.h"
 #include "e2e_kit.h"
@@ -188,7 +189,9 @@ std::string Slurp(const fs::path &path) {
 }
 
 // 512 MiB of one letter in a single run, about half a megabyte on disk:
-// once with its true size declared, once declaring 200 KiB.
+// once with its true size declared (refused from the directory, before any
+// byte is inflated), once declaring 200 KiB (refused once the part passes
+// its declared size).
 TEST(Traps, ZipBombIsRefusedByTheInflationLimit) {
   TempDir work;
   const std::string chunk(1 << 20, 'a');
@@ -209,6 +212,78 @@ TEST(Traps, ZipBombIsRefusedByTheInflationLimit) {
               message.find("truncated or corrupt") != std::string::npos)
       << message;
   ExpectRefused(trap, "the document is");
+}
+
+// Real documents compress that well and are no bombs: a table of 3,000 rows
+// (about 6 MB of XML, ratio 150) and a form of 30,000 identical
+// paragraphs (ratio above 250) convert whole.
+TEST(Traps, WellCompressedDocumentsConvert) {
+  TempDir work;
+  std::string table = std::string(kBodyOpen) + "<w:tbl>";
+  const std::string cellProperties =
+      "<w:tcPr><w:tcW w:w=\"1870\" w:type=\"dxa\"/><w:tcBorders><w:top w:val=\"single\" w:sz=\"4\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"4\"/></w:tcBorders></w:tcPr>";
+  auto cell = [&](const std::string &text) {
+    return "<w:tc>" + cellProperties +
+           "<w:p><w:pPr><w:spacing w:after=\"0\"/><w:jc w:val=\"right\"/></w:pPr>" +
+           "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"18\"/></w:rPr><w:t>" +
+           text + "</w:t></w:r></w:p></w:tc>";
+  };
+  for (int row = 1; row <= 3000; ++row) {
+    table += "<w:tr><w:trPr><w:cantSplit/></w:trPr>" + cell(std::to_string(row)) +
+             cell("Item " + std::to_string(row % 10)) + cell("yes") + cell("0.00") + cell("EUR") + cell("") +
+             "</w:tr>";
+  }
+  table += "</w:tbl><w:p><w:r><w:t>end of table</w:t></w:r></w:p>" + std::string(kBodyClose);
+  std::string form = kBodyOpen;
+  for (int i = 0; i < 30000; ++i) {
+    form +=
+        "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/><w:spacing w:after=\"0\"/></w:pPr><w:r><w:t "
+        "xml:space=\"preserve\">Name: ____________________  Date: __________</w:t></w:r></w:p>";
+  }
+  form += "<w:p><w:r><w:t>end of form</w:t></w:r></w:p>" + std::string(kBodyClose);
+
+  for (const auto &[name, xml, last] :
+       {std::tuple{"table.docx", table, "end of table"}, std::tuple{"form.docx", form, "end of form"}}) {
+    const ZipEntry document = DeflatedEntry("word/document.xml", xml);
+    std::printf("[trap] %s: %zu bytes of XML, ratio %.0f\n", name, xml.size(),
+                static_cast<double>(xml.size()) / static_cast<double>(document.data.size()));
+    ASSERT_GT(xml.size() / document.data.size(), 100u) << name;
+    const fs::path input = work.path() / name;
+    WriteEntries(input, PackageAround(document));
+    const Trap trap = Convert(input, work.path() / (std::string(name) + ".out"), host::OutputKind::kText);
+    ASSERT_FALSE(trap.report.failure) << name << ": " << trap.report.failure.message;
+    std::string text;
+    for (const auto &entry : fs::directory_iterator(trap.out)) {
+      if (entry.path().filename().string().rfind("section-", 0) == 0) text += Slurp(entry.path());
+    }
+    EXPECT_NE(text.find(last), std::string::npos) << name;
+  }
+}
+
+// Word writes a relationship to the template the document was made from,
+// outside the package; no part uses it, and it must not fail the document.
+TEST(Traps, TemplateRelationshipOutsideThePackageIsSkipped) {
+  TempDir work;
+  const std::string relationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+      "Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId9\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/attachedTemplate\" "
+      "Target=\"../../../Templates/Normal.dotm\"/></Relationships>";
+  const fs::path input = work.path() / "template.docx";
+  WriteEntries(
+      input,
+      PackageAround(DeflatedEntry("word/document.xml",
+                                  std::string(kBodyOpen) +
+                                      "<w:p><w:r><w:t>made from a template</w:t></w:r></w:p>" + kBodyClose),
+                    relationships));
+  const Trap trap = Convert(input, work.path() / "out", host::OutputKind::kText);
+  ASSERT_FALSE(trap.report.failure) << trap.report.failure.message;
+  EXPECT_NE(Slurp(trap.out / "section-001.txt").find("made from a template"), std::string::npos);
 }
 
 TEST(Traps, EntityExpansionIsRefusedAsADtd) {

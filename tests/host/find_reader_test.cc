@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "docx_fixture.h"
-#include "host/reader_lookup.h"
+#include "host/input_source.h"
 #include "run_cli.h"
 #include "sectex/export.h"
 #include "service_table.h"
@@ -15,6 +15,8 @@ struct FindCase {
   bool found;
 };
 
+// The format comes from the input stream's bytes, then from the name's
+// extension; FindReader answers from the identity's format word alone.
 TEST(FindReader, ByContentThenByExtension) {
   const FindCase cases[] = {
       {"report.docx", FindCase::kDocx, true},
@@ -35,18 +37,32 @@ TEST(FindReader, ByContentThenByExtension) {
     if (c.content == FindCase::kDocx) DocxFixture().Paragraph("x").Write(path);
     if (c.content == FindCase::kZipWithoutMain) WriteZip(path, {{"content.xml", "<a/>"}});
     if (c.content == FindCase::kText) WriteText(path, "plain text\n");
-    std::array<sx_word, SX_IDENTITY_WORDS> identity{};
-    const std::string name = path.string();
-    identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(name.c_str());
+    host::JobInput input;
+    ASSERT_FALSE(input.Open(path, 1 << 20)) << c.file;
+    EXPECT_EQ(input.format(), c.found ? SX_FORMAT_DOCX : SX_FORMAT_UNKNOWN) << c.file;
     char modulePath[260] = {}, entry[128] = {};
-    EXPECT_EQ(find(services.table(), identity.data(), modulePath, 260, entry, 128, 0) != 0, c.found)
+    EXPECT_EQ(find(services.table(), input.identity(), modulePath, 260, entry, 128, 0) != 0, c.found)
         << c.file;
     if (c.found) {
       EXPECT_STREQ(modulePath, "/modules/docxread.so") << c.file;
       EXPECT_STREQ(entry, SX_READER_ENTRY_NAME) << c.file;
     }
-    EXPECT_EQ(host::DetectFormat(path), c.found ? SX_FORMAT_DOCX : SX_FORMAT_UNKNOWN) << c.file;
   }
+}
+
+// Without a name only the content tells: a document from memory or a pipe.
+TEST(FindReader, NamelessInputsByContentOnly) {
+  TempDir dir;
+  DocxFixture().Paragraph("x").Write(dir.path() / "x.docx");
+  const std::string docx = ReadText(dir.path() / "x.docx");
+  host::JobInput input;
+  ASSERT_FALSE(input.Open(host::InputSource::Memory(docx.data(), docx.size()), 1 << 20));
+  EXPECT_EQ(input.format(), SX_FORMAT_DOCX);
+  EXPECT_EQ(input.identity()[SX_IDENTITY_PATH], 0u);
+  EXPECT_EQ(input.identity()[SX_IDENTITY_SIZE], docx.size());
+  const std::string text = "PK\3\4 but no archive";
+  ASSERT_FALSE(input.Open(host::InputSource::Memory(text.data(), text.size()), 1 << 20));
+  EXPECT_EQ(input.format(), SX_FORMAT_UNKNOWN);
 }
 
 TEST(FindReader, TakesTheFormatWordAndRefusesSmallBuffers) {

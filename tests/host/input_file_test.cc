@@ -8,16 +8,14 @@
 namespace sectex::test {
 namespace {
 
-int32_t Read(host::InputFile &file, void *buffer, int32_t size) {
+int32_t Read(host::InputStream &file, void *buffer, int32_t size) {
   auto read = reinterpret_cast<SxStreamReadFn>(file.object()[SX_STREAM_READ]);
   return read(file.object(), buffer, size);
 }
 
-TEST(InputFile, TellsTheObserverTheBytesReadSoFar) {
-  TempDir dir;
-  WriteText(dir.path() / "doc", std::string(10000, 'x'));
-  host::InputFile file;
-  ASSERT_TRUE(file.Open(dir.path() / "doc"));
+TEST(InputStream, TellsTheObserverTheBytesReadSoFar) {
+  host::InputStream file;
+  file.OpenCopy(std::vector<uint8_t>(10000, 'x'));
   std::vector<uint64_t> seen;
   file.ObserveReads([&](uint64_t bytesRead) {
     seen.push_back(bytesRead);
@@ -31,11 +29,9 @@ TEST(InputFile, TellsTheObserverTheBytesReadSoFar) {
   EXPECT_EQ(seen, (std::vector<uint64_t>{4096, 8192, 10000, 10000}));
 }
 
-TEST(InputFile, AFalseAnswerFailsTheRead) {
-  TempDir dir;
-  WriteText(dir.path() / "doc", "some bytes");
-  host::InputFile file;
-  ASSERT_TRUE(file.Open(dir.path() / "doc"));
+TEST(InputStream, AFalseAnswerFailsTheRead) {
+  host::InputStream file;
+  file.OpenCopy(std::vector<uint8_t>(10, 'x'));
   file.ObserveReads([](uint64_t) { return false; });
   char buffer[16];
   EXPECT_EQ(Read(file, buffer, sizeof buffer), -1);

@@ -4,19 +4,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace sectex::test {
 
-CliResult RunCli(const std::string &program, const std::vector<std::string> &args) {
+namespace {
+
+// stdinFd: the child's standard input, -1 for /dev/null.
+CliResult Run(const std::string &program, const std::vector<std::string> &args, int stdinFd,
+              const std::filesystem::path &tmpdir, const std::function<void()> &whileRunning) {
   TempDir capture;
   const std::filesystem::path outPath = capture.path() / "out", errPath = capture.path() / "err";
   CliResult result;
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+    const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
@@ -29,11 +36,41 @@ CliResult RunCli(const std::string &program, const std::vector<std::string> &arg
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (whileRunning) whileRunning();
   int status = 0;
   waitpid(child, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
+  return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::string &program, const std::vector<std::string> &args) {
+  return Run(program, args, -1, {}, nullptr);
+}
+
+CliResult RunCliPiped(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &input, const std::filesystem::path &tmpdir) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
+  // The child gets a copy of the read end without O_CLOEXEC through dup2.
+  CliResult result = Run(program, args, ends[0], tmpdir, [&] {
+    close(ends[0]);
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, &previous);
+    size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t wrote = write(ends[1], input.data() + done, input.size() - done);
+      if (wrote <= 0) break;  // the command stopped reading
+      done += static_cast<size_t>(wrote);
+    }
+    close(ends[1]);
+    sigaction(SIGPIPE, &previous, nullptr);
+  });
   return result;
 }
 

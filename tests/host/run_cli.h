@@ -16,6 +16,10 @@ struct CliResult {
 
 // Runs program with args (no shell), with standard input from /dev/null.
 CliResult RunCli(const std::string &program, const std::vector<std::string> &args);
+// The same with input written into a pipe on its standard input, and
+// TMPDIR set to tmpdir when that is given.
+CliResult RunCliPiped(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &input, const std::filesystem::path &tmpdir = {});
 
 // A fresh directory, removed with the object.
 class TempDir {

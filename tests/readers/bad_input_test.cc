@@ -164,12 +164,15 @@ TEST(DocxBadInput, TooManyEntries) {
   EXPECT_EQ(ReadParts(parts, false).begin, SX_RERR_TOO_MANY_ENTRIES);
 }
 
-TEST(DocxBadInput, PartThatInflatesFarBeyondItsSize) {
-  PartMap parts = DocumentParts(kBody + "<!--" + std::string(4 << 20, ' ') + "-->" + kBody);
-  EXPECT_EQ(ReadParts(parts).read, SX_RERR_INFLATION);
+// Real parts compress far beyond 100:1; below 100 MB the ratio does not count.
+TEST(DocxBadInput, PartsThatCompressWellAreRead) {
+  PartMap parts = DocumentParts(kBody + "<!--" + std::string(3 << 20, ' ') + "-->" + kBody);
+  const Outcome outcome = ReadParts(parts);
+  EXPECT_EQ(outcome.begin, 0);
+  EXPECT_EQ(outcome.read, 0);
   parts = StandardParts(kBody);
-  parts["word/styles.xml"] += std::string(4 << 20, ' ');
-  EXPECT_EQ(ReadParts(parts).begin, SX_RERR_INFLATION);
+  parts["word/styles.xml"] += std::string(3 << 20, ' ');
+  EXPECT_EQ(ReadParts(parts).begin, 0);
 }
 
 // Sets the uncompressed size of every entry, in its local and central headers.
@@ -184,10 +187,36 @@ void ClaimSize(std::string &bytes, uint32_t size) {
     put(at + 24);
 }
 
-TEST(DocxBadInput, DeclaredSizesAboveTheTotalLimit) {
+// The directory is judged before anything inflates: an entry that declares
+// 200 MB from a few hundred bytes is a bomb, one that declares less than it
+// holds is cut off at its declared size.
+TEST(DocxBadInput, DeclaredSizesAreHeldToTheirWord) {
+  const std::string bytes = ZipBytes(DocumentParts(kBody));
+  std::string bomb = bytes;
+  ClaimSize(bomb, 200000000u);
+  EXPECT_EQ(ReadBytes(bomb).begin, SX_RERR_INFLATION);
+  std::string understated = bytes;
+  ClaimSize(understated, 16);
+  const Outcome outcome = ReadBytes(understated);
+  EXPECT_EQ(outcome.begin != 0 ? outcome.begin : outcome.read, SX_RERR_CORRUPT);
+}
+
+// The budget covers every entry's inflated bytes together; the host sets it.
+TEST(DocxBadInput, InflatedBytesAboveTheBudget) {
+  const PartMap parts = DocumentParts(kBody + "<!--" + std::string(3 << 20, ' ') + "-->");
+  struct BudgetCase {
+    sx_word budgetMiB;
+    int32_t begin;
+  };
+  for (const BudgetCase c : {BudgetCase{1, SX_RERR_TOO_LARGE}, BudgetCase{4, 0}, BudgetCase{0, 0}}) {
+    TempFile file;
+    WriteZip(file.path(), parts);
+    ReaderSession session(c.budgetMiB);
+    EXPECT_EQ(session.Begin(file.path()), c.begin) << c.budgetMiB << " MiB";
+  }
   std::string bytes = ZipBytes(DocumentParts(kBody), false);
-  ClaimSize(bytes, 0x7FFFFFF0u);
-  EXPECT_EQ(ReadBytes(bytes).begin, SX_RERR_TOO_LARGE);
+  ClaimSize(bytes, 0x7FFFFFF0u);  // 2 GiB each, stored: the ratio is no excuse
+  EXPECT_EQ(ReadBytes(bytes).begin, SX_RERR_INFLATION);
 }
 
 TEST(DocxBadInput, SingleTagAboveTheMarkupLimit) {
@@ -202,13 +231,27 @@ TEST(DocxBadInput, SingleTagAboveTheMarkupLimit) {
   EXPECT_EQ(outcome.read, SX_RERR_TOO_LARGE);
 }
 
+// A relationship is judged where it is used: one whose target climbs out of
+// the package names no part and is skipped, used or not (Word writes an
+// attachedTemplate to ../../../Templates/Normal.dotm).
 TEST(DocxBadInput, RelationshipThatLeavesThePackage) {
-  PartMap parts =
-      DocumentParts(kBody,
-                    "<Relationship Id=\"rX\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                    "Target=\"../../etc/passwd\"/>");
-  EXPECT_EQ(ReadParts(parts).begin, SX_RERR_BAD_RELATIONSHIP);
+  const std::string climbing =
+      "<Relationship Id=\"rX\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "Target=\"../../etc/passwd\"/>"
+      "<Relationship Id=\"rT\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/attachedTemplate\" "
+      "Target=\"../../../Templates/Normal.dotm\"/>";
+  const std::string picture =
+      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"9144\" cy=\"9144\"/><wp:docPr id=\"1\" name=\"p\"/>"
+      "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rX\"/></pic:blipFill></pic:pic>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  const Translation translation = Translate(StandardParts(kBody + picture, climbing));
+  EXPECT_EQ(translation.begin, 0);
+  EXPECT_EQ(translation.stream.error, 0);
+  EXPECT_NE(translation.dump.find("Hello"), std::string::npos) << translation.dump;
+  EXPECT_EQ(translation.dump.find("image"), std::string::npos) << translation.dump;
+  PartMap parts;
   parts =
       DocumentParts(kBody,
                     "<Relationship Id=\"rX\" "
@@ -221,6 +264,23 @@ TEST(DocxBadInput, RelationshipThatLeavesThePackage) {
                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
                     "Target=\"http://x/../../../../up\"/>");
   EXPECT_EQ(ReadParts(parts).begin, 0);
+}
+
+// A part is the entry of exactly its name; another letter case serves only
+// when no such entry exists. ("WORD/..." sorts, and is stored, first.)
+TEST(DocxBadInput, ExactPartNamesComeBeforeOtherCases) {
+  PartMap parts = DocumentParts(kBody);
+  parts["WORD/DOCUMENT.XML"] = parts["word/document.xml"];
+  const size_t hello = parts["WORD/DOCUMENT.XML"].find("Hello");
+  parts["WORD/DOCUMENT.XML"].replace(hello, 5, "Upper");
+  Translation translation = Translate(parts);
+  EXPECT_NE(translation.dump.find("Hello"), std::string::npos) << translation.dump;
+  EXPECT_EQ(translation.dump.find("Upper"), std::string::npos) << translation.dump;
+
+  parts.erase("word/document.xml");
+  translation = Translate(parts);
+  EXPECT_EQ(translation.begin, 0);
+  EXPECT_NE(translation.dump.find("Upper"), std::string::npos) << translation.dump;
 }
 
 TEST(DocxBadInput, ReadsAfterAFailureKeepFailing) {

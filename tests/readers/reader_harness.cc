@@ -4,10 +4,13 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "sectex/base.h"
 #include "sectex/export.h"
+#include "sectex/host.h"
 #include "sectex/tokens.h"
 
 namespace docx_test {
@@ -49,12 +52,13 @@ const sx_word *ReaderTable() {
   return table;
 }
 
-ReaderSession::ReaderSession() : table_(ReaderTable()) {
+ReaderSession::ReaderSession(sx_word inflationBudgetMiB) : table_(ReaderTable()), services_(SX_HOST_WORDS) {
+  services_[SX_HOST_INFLATION_BUDGET] = inflationBudgetMiB;
   int32_t wantsStream = 0;
   auto open = reinterpret_cast<SxReaderOpenFn>(table_[SX_READER_OPEN]);
-  instance_ = open(reinterpret_cast<ExportJob *>(this), &Callback, &wantsStream, nullptr, 0x2F6);
+  instance_ = open(reinterpret_cast<ExportJob *>(this), &Callback, &wantsStream, services_.data(), 0x2F6);
   if (!instance_) throw std::runtime_error("ReaderOpen failed");
-  if (wantsStream) throw std::runtime_error("the reader asked for the input stream");
+  if (!wantsStream) throw std::runtime_error("the reader does not ask for the input stream");
 }
 
 ReaderSession::~ReaderSession() { reinterpret_cast<SxReaderCloseFn>(table_[SX_READER_CLOSE])(instance_); }
@@ -85,10 +89,20 @@ intptr_t ReaderSession::Callback(ExportJob *job, int32_t request, void *data) {
 }
 
 int32_t ReaderSession::Begin(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return BeginStream(nullptr);
+  return BeginBytes(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+int32_t ReaderSession::BeginBytes(std::string bytes) {
+  stream_ = std::make_unique<sectex::test::InputStream>(std::move(bytes));
+  return BeginStream(stream_->object());
+}
+
+int32_t ReaderSession::BeginStream(sx_word *stream) {
   sx_word identity[SX_IDENTITY_WORDS] = {};
-  identity[SX_IDENTITY_PATH] = reinterpret_cast<sx_word>(path.c_str());
   identity[SX_IDENTITY_FORMAT] = SX_FORMAT_DOCX;
-  return reinterpret_cast<SxReaderBeginFn>(table_[SX_READER_BEGIN])(instance_, identity, 0, nullptr);
+  return reinterpret_cast<SxReaderBeginFn>(table_[SX_READER_BEGIN])(instance_, identity, 0, stream);
 }
 
 StreamResult ReaderSession::ReadAll(int32_t max) {

@@ -5,10 +5,12 @@
 #define SECTEX_TESTS_READERS_READER_HARNESS_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sectex/reader.h"
+#include "tests/support/streams.h"
 
 namespace docx_test {
 
@@ -25,13 +27,17 @@ struct StreamResult {
 
 class ReaderSession {
  public:
-  ReaderSession();
+  // inflationBudgetMiB: the host's SX_HOST_INFLATION_BUDGET word.
+  explicit ReaderSession(sx_word inflationBudgetMiB = 0);
   ~ReaderSession();
   ReaderSession(const ReaderSession &) = delete;
   ReaderSession &operator=(const ReaderSession &) = delete;
 
-  // ReaderBegin on the file at path; its answer.
+  // ReaderBegin on an input stream holding the file at path (no stream when
+  // the file cannot be read); its answer.
   int32_t Begin(const std::string &path);
+  // ReaderBegin on an input stream holding bytes.
+  int32_t BeginBytes(std::string bytes);
   StreamResult ReadAll(int32_t max = 4096);
   // Opens sub-stream (kind, id), reads it whole and closes it; error -1 when
   // it cannot be opened.
@@ -51,8 +57,12 @@ class ReaderSession {
 
  private:
   static intptr_t Callback(ExportJob *job, int32_t request, void *data);
+  int32_t BeginStream(sx_word *stream);
+
   const sx_word *table_;
+  std::vector<sx_word> services_;
   void *instance_ = nullptr;
+  std::unique_ptr<sectex::test::InputStream> stream_;
 };
 
 }  // namespace docx_test
