@@ -18,8 +18,9 @@ namespace sectex::host {
 
 class InputSource {
  public:
-  // A file by its path; a FIFO or /dev/stdin is read like a pipe.
-  InputSource(std::filesystem::path path);  // NOLINT(google-explicit-constructor): paths convert
+  // A file by its path; a FIFO or /dev/stdin is read like a pipe. Paths
+  // convert implicitly, so that every caller that has one passes it as is.
+  InputSource(std::filesystem::path path);
   InputSource(const char *path) : InputSource(std::filesystem::path(path)) {}
   InputSource(const std::string &path) : InputSource(std::filesystem::path(path)) {}
 
