@@ -5,6 +5,7 @@
 #define SECTEX_HOST_INPUT_SOURCE_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -63,8 +64,9 @@ class JobInput {
   // Opens source. What cannot seek (a pipe, a terminal, a FIFO) is copied
   // first: into memory up to memoryLimit bytes, beyond that into a
   // temporary file in $TMPDIR that is unlinked at once. Inputs above
-  // InputStream::kMaxSize bytes are refused.
-  Failure Open(const InputSource &source, uint64_t memoryLimit);
+  // InputStream::kMaxSize bytes are refused. A copy stops when cancel is
+  // set (seen between blocks and when a signal interrupts a read).
+  Failure Open(const InputSource &source, uint64_t memoryLimit, const std::atomic<bool> *cancel = nullptr);
 
   sx_word *stream() { return stream_.object(); }
   sx_word *identity() { return identity_.data(); }
@@ -75,8 +77,8 @@ class JobInput {
   const std::string &displayName() const { return displayName_; }
 
  private:
-  Failure OpenDescriptor(int fd, uint64_t memoryLimit);
-  Failure Copy(int fd, uint64_t memoryLimit);
+  Failure OpenDescriptor(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel);
+  Failure Copy(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel);
 
   InputStream stream_;
   std::array<sx_word, SX_IDENTITY_WORDS> identity_{};
