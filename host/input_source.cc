@@ -92,7 +92,7 @@ std::string InputSource::DisplayName() const {
   return Shortened(path_.string(), kMaxShownName);
 }
 
-Failure JobInput::Open(const InputSource &source, uint64_t memoryLimit) {
+Failure JobInput::Open(const InputSource &source, uint64_t memoryLimit, const std::atomic<bool> *cancel) {
   displayName_ = source.DisplayName();
   documentPath_.clear();
   identity_ = {};
@@ -105,14 +105,14 @@ Failure JobInput::Open(const InputSource &source, uint64_t memoryLimit) {
     case InputSource::Kind::kDescriptor: {
       const int fd = fcntl(source.descriptor(), F_DUPFD_CLOEXEC, 0);
       if (fd < 0) return InputFailure(errno);
-      failure = OpenDescriptor(fd, memoryLimit);
+      failure = OpenDescriptor(fd, memoryLimit, cancel);
       break;
     }
     case InputSource::Kind::kPath: {
       const std::filesystem::path &path = source.path();
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return InputFailure(errno);
-      failure = OpenDescriptor(fd, memoryLimit);
+      failure = OpenDescriptor(fd, memoryLimit, cancel);
       std::error_code error;
       documentPath_ = std::filesystem::absolute(path, error).string();
       if (error) documentPath_ = path.string();
@@ -129,7 +129,7 @@ Failure JobInput::Open(const InputSource &source, uint64_t memoryLimit) {
 
 // Takes fd over: a regular file is read in place from its current offset,
 // anything else is copied.
-Failure JobInput::OpenDescriptor(int fd, uint64_t memoryLimit) {
+Failure JobInput::OpenDescriptor(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     const int error = errno;
@@ -141,7 +141,7 @@ Failure JobInput::OpenDescriptor(int fd, uint64_t memoryLimit) {
     return InputFailure(EISDIR);
   }
   if (!S_ISREG(info.st_mode)) {
-    Failure failure = Copy(fd, memoryLimit);
+    Failure failure = Copy(fd, memoryLimit, cancel);
     close(fd);
     return failure;
   }
@@ -158,7 +158,7 @@ Failure JobInput::OpenDescriptor(int fd, uint64_t memoryLimit) {
 
 // Reads fd to its end into memory, moving to an unlinked temporary file
 // once the bytes pass memoryLimit.
-Failure JobInput::Copy(int fd, uint64_t memoryLimit) {
+Failure JobInput::Copy(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel) {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> block(kCopyBlock);
   int temp = -1;
@@ -168,6 +168,7 @@ Failure JobInput::Copy(int fd, uint64_t memoryLimit) {
     return failure;
   };
   for (;;) {
+    if (cancel && cancel->load()) return fail({FailureKind::kCancelled, "cancelled"});
     const ssize_t got = read(fd, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail({FailureKind::kInput, std::string("cannot be read: ") + std::strerror(errno)});

@@ -5,6 +5,7 @@
 #define SECTEX_HOST_INPUT_SOURCE_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +19,9 @@ namespace sectex::host {
 
 class InputSource {
  public:
-  // A file by its path; a FIFO or /dev/stdin is read like a pipe.
-  InputSource(std::filesystem::path path);  // NOLINT(google-explicit-constructor): paths convert
+  // A file by its path; a FIFO or /dev/stdin is read like a pipe. Paths
+  // convert implicitly, so that every caller that has one passes it as is.
+  InputSource(std::filesystem::path path);
   InputSource(const char *path) : InputSource(std::filesystem::path(path)) {}
   InputSource(const std::string &path) : InputSource(std::filesystem::path(path)) {}
 
@@ -62,8 +64,9 @@ class JobInput {
   // Opens source. What cannot seek (a pipe, a terminal, a FIFO) is copied
   // first: into memory up to memoryLimit bytes, beyond that into a
   // temporary file in $TMPDIR that is unlinked at once. Inputs above
-  // InputStream::kMaxSize bytes are refused.
-  Failure Open(const InputSource &source, uint64_t memoryLimit);
+  // InputStream::kMaxSize bytes are refused. A copy stops when cancel is
+  // set (seen between blocks and when a signal interrupts a read).
+  Failure Open(const InputSource &source, uint64_t memoryLimit, const std::atomic<bool> *cancel = nullptr);
 
   sx_word *stream() { return stream_.object(); }
   InputStream &inputStream() { return stream_; }
@@ -75,8 +78,8 @@ class JobInput {
   const std::string &displayName() const { return displayName_; }
 
  private:
-  Failure OpenDescriptor(int fd, uint64_t memoryLimit);
-  Failure Copy(int fd, uint64_t memoryLimit);
+  Failure OpenDescriptor(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel);
+  Failure Copy(int fd, uint64_t memoryLimit, const std::atomic<bool> *cancel);
 
   InputStream stream_;
   std::array<sx_word, SX_IDENTITY_WORDS> identity_{};

@@ -78,7 +78,7 @@ void JobSession::End() {
 Failure JobSession::Begin(const InputSource &input, Mode mode, const char *imageDir,
                           const char *imagePrefix) {
   const auto pageMemory = static_cast<uint64_t>(std::max(settings_.module.pageMemoryLimit, 0));
-  if (Failure failure = input_.Open(input, pageMemory)) return failure;
+  if (Failure failure = input_.Open(input, pageMemory, settings_.cancel)) return failure;
   if (settings_.readProgress) settings_.readProgress(0.0);
   FollowReads(input_.inputStream().size());
 

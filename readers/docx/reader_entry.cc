@@ -1,5 +1,7 @@
 // The module's one export: the reader table of docxread.so. Every entry has
 // C linkage and lets no exception out.
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "readers/docx/docx_reader.h"
@@ -18,7 +20,9 @@ void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream
                uint32_t) {
   if (!callback) return nullptr;
   if (wantsStream) *wantsStream = 1;
-  const uint64_t budgetMiB = services ? services[SX_HOST_INFLATION_BUDGET] : 0;
+  constexpr uint64_t kMaxBudgetMiB = uint64_t{1} << 40;  // far beyond any disk; no overflow below
+  const uint64_t budgetMiB =
+      services ? std::min<uint64_t>(services[SX_HOST_INFLATION_BUDGET], kMaxBudgetMiB) : 0;
   return new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20);
 }
 

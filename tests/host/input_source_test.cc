@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -137,6 +138,19 @@ TEST_F(InputSources, EveryKindReadsTheSameBytes) {
     // The temporary file of the large pipe has no name from the start.
     EXPECT_TRUE(IsEmptyDirectory(tmp_.path()));
   }
+}
+
+// A pipe whose writer never closes it: the copy gives way to a cancel.
+TEST_F(InputSources, CopyingAPipeStopsWhenCancelled) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], bytes_.data(), 4096), 4096);
+  std::atomic<bool> cancel{true};
+  host::JobInput input;
+  const host::Failure failure = input.Open(host::InputSource::Descriptor(ends[0]), 1 << 20, &cancel);
+  EXPECT_EQ(failure.kind, host::FailureKind::kCancelled);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST_F(InputSources, NamesInMessagesStayShort) {
