@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output_sink.h"
 #include "sectex/converter.h"
 #include "sectex/reader.h"
 
@@ -68,7 +69,7 @@ class InputStream {
 
 // An output file, written through word 2 with a buffer in front. It counts
 // the bytes and UTF-8 characters written and remembers the first failure.
-class OutputFile {
+class OutputFile : public OutputSink {
  public:
   OutputFile();
   ~OutputFile();
@@ -78,16 +79,15 @@ class OutputFile {
   // A new file (O_EXCL), or an existing descriptor such as standard output.
   bool Create(const std::filesystem::path &path);
   void Attach(int fd);
-  sx_word *object() { return words_.data(); }
+  sx_word *object() override { return words_.data(); }
 
-  void Write(const void *bytes, size_t count);
-  void Write(const std::string &text) { Write(text.data(), text.size()); }
+  using OutputSink::Write;
+  void Write(const void *bytes, size_t count) override;
   // Flushes and closes (an attached descriptor stays open); false when any
   // write failed.
   bool Finish();
 
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  int error() const override { return error_; }
   uint64_t bytes() const { return bytes_; }
   uint64_t characters() const { return characters_; }
 

@@ -105,6 +105,8 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
       Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
                                                    SX_PASS_LAST_ERROR);
     }
+    errorCode_ = code;
+    readerCode_ = reason != 0 ? reason : code > SX_ERR_NO_READER ? code : 0;
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     Failure failure = FailedBegin(code, reason, services_->allocator().stats().failures);
     if (failure.kind == FailureKind::kInstallation && !services_->diagnostics().empty()) {
@@ -116,8 +118,6 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   FollowReads(0);
   if (settings_.readProgress) settings_.readProgress(1.0);
   if (mode == Mode::kRawTokens) return {};
-  // Resets the converter's record of the note references it rendered.
-  Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
   return ReadSections();
 }
 
@@ -179,25 +179,42 @@ Failure JobSession::ReadSections() {
   return {};
 }
 
-Failure JobSession::Render(const SectionInfo &section, OutputFile &out) {
+Failure JobSession::Render(const SectionInfo &section, OutputSink &out) {
+  if (Failure failure = RenderBody(section, out)) return failure;
+  return RenderNotes(section, out);
+}
+
+void JobSession::RestartProgress(const SectionInfo &section) {
+  anchorsDone_ = 0;
+  anchorTotal_ = section.endAnchor > section.anchor ? section.endAnchor - section.anchor : 1;
+}
+
+Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
   current_ = &out;
+  services_->table()[SX_HOST_ERROR_CODE] = 0;
+  // Resets the converter's record of the note references it rendered, which
+  // a failed rendering may have left behind.
+  Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
   for (int32_t anchor = section.anchor; anchor < section.endAnchor; ++anchor) {
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     if (Failure failure = RenderAnchor(anchor, out)) return failure;
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
-  WriteNotes(section, out);
-  if (out.failed())
-    return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
+  if (Failure failure = OutputFailure(out)) return failure;
   return LostToMemory();
+}
+
+Failure JobSession::OutputFailure(const OutputSink &out) const {
+  if (!out.failed()) return {};
+  return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
 }
 
 Failure JobSession::LostToMemory() const {
   return host::LostToMemory(services_->allocator().stats().failures);
 }
 
-Failure JobSession::RenderAnchor(int32_t anchor, OutputFile &out) {
+Failure JobSession::RenderAnchor(int32_t anchor, OutputSink &out) {
   SectionRenderState *state =
       Op<SxSelectSectionFn>(SX_SLOT_SELECT_SECTION)(job_, anchor, out.object(), 0, kProgressTotal);
   if (!state) return {FailureKind::kInternal, "the module cannot select anchor " + std::to_string(anchor)};
@@ -213,14 +230,14 @@ Failure JobSession::RenderFailure() {
   if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED)
     return {FailureKind::kCancelled, "cancelled"};
   if (services_->allocator().stats().failures > 0) return {FailureKind::kOutOfMemory, "out of memory"};
-  if (current_ && current_->failed()) {
-    return {FailureKind::kOutput,
-            std::string("cannot write the output: ") + std::strerror(current_->error())};
+  if (current_) {
+    if (Failure failure = OutputFailure(*current_)) return failure;
   }
   return {FailureKind::kInternal, "rendering failed in the converter"};
 }
 
-void JobSession::WriteNotes(const SectionInfo &section, OutputFile &out) {
+Failure JobSession::RenderNotes(const SectionInfo &section, OutputSink &out) {
+  current_ = &out;
   const auto rendered = static_cast<uint32_t>(Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0));
   auto writeNotes = Op<SxWriteNotesFn>(SX_SLOT_WRITE_NOTES);
   struct NoteMode {
@@ -237,6 +254,39 @@ void JobSession::WriteNotes(const SectionInfo &section, OutputFile &out) {
     for (int32_t key = section.anchor; key < last; ++key) writeNotes(job_, out.object(), key, mode.mode);
     out.Write(FromUtf8(FileWrapper::NotesClose(settings_.kind)));
   }
+  if (Failure failure = OutputFailure(out)) return failure;
+  return LostToMemory();
+}
+
+std::vector<LinkTarget> JobSession::Links() {
+  std::array<sx_word, 2> table{};
+  std::vector<LinkTarget> links;
+  if (!job_ || !Op<SxGetLinkTableFn>(SX_SLOT_GET_LINK_TABLE)(job_, table.data(), 0)) return links;
+  const auto count = static_cast<int32_t>(table[0]);
+  const auto *entries = reinterpret_cast<const LinkTargetEntry *>(table[1]);
+  for (int32_t i = 0; i < count && entries; ++i) {
+    LinkTarget &link = links.emplace_back();
+    link.sectionAnchor = entries[i].sectionAnchor;
+    link.headingAnchor = entries[i].headingAnchor;
+    if (entries[i].ids && entries[i].idCount > 0)
+      link.ids.assign(entries[i].ids, entries[i].ids + entries[i].idCount);
+  }
+  return links;
+}
+
+std::vector<NameItem> JobSession::Names() {
+  std::array<sx_word, 2> list{};
+  auto getNames = Op<SxGetNameListFn>(SX_SLOT_GET_NAME_LIST);
+  std::vector<NameItem> names;
+  if (!job_ || !getNames(job_, list.data(), 0)) return names;
+  const auto count = static_cast<int32_t>(list[0]);
+  const auto *entries = reinterpret_cast<const NameEntry *>(list[1]);
+  for (int32_t i = 0; i < count && entries; ++i) {
+    names.push_back({entries[i].nameId, entries[i].text ? ToUtf8(entries[i].text) : std::string()});
+  }
+  // The array is the host's until given back.
+  getNames(job_, list.data(), 1);
+  return names;
 }
 
 Failure JobSession::ReadRaw(const std::function<void(const uint8_t *, size_t)> &consume) {
@@ -275,7 +325,8 @@ intptr_t JobSession::Notify(int32_t code, intptr_t value) {
                                                        : static_cast<double>(value) / kProgressTotal;
         settings_.progress((anchorsDone_ + within) / anchorTotal_);
       }
-      return 1;
+      // The progress callback may have cancelled.
+      return cancelled() ? 0 : 1;
     default:
       return 1;
   }

@@ -1,7 +1,9 @@
 // One document through the export module: CreateJob, BeginJob, the section
-// table, SelectSection/RenderNext for every anchor of a section, the notes
-// that the section refers to, and DestroyJob. Each session has its own
-// services table, so sessions run on separate threads side by side.
+// table, SelectSection/RenderNext for every anchor of a section into an
+// output sink, the notes that the section refers to, the link-target table,
+// the name list, and DestroyJob. The command and the Python binding both
+// drive their jobs with it. Each session has its own services table, so
+// sessions run on separate threads side by side.
 #ifndef SECTEX_HOST_JOB_SESSION_H
 #define SECTEX_HOST_JOB_SESSION_H
 
@@ -22,6 +24,7 @@
 #include "host/input_source.h"
 #include "host/module_options.h"
 #include "host/output_kind.h"
+#include "host/output_sink.h"
 
 namespace sectex::host {
 
@@ -62,6 +65,17 @@ struct SectionInfo {
   uint64_t bytes = 0;
 };
 
+struct LinkTarget {
+  int32_t sectionAnchor = 0;
+  int32_t headingAnchor = 0;
+  std::vector<int32_t> ids;
+};
+
+struct NameItem {
+  int32_t id = 0;
+  std::string text;  // UTF-8
+};
+
 class JobSession {
  public:
   JobSession(const ExportModule &module, const JobSettings &settings);
@@ -75,11 +89,27 @@ class JobSession {
   // the bytes of a memory input.
   enum class Mode { kSections, kRawTokens };
   Failure Begin(const InputSource &input, Mode mode, const char *imageDir, const char *imagePrefix);
+  // After a failed Begin: the module's error code, and the reader's own code
+  // (0 when it gave none).
+  int32_t errorCode() const { return errorCode_; }
+  int32_t readerCode() const { return readerCode_; }
 
   // After a sectioned Begin.
   const std::vector<SectionInfo> &sections() const { return sections_; }
   // Renders a section's anchors and then its notes into out.
-  Failure Render(const SectionInfo &section, OutputFile &out);
+  Failure Render(const SectionInfo &section, OutputSink &out);
+  // The two halves of Render: the section's anchors, then the notes and
+  // references that the body just rendered refers to, each kind wrapped as
+  // the section files wrap it. Sections render in any order, again and again.
+  Failure RenderBody(const SectionInfo &section, OutputSink &out);
+  Failure RenderNotes(const SectionInfo &section, OutputSink &out);
+  // Progress then counts from 0 to 1 over this section alone, rather than
+  // over the whole document.
+  void RestartProgress(const SectionInfo &section);
+
+  // The link-target table and the name list of a sectioned job.
+  std::vector<LinkTarget> Links();
+  std::vector<NameItem> Names();
 
   // After a raw Begin: hands every chunk of tokens to consume, in order.
   Failure ReadRaw(const std::function<void(const uint8_t *, size_t)> &consume);
@@ -107,10 +137,10 @@ class JobSession {
   }
   void FollowReads(uint64_t size);
   Failure ReadSections();
-  Failure RenderAnchor(int32_t anchor, OutputFile &out);
+  Failure RenderAnchor(int32_t anchor, OutputSink &out);
   Failure RenderFailure();
+  Failure OutputFailure(const OutputSink &out) const;
   Failure LostToMemory() const;
-  void WriteNotes(const SectionInfo &section, OutputFile &out);
 
   const ExportModule &module_;
   const JobSettings &settings_;
@@ -120,9 +150,11 @@ class JobSession {
   uint32_t handle_ = 0;
   ExportJob *job_ = nullptr;
   std::vector<SectionInfo> sections_;
-  OutputFile *current_ = nullptr;
+  OutputSink *current_ = nullptr;
   int32_t anchorTotal_ = 1;
   int32_t anchorsDone_ = 0;
+  int32_t errorCode_ = 0;
+  int32_t readerCode_ = 0;
 };
 
 }  // namespace sectex::host

@@ -131,6 +131,13 @@ class Document:
         return f"<sectex.Document {self.path!r} kind={self.kind!r} {state}>"
 
     @property
+    def image_root(self):
+        """The folder that the image references of rendered sections
+        (``images/NAME``, as in a written folder) are relative to; the
+        images appear there as sections render, and go at ``close()``."""
+        return self._open_job().image_root()
+
+    @property
     def charset(self):
         """The name of the output charset."""
         return self._open_job().charset_label()

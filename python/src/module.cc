@@ -13,10 +13,11 @@
 #include <thread>
 
 #include "cancel_token.h"
-#include "document_job.h"
 #include "host/conversion.h"
 #include "host/export_module.h"
-#include "memory_output.h"
+#include "host/job_session.h"
+#include "host/memory_output.h"
+#include "image_folder.h"
 #include "progress.h"
 #include "settings.h"
 
@@ -27,6 +28,9 @@ namespace {
 
 using host::Failure;
 using host::FailureKind;
+
+// Heap blocks that closed documents' jobs left allocated.
+std::atomic<uint64_t> gBlocksLeft{0};
 
 // Raises the exception of sectex.errors for a failure.
 [[noreturn]] void Raise(const Failure &failure, const std::string &path, int32_t code = 0,
@@ -98,34 +102,39 @@ class Job {
         settings_(MakeSettings(kind, options, moduleDir)),
         progress_(std::move(progress), std::move(token)) {
     const host::ExportModule &module = LoadedModule(moduleDir);
+    std::string error;
+    if (!images_.Create(error)) Raise({FailureKind::kOutput, error}, path_);
     progress_.Install(settings_);
-    job_ = std::make_unique<DocumentJob>(module, settings_);
-    Failure failure = Run([&] { return job_->Begin(path_); });
+    session_ = std::make_unique<host::JobSession>(module, settings_);
+    Failure failure = Run([&] {
+      return session_->Begin(path_, host::JobSession::Mode::kSections, images_.imageDir().c_str(),
+                             ImageFolder::kPrefix);
+    });
     if (failure) {
-      const int32_t code = job_->errorCode(), readerCode = job_->readerCode();
+      const int32_t code = session_->errorCode(), readerCode = session_->readerCode();
       Release();
       Raise(failure, path_, code, readerCode);
     }
   }
-
   ~Job() { Release(); }
 
   py::list Sections() {
-    return SectionList(Locked([&] { return job_->sections(); }));
+    return SectionList(Locked([&] { return session_->sections(); }));
   }
 
   // The body and the notes of section `number` (from 1), in the output
   // charset, and the characters of both as the section file counts them.
   py::tuple Render(int number) {
-    MemoryOutput body, notes;
+    host::MemoryOutput body, notes;
     bool known = true;
     Failure failure = Run([&] {
-      const std::vector<host::SectionInfo> &sections = job_->sections();
+      const std::vector<host::SectionInfo> &sections = session_->sections();
       known = number >= 1 && static_cast<size_t>(number) <= sections.size();
       if (!known) return Failure{};
-      Failure rendered = job_->RenderBody(sections[number - 1], body);
-      if (!rendered) job_->RenderNotes(sections[number - 1], notes);
-      return rendered;
+      const host::SectionInfo &section = sections[number - 1];
+      session_->RestartProgress(section);
+      Failure rendered = session_->RenderBody(section, body);
+      return rendered ? rendered : session_->RenderNotes(section, notes);
     });
     if (!known) throw py::index_error("no section " + std::to_string(number));
     if (failure) Raise(failure, path_);
@@ -135,12 +144,12 @@ class Job {
 
   py::str Decode(const py::bytes &bytes) {
     std::string text(bytes);
-    return Text(Locked([&] { return job_->ToUtf8(text); }));
+    return Text(Locked([&] { return session_->ToUtf8(text); }));
   }
 
   py::list Links() {
     py::list list;
-    for (const LinkTarget &link : Locked([&] { return job_->Links(); })) {
+    for (const host::LinkTarget &link : Locked([&] { return session_->Links(); })) {
       list.append(py::dict(py::arg("section_anchor") = link.sectionAnchor,
                            py::arg("heading_anchor") = link.headingAnchor, py::arg("ids") = link.ids));
     }
@@ -149,21 +158,25 @@ class Job {
 
   py::list Names() {
     py::list list;
-    for (const NameItem &name : Locked([&] { return job_->Names(); })) {
+    for (const host::NameItem &name : Locked([&] { return session_->Names(); })) {
       list.append(py::dict(py::arg("id") = name.id, py::arg("text") = Text(name.text)));
     }
     return list;
   }
 
   std::string CharsetLabel() {
-    return Locked([&] { return job_->CharsetLabel(); });
+    return Locked([&] { return session_->CharsetLabel(); });
   }
+
+  // The folder that the image references of rendered sections
+  // ("images/NAME") are relative to; it goes with the document.
+  std::string ImageRoot() const { return images_.root().string(); }
 
   void Close() {
     RefuseReentry();
     py::gil_scoped_release nogil;
     Owner owner(*this);
-    job_.reset();
+    EndSession();
   }
 
  private:
@@ -174,7 +187,7 @@ class Job {
     RefuseReentry();
     py::gil_scoped_release nogil;
     Owner owner(*this);
-    if (!job_) throw py::value_error("the document is closed");
+    if (!session_) throw py::value_error("the document is closed");
     return fn();
   }
 
@@ -204,7 +217,7 @@ class Job {
       py::gil_scoped_release nogil;
       Owner owner(*this);
       progress_.Start();
-      open = job_ != nullptr;
+      open = session_ != nullptr;
       if (open) failure = fn();
       pending = progress_.TakePending();
     }
@@ -215,7 +228,16 @@ class Job {
 
   void Release() {
     py::gil_scoped_release nogil;
-    job_.reset();
+    EndSession();
+  }
+
+  // Destroys the job and counts what it left allocated.
+  void EndSession() {
+    if (!session_) return;
+    session_->End();
+    if (host::HostServices *services = session_->services())
+      gBlocksLeft += services->allocator().stats().liveBlocks;
+    session_.reset();
   }
 
   std::string path_;
@@ -223,7 +245,8 @@ class Job {
   Progress progress_;
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_;
-  std::unique_ptr<DocumentJob> job_;
+  ImageFolder images_;
+  std::unique_ptr<host::JobSession> session_;
 };
 
 // Bytes of every file under a folder.
@@ -300,6 +323,7 @@ PYBIND11_MODULE(_sectex, m) {
       .def("links", &Job::Links)
       .def("names", &Job::Names)
       .def("charset_label", &Job::CharsetLabel)
+      .def("image_root", &Job::ImageRoot)
       .def("close", &Job::Close);
 
   m.def("convert_to_directory", &ConvertToDirectory, py::arg("path"), py::arg("outdir"), py::arg("kind"),
@@ -308,8 +332,9 @@ PYBIND11_MODULE(_sectex, m) {
       "check_options",
       [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
       py::arg("kind"), py::arg("options"), "Raises ValueError for options that the command would refuse.");
-  m.def("blocks_left_by_jobs", &BlocksLeftByJobs,
-        "Heap blocks that closed documents left allocated: 0 unless a module leaks.");
+  m.def(
+      "blocks_left_by_jobs", [] { return gBlocksLeft.load(); },
+      "Heap blocks that closed documents left allocated: 0 unless a module leaks.");
   m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
   m.def(
       "batch_folder_names",

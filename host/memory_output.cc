@@ -1,19 +1,16 @@
-#include "memory_output.h"
+#include "host/memory_output.h"
 
+#include <cerrno>
 #include <new>
 
-namespace sectex::python {
+namespace sectex::host {
 
 struct MemoryOutputEntries {
   static int32_t Write(sx_word *stream, const void *bytes, int32_t count) {
     auto *output = reinterpret_cast<MemoryOutput *>(stream[3]);
     if (count < 0 || (count > 0 && !bytes)) return 0;
-    try {
-      output->text_.append(static_cast<const char *>(bytes), static_cast<size_t>(count));
-    } catch (const std::bad_alloc &) {
-      return 0;
-    }
-    return count;
+    output->Write(bytes, static_cast<size_t>(count));
+    return output->failed() ? 0 : count;
   }
 };
 
@@ -28,4 +25,13 @@ MemoryOutput::MemoryOutput() {
   words_[3] = reinterpret_cast<sx_word>(this);
 }
 
-}  // namespace sectex::python
+void MemoryOutput::Write(const void *bytes, size_t count) {
+  if (error_ != 0) return;
+  try {
+    text_.append(static_cast<const char *>(bytes), count);
+  } catch (const std::bad_alloc &) {
+    error_ = ENOMEM;
+  }
+}
+
+}  // namespace sectex::host
