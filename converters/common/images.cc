@@ -143,19 +143,17 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
   if (found == copies_.end() && enabled_) found = copies_.emplace(source, CopyImage(request, image)).first;
   requests_.Image(request, true);
 
-  bool sized = image.width && image.height;
-  if (found != copies_.end() && found->second) {
-    placed.reference = prefix_ + found->second->file;
-    if (!sized && found->second->width)
-      placed.width = found->second->width, placed.height = found->second->height;
-  } else if (!sized) {
+  if (found != copies_.end() && found->second) placed.reference = prefix_ + *found->second;
+  // The module's answer holds the token's size, or the graphics module's
+  // when the token gives none.
+  if (!image.width || !image.height) {
     placed.width = static_cast<int32_t>(request[SX_IMAGE_WIDTH]);
     placed.height = static_cast<int32_t>(request[SX_IMAGE_HEIGHT]);
   }
   return placed;
 }
 
-std::optional<ImageExporter::Copy> ImageExporter::CopyImage(const sx_word *request, const ImageToken &image) {
+std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, const ImageToken &image) {
   if (!MakeDirectories(outputDir_)) return std::nullopt;
   PendingFile file(outputDir_);
   if (!file.ok()) return std::nullopt;
@@ -175,15 +173,12 @@ std::optional<ImageExporter::Copy> ImageExporter::CopyImage(const sx_word *reque
   // the converter copy other files into the output.
   graphics::ImageFormat format = graphics::DetectFormat(file.head().data(), file.head().size());
   if (format == graphics::ImageFormat::kUnknown) return std::nullopt;
-  Copy copy;
-  copy.file = UniqueFileName(BaseName(image.name), graphics::FormatExtension(format));
-  if (auto size = graphics::ProbeImageSize(file.head().data(), file.head().size()))
-    copy.width = size->width, copy.height = size->height;
-  if (!file.KeepAs(outputDir_ + "/" + copy.file)) {
-    fileNames_.erase(copy.file);
+  std::string name = UniqueFileName(BaseName(image.name), graphics::FormatExtension(format));
+  if (!file.KeepAs(outputDir_ + "/" + name)) {
+    fileNames_.erase(name);
     return std::nullopt;
   }
-  return copy;
+  return name;
 }
 
 std::string ImageExporter::UniqueFileName(const std::string &source, const char *extension) {

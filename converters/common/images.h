@@ -37,18 +37,16 @@ class ImageExporter {
   PlacedImage Place(const uint8_t *token, const ImageToken &image);
 
  private:
-  struct Copy {
-    std::string file;
-    int32_t width = 0, height = 0;
-  };
-  std::optional<Copy> CopyImage(const sx_word *request, const ImageToken &image);
+  // The copy's file name, named after the source with the extension of its
+  // format.
+  std::optional<std::string> CopyImage(const sx_word *request, const ImageToken &image);
   std::string UniqueFileName(const std::string &source, const char *extension);
 
   const Requests &requests_;
   std::string outputDir_;
   std::string prefix_;
   bool enabled_;
-  std::unordered_map<std::string, std::optional<Copy>> copies_;  // by source
+  std::unordered_map<std::string, std::optional<std::string>> copies_;  // file names, by source
   std::unordered_set<std::string> fileNames_;
 };
 

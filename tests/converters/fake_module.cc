@@ -12,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "graphics/image_probe.h"
 #include "sectex/reader.h"
 #include "sectex/tokens.h"
 #include "tests/converters/fixture_tokens.h"
@@ -106,7 +107,8 @@ intptr_t FakeModule::Request(ExportJob *job, int32_t code, intptr_t p, intptr_t 
 }
 
 // As the module's image request: the name from the token, a path copy or a
-// SourceDescriptor copy, and 1440 twips where the token gives no size.
+// SourceDescriptor copy, and where the token gives no size, the graphics
+// module's answer: the size of an image file, 1440 twips for anything else.
 intptr_t FakeModule::Image(sx_word *request, intptr_t release) {
   if (release) {
     ++released;
@@ -130,8 +132,19 @@ intptr_t FakeModule::Image(sx_word *request, intptr_t release) {
     std::string path = name[0] == '/' ? std::string(name) : files_dir_ + "/" + name;
     request[SX_IMAGE_TARGET] = reinterpret_cast<sx_word>(strdup(path.c_str()));
   }
-  request[SX_IMAGE_WIDTH] = width && height ? width : 1440;
-  request[SX_IMAGE_HEIGHT] = width && height ? height : 1440;
+  if (!width || !height) {
+    width = height = 1440;
+    if (!(flags & IMAGE_IN_DOCUMENT)) {
+      std::ifstream file(reinterpret_cast<const char *>(request[SX_IMAGE_TARGET]), std::ios::binary);
+      std::string head(graphics::kProbeLimit, '\0');
+      file.read(head.data(), static_cast<std::streamsize>(head.size()));
+      const auto *bytes = reinterpret_cast<const uint8_t *>(head.data());
+      if (auto size = graphics::ProbeImageSize(bytes, static_cast<size_t>(file.gcount())))
+        width = static_cast<uint32_t>(size->width), height = static_cast<uint32_t>(size->height);
+    }
+  }
+  request[SX_IMAGE_WIDTH] = width;
+  request[SX_IMAGE_HEIGHT] = height;
   return static_cast<intptr_t>(q + IMAGE_PARSED);
 }
 
