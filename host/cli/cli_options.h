@@ -1,33 +1,24 @@
-// Parsing the CLI's option values into the host's settings.
+// The command line's inputs and the hints for a wrong one.
 #ifndef SECTEX_HOST_CLI_CLI_OPTIONS_H
 #define SECTEX_HOST_CLI_CLI_OPTIONS_H
 
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/module_options.h"
-
 namespace sectex::cli {
-
-// "4096", "512K", "64M", "1G" (powers of 1024).
-std::optional<uint64_t> ParseSize(std::string_view text);
-
-// NAME=LEVEL (1 to 6) or NAME=none.
-bool ParseHeadingStyle(std::string_view text, host::HeadingStyleRule &rule, std::string &error);
-
-// LEVEL:key=value,... with the keys min-chars, max-chars, min-size,
-// max-size, style1, style2 (numbers) and bold, italic, underline,
-// paragraph-flag, no-special-chars (flags, =0 to clear); LEVEL:none turns
-// the level off.
-bool ParseDescriptor(std::string_view text, int &level, HeadingDescriptor &descriptor, std::string &error);
 
 // Files as given; a folder stands for its documents (.docx, .docm, .dotx),
 // in name order.
 std::vector<std::filesystem::path> ExpandInputs(const std::vector<std::string> &inputs);
+
+// Levenshtein distance: insertions, deletions and substitutions.
+size_t EditDistance(std::string_view a, std::string_view b);
+// The candidate nearest to word, when it is near enough to be a slip
+// (a third of the word's length, at least 2); empty when none is.
+std::string Nearest(std::string_view word, const std::vector<std::string> &candidates);
 
 }  // namespace sectex::cli
 

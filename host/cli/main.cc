@@ -13,6 +13,7 @@
 
 #include "host/charsets.h"
 #include "host/cli/cli_options.h"
+#include "host/cli/option_flags.h"
 #include "host/cli/progress_bar.h"
 #include "host/cli/toc_printer.h"
 #include "host/conversion.h"
@@ -47,100 +48,6 @@ const char *const kExitCodes = R"(Exit codes:
   8  the output cannot be written
   9  a module of sectex is missing or does not load (see --modules)
  10  a module failed while rendering)";
-
-// The flags of the module's options, as given.
-struct ModuleFlags {
-  std::vector<std::string> headingStyles;
-  std::vector<std::string> descriptors;
-  bool noDefaultHeadings = false;
-  bool headingsInRegions = false;
-  bool keepDetecting = false;
-  bool noAutoLink = false;
-  bool fixedDate = false;
-  bool skipOutline = false;
-  std::string memoryLimit;
-  std::string charset;
-  std::string maxMemory;
-};
-
-void AddModuleFlags(CLI::App *command, ModuleFlags &flags) {
-  command
-      ->add_option(
-          "--heading-style", flags.headingStyles,
-          "NAME=LEVEL: paragraphs of style NAME are headings of LEVEL (1-6); NAME=none: never headings")
-      ->type_name("NAME=LEVEL");
-  command
-      ->add_option("--detect", flags.descriptors,
-                   "LEVEL:key=value,...: headings of LEVEL by formatting (min-chars, max-chars, min-size, "
-                   "max-size in points, bold, italic, underline, paragraph-flag, no-special-chars, style1, "
-                   "style2); LEVEL:none turns a level off")
-      ->type_name("RULE");
-  command->add_flag("--no-default-headings", flags.noDefaultHeadings,
-                    "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)");
-  command->add_flag("--headings-in-regions", flags.headingsInRegions,
-                    "look for headings inside text boxes too");
-  command->add_flag("--keep-detecting", flags.keepDetecting,
-                    "keep formatting rules after the document's own heading levels appear");
-  command->add_flag("--no-autolink", flags.noAutoLink,
-                    "leave web and file addresses in the text as they are");
-  command->add_flag("--fixed-date", flags.fixedDate, "date fields read 01/01/2000");
-  command->add_flag("--skip-outline", flags.skipOutline, "ignore the document's outline entries");
-  command
-      ->add_option("--memory-limit", flags.memoryLimit,
-                   "page memory kept before the token spool moves to a temporary file (default 32M)")
-      ->type_name("SIZE");
-  command->add_option("--charset", flags.charset, "charset of the output (default UTF-8)")->type_name("NAME");
-  command->add_option("--max-memory", flags.maxMemory, "refuse documents that need more heap than SIZE")
-      ->type_name("SIZE");
-}
-
-// Builds the settings from the flags; false with error for a bad value.
-bool BuildSettings(const ModuleFlags &flags, host::JobSettings &settings, std::string &error) {
-  host::ModuleOptions &options = settings.module;
-  for (const std::string &text : flags.headingStyles) {
-    host::HeadingStyleRule rule;
-    if (!ParseHeadingStyle(text, rule, error)) return false;
-    options.headingStyles.push_back(rule);
-  }
-  for (const std::string &text : flags.descriptors) {
-    int level = 0;
-    HeadingDescriptor descriptor{};
-    if (!ParseDescriptor(text, level, descriptor, error)) return false;
-    options.descriptors[level - 1] = descriptor;
-  }
-  options.defaultHeadings = !flags.noDefaultHeadings;
-  options.headingsInRegions = flags.headingsInRegions;
-  options.keepDetecting = flags.keepDetecting;
-  options.autoLinks = !flags.noAutoLink;
-  options.fixedDate = flags.fixedDate;
-  options.skipOutline = flags.skipOutline;
-  if (!flags.memoryLimit.empty()) {
-    auto size = ParseSize(flags.memoryLimit);
-    if (!size || *size > INT32_MAX) {
-      error = "--memory-limit: expected a size below 2G such as 512K or 64M";
-      return false;
-    }
-    options.pageMemoryLimit = static_cast<int32_t>(*size);
-  }
-  if (!flags.charset.empty()) {
-    auto charset = host::CharsetByName(flags.charset);
-    if (!charset) {
-      error = "--charset: unknown charset \"" + flags.charset + "\" (see docs/host.md for the list)";
-      return false;
-    }
-    options.targetCharset = *charset;
-  }
-  if (!flags.maxMemory.empty()) {
-    auto size = ParseSize(flags.maxMemory);
-    if (!size || *size == 0) {
-      error = "--max-memory: expected a size such as 256M";
-      return false;
-    }
-    settings.memoryLimit = *size;
-  }
-  settings.cancel = &gCancel;
-  return true;
-}
 
 void Report(const host::ConversionReport &report, bool verbose) {
   if (report.failure) {
@@ -202,7 +109,7 @@ std::unique_ptr<host::ExportModule> LoadModule(std::string &directory) {
 struct CommandLine {
   std::string modules;
   bool verbose = false;
-  ModuleFlags flags;
+  OptionFlags flags;
   std::vector<std::string> inputs;
   std::string outDir, single, type = "html";
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -308,12 +215,12 @@ int Main(int argc, char **argv) {
       ->type_name("FILE");
   convert->add_option("-j,--jobs", line.jobs, "documents converted at the same time (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
-  AddModuleFlags(convert, line.flags);
+  line.flags.AddTo(convert);
 
   CLI::App *toc = app.add_subcommand("toc", "print the section tree of a document");
   toc->add_option("input", line.input, "the document; - for standard input")->required();
   toc->add_flag("--json", line.json, "print it as JSON");
-  AddModuleFlags(toc, line.flags);
+  line.flags.AddTo(toc);
 
   CLI::App *tokens =
       app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
@@ -328,7 +235,8 @@ int Main(int argc, char **argv) {
 
   host::JobSettings settings;
   std::string error;
-  if (!BuildSettings(line.flags, settings, error)) return Usage(error);
+  if (!line.flags.Apply(settings, error)) return Usage(error);
+  settings.cancel = &gCancel;
   settings.kind = *host::OutputKindByName(line.type);
   std::vector<std::filesystem::path> documents;
   if (*convert) {

@@ -1,31 +1,38 @@
 """The module's options as keyword arguments.
 
-They are the flags of ``sectex convert``, with underscores for dashes, the
-same values and the same defaults; the extension checks them with the
-command's own parsers.
+They come from the host's option table, the one that makes the flags of
+``sectex convert``: each flag is a keyword with underscores for dashes,
+with the same values, the same defaults and the same checks. ``OPTIONS``
+lists them (keyword, flag, kind, value_name, help, default); ``describe()``
+prints them.
 
-======================= ==================================================
-``heading_style``       {"Name": level} (level 1 to 6, or None or "none"
-                        for never a heading), or "NAME=LEVEL" strings
-``detect``              {level: {"max-chars": 80, "bold": True, ...}} or
-                        {level: None} to turn a level off, or
-                        "LEVEL:key=value,..." strings
-``no_default_headings`` no built-in rules ("Title", "Heading 1" to
-                        "Heading 6", big bold lines)
-``headings_in_regions``, ``keep_detecting``, ``no_autolink``,
-``fixed_date``, ``skip_outline``: flags, False by default
-``memory_limit``        page memory before the spool moves to a file:
-                        bytes or a size such as "32M" (the default)
-``max_memory``          refuse documents that need more heap than this
-``charset``             the output charset's name or number ("UTF-8")
-======================= ==================================================
+Flags (``kind`` "flag") take True or False. Values take a string (or a
+number, such as ``memory_limit=65536``). Lists take a string or a list of
+strings, as the command's repeated flags; two of them also take a dict:
+
+``heading_style``  {"Name": level}: level 1 to 6, or None or "none" for
+                   never a heading ("Name=LEVEL" strings otherwise)
+``detect``         {level: {"max-chars": 80, "bold": True, ...}}, or
+                   {level: None} to turn a level off ("LEVEL:key=value,..."
+                   strings otherwise)
 """
+
+from . import _sectex
 
 KINDS = ("html", "text", "xml")
 
-_FLAGS = ("no_default_headings", "headings_in_regions", "keep_detecting", "no_autolink", "fixed_date",
-          "skip_outline")
-_VALUES = ("heading_style", "detect", "memory_limit", "max_memory", "charset")
+OPTIONS = tuple(_sectex.option_table())
+_BY_KEYWORD = {option["keyword"]: option for option in OPTIONS}
+
+
+def describe():
+    """The options and their help, one a line."""
+    lines = []
+    for option in OPTIONS:
+        value = "" if option["kind"] == "flag" else f"={option['value_name']}"
+        default = f" (default {option['default']})" if option["default"] else ""
+        lines.append(f"{option['keyword']}{value}: {option['help']}{default}")
+    return "\n".join(lines)
 
 
 def _strings(value):
@@ -59,15 +66,24 @@ def _descriptors(value):
     return rules
 
 
+# Python forms of list values beyond strings, by keyword.
+_LIST_FORMS = {"heading_style": _heading_styles, "detect": _descriptors}
+
+
 def job_options(options):
     """The options of ``sectex.convert`` as the extension takes them."""
-    unknown = sorted(set(options) - set(_FLAGS) - set(_VALUES))
+    unknown = sorted(set(options) - set(_BY_KEYWORD))
     if unknown:
         raise TypeError(f"unknown option {unknown[0]!r}")
-    result = {flag: bool(options.get(flag, False)) for flag in _FLAGS}
-    result["heading_style"] = _heading_styles(options.get("heading_style") or [])
-    result["detect"] = _descriptors(options.get("detect") or [])
-    for name in ("memory_limit", "max_memory", "charset"):
-        if options.get(name) is not None:
-            result[name] = str(options[name])
+    result = {}
+    for keyword, value in options.items():
+        if value is None:
+            continue
+        kind = _BY_KEYWORD[keyword]["kind"]
+        if kind == "flag":
+            result[keyword] = bool(value)
+        elif kind == "list":
+            result[keyword] = _LIST_FORMS.get(keyword, _strings)(value)
+        else:
+            result[keyword] = str(value)
     return result

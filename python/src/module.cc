@@ -332,6 +332,7 @@ PYBIND11_MODULE(_sectex, m) {
       "check_options",
       [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
       py::arg("kind"), py::arg("options"), "Raises ValueError for options that the command would refuse.");
+  m.def("option_table", &OptionTable, "The options of the host's option table, in its order.");
   m.def(
       "blocks_left_by_jobs", [] { return gBlocksLeft.load(); },
       "Heap blocks that closed documents left allocated: 0 unless a module leaks.");

@@ -2,10 +2,7 @@
 
 #include <pybind11/stl.h>
 
-#include <climits>
-
-#include "host/charsets.h"
-#include "host/cli/cli_options.h"
+#include "host/job_options.h"
 #include "host/output_kind.h"
 
 namespace sectex::python {
@@ -13,32 +10,24 @@ namespace py = pybind11;
 
 namespace {
 
-bool Flag(const py::dict &options, const char *name) {
-  return options.contains(name) && py::cast<bool>(options[name]);
-}
-
-std::optional<std::string> Value(const py::dict &options, const char *name) {
-  if (!options.contains(name) || options[name].is_none()) return std::nullopt;
-  return py::cast<std::string>(options[name]);
-}
-
-std::vector<std::string> Strings(const py::dict &options, const char *name) {
-  if (!options.contains(name)) return {};
-  return py::cast<std::vector<std::string>>(options[name]);
-}
-
-uint64_t Size(const std::string &text, const char *option, uint64_t least, uint64_t most) {
-  auto size = cli::ParseSize(text);
-  if (!size || *size < least || *size > most) {
-    throw py::value_error(std::string(option) + ": expected a size such as 512K or 64M, got \"" + text +
-                          "\"");
+// The values that a keyword gives its row: a flag's "true" when it is set,
+// a value's text, each item of a list.
+std::vector<std::string> ValuesOf(const host::JobOption &option, const py::handle &given) {
+  switch (option.kind) {
+    case host::OptionKind::kFlag:
+      if (py::cast<bool>(given)) return {"true"};
+      return {};
+    case host::OptionKind::kValue:
+      return {py::cast<std::string>(py::str(given))};
+    case host::OptionKind::kList:
+      if (py::isinstance<py::str>(given)) return {py::cast<std::string>(given)};
+      return py::cast<std::vector<std::string>>(given);
   }
-  return *size;
+  return {};
 }
 
 }  // namespace
 
-// The same reading of the options as the command's.
 host::JobSettings MakeSettings(const std::string &kind, const py::dict &options,
                                const std::string &moduleDir) {
   host::JobSettings settings;
@@ -47,36 +36,34 @@ host::JobSettings MakeSettings(const std::string &kind, const py::dict &options,
   settings.kind = *outputKind;
   settings.moduleDirectory = moduleDir;
 
-  host::ModuleOptions &module = settings.module;
+  for (const auto &[key, given] : options) {
+    const std::string keyword = py::cast<std::string>(key);
+    if (!host::FindJobOption(keyword) || keyword.find('-') != std::string::npos)
+      throw py::type_error("unknown option '" + keyword + "'");
+  }
   std::string error;
-  for (const std::string &text : Strings(options, "heading_style")) {
-    host::HeadingStyleRule rule;
-    if (!cli::ParseHeadingStyle(text, rule, error)) throw py::value_error("heading_style: " + error);
-    module.headingStyles.push_back(rule);
+  for (const host::JobOption &option : host::JobOptions()) {
+    const std::string keyword = option.Keyword();
+    if (!options.contains(keyword) || options[keyword.c_str()].is_none()) continue;
+    for (const std::string &value : ValuesOf(option, options[keyword.c_str()])) {
+      if (!option.apply(value, settings, error)) throw py::value_error(keyword + ": " + error);
+    }
   }
-  for (const std::string &text : Strings(options, "detect")) {
-    int level = 0;
-    HeadingDescriptor descriptor{};
-    if (!cli::ParseDescriptor(text, level, descriptor, error)) throw py::value_error("detect: " + error);
-    module.descriptors[level - 1] = descriptor;
-  }
-  module.defaultHeadings = !Flag(options, "no_default_headings");
-  module.headingsInRegions = Flag(options, "headings_in_regions");
-  module.keepDetecting = Flag(options, "keep_detecting");
-  module.autoLinks = !Flag(options, "no_autolink");
-  module.fixedDate = Flag(options, "fixed_date");
-  module.skipOutline = Flag(options, "skip_outline");
-  if (auto text = Value(options, "memory_limit")) {
-    module.pageMemoryLimit = static_cast<int32_t>(Size(*text, "memory_limit", 0, INT32_MAX));
-  }
-  if (auto text = Value(options, "charset")) {
-    auto charset = host::CharsetByName(*text);
-    if (!charset) throw py::value_error("charset: unknown charset \"" + *text + "\"");
-    module.targetCharset = *charset;
-  }
-  if (auto text = Value(options, "max_memory"))
-    settings.memoryLimit = Size(*text, "max_memory", 1, UINT64_MAX);
   return settings;
+}
+
+py::list OptionTable() {
+  py::list rows;
+  for (const host::JobOption &option : host::JobOptions()) {
+    static constexpr const char *kKinds[] = {"flag", "value", "list"};
+    rows.append(py::dict(py::arg("keyword") = option.Keyword(), py::arg("flag") = "--" + option.name,
+                         py::arg("kind") = kKinds[static_cast<int>(option.kind)],
+                         py::arg("value_name") = option.valueName, py::arg("help") = option.help,
+                         py::arg("default") = option.defaultValue.empty()
+                                                  ? py::object(py::none())
+                                                  : py::object(py::str(option.defaultValue))));
+  }
+  return rows;
 }
 
 }  // namespace sectex::python

@@ -2,32 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "host/option_parsers.h"
 #include "run_cli.h"
 
 namespace sectex::test {
 namespace {
 
 TEST(CliOptions, Sizes) {
-  EXPECT_EQ(cli::ParseSize("4096"), 4096u);
-  EXPECT_EQ(cli::ParseSize("512K"), 512u * 1024);
-  EXPECT_EQ(cli::ParseSize("64m"), 64u * 1024 * 1024);
-  EXPECT_EQ(cli::ParseSize("2G"), 2ull * 1024 * 1024 * 1024);
+  EXPECT_EQ(host::ParseSize("4096"), 4096u);
+  EXPECT_EQ(host::ParseSize("512K"), 512u * 1024);
+  EXPECT_EQ(host::ParseSize("64m"), 64u * 1024 * 1024);
+  EXPECT_EQ(host::ParseSize("2G"), 2ull * 1024 * 1024 * 1024);
   for (const char *bad : {"", "K", "-1", "1.5M", "12Q", "99999999999999999999"}) {
-    EXPECT_EQ(cli::ParseSize(bad), std::nullopt) << bad;
+    EXPECT_EQ(host::ParseSize(bad), std::nullopt) << bad;
   }
 }
 
 TEST(CliOptions, HeadingStyles) {
   host::HeadingStyleRule rule;
   std::string error;
-  ASSERT_TRUE(cli::ParseHeadingStyle("Chapter Title=2", rule, error));
+  ASSERT_TRUE(host::ParseHeadingStyle("Chapter Title=2", rule, error));
   EXPECT_EQ(rule.name, "Chapter Title");
   EXPECT_EQ(rule.level, 2);
-  ASSERT_TRUE(cli::ParseHeadingStyle("a=b=NONE", rule, error));
+  ASSERT_TRUE(host::ParseHeadingStyle("a=b=NONE", rule, error));
   EXPECT_EQ(rule.name, "a=b");
   EXPECT_EQ(rule.level, 0);
   for (const char *bad : {"Heading", "=1", "Heading=7", "Heading=0", "Heading=x"}) {
-    EXPECT_FALSE(cli::ParseHeadingStyle(bad, rule, error)) << bad;
+    EXPECT_FALSE(host::ParseHeadingStyle(bad, rule, error)) << bad;
   }
 }
 
@@ -35,7 +36,7 @@ TEST(CliOptions, Descriptors) {
   int level = 0;
   HeadingDescriptor d{};
   std::string error;
-  ASSERT_TRUE(cli::ParseDescriptor("2:bold,min-size=14,max-chars=80,italic=0,style1=3", level, d, error))
+  ASSERT_TRUE(host::ParseDescriptor("2:bold,min-size=14,max-chars=80,italic=0,style1=3", level, d, error))
       << error;
   EXPECT_EQ(level, 2);
   EXPECT_EQ(d.needAttribute1, 1);
@@ -45,12 +46,12 @@ TEST(CliOptions, Descriptors) {
   EXPECT_EQ(d.minChars, 1);
   EXPECT_EQ(d.styleId1, 3);
   EXPECT_EQ(d.styleId2, -1);
-  ASSERT_TRUE(cli::ParseDescriptor("1:none", level, d, error));
+  ASSERT_TRUE(host::ParseDescriptor("1:none", level, d, error));
   EXPECT_EQ(level, 1);
   EXPECT_EQ(d.minChars, 0);
   EXPECT_EQ(d.maxSize, 0);
   for (const char *bad : {"bold", "0:bold", "7:bold", "1:colour=red", "1:min-size=big", "x:bold"}) {
-    EXPECT_FALSE(cli::ParseDescriptor(bad, level, d, error)) << bad;
+    EXPECT_FALSE(host::ParseDescriptor(bad, level, d, error)) << bad;
   }
 }
 

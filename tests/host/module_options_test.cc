@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+
+#include "host/job_options.h"
 
 namespace sectex::test {
 namespace {
@@ -95,6 +98,106 @@ TEST(JobRecords, NoDefaultHeadingsLeavesOnlyTheUsersRules) {
   EXPECT_EQ(records.options()[SX_OPT_HEADING_STYLE_COUNT], 0u);
   EXPECT_EQ(records.options()[SX_OPT_HEADING_STYLES], 0u);
   for (const HeadingDescriptor *descriptor : records.settings()->descriptor) EXPECT_EQ(descriptor, nullptr);
+}
+
+// The settings after applying values to the rows of these names.
+void ApplyAll(const std::vector<std::pair<std::string, std::string>> &values, host::JobSettings &settings) {
+  std::string error;
+  for (const auto &[name, value] : values) {
+    const host::JobOption *option = host::FindJobOption(name);
+    ASSERT_NE(option, nullptr) << name;
+    EXPECT_TRUE(option->apply(value, settings, error)) << name << ": " << error;
+  }
+}
+
+host::JobSettings Applied(const std::vector<std::pair<std::string, std::string>> &values) {
+  host::JobSettings settings;
+  ApplyAll(values, settings);
+  return settings;
+}
+
+std::vector<sx_word> OptionWords(const host::JobSettings &settings) {
+  host::JobRecords records(settings.module, nullptr, nullptr);
+  return std::vector<sx_word>(records.options(), records.options() + SX_OPTIONS_WORDS);
+}
+
+TEST(JobOptions, NamesAreUniqueAndKeywordsFindTheirRows) {
+  std::set<std::string> names;
+  for (const host::JobOption &option : host::JobOptions()) {
+    EXPECT_TRUE(names.insert(option.name).second) << option.name;
+    EXPECT_EQ(option.Keyword().find('-'), std::string::npos);
+    EXPECT_EQ(host::FindJobOption(option.name), &option);
+    EXPECT_EQ(host::FindJobOption(option.Keyword()), &option);
+    EXPECT_EQ(option.kind == host::OptionKind::kFlag, option.valueName.empty()) << option.name;
+    EXPECT_TRUE(option.apply) << option.name;
+  }
+  EXPECT_EQ(host::FindJobOption("max_memory")->name, "max-memory");
+  EXPECT_EQ(host::FindJobOption("no-such-option"), nullptr);
+}
+
+TEST(JobOptions, EveryStatedDefaultIsTheDefault) {
+  const host::JobSettings defaults;
+  for (const host::JobOption &option : host::JobOptions()) {
+    if (option.defaultValue.empty()) continue;
+    const host::JobSettings settings = Applied({{option.name, option.defaultValue}});
+    EXPECT_EQ(OptionWords(settings), OptionWords(defaults)) << option.name;
+    EXPECT_EQ(settings.memoryLimit, defaults.memoryLimit) << option.name;
+  }
+}
+
+TEST(JobOptions, RowsFillTheirFields) {
+  const host::JobSettings settings = Applied({{"heading-style", "Chapter=2"},
+                                              {"heading-style", "Heading 1=none"},
+                                              {"detect", "3:bold,max-chars=80"},
+                                              {"no-default-headings", "true"},
+                                              {"headings-in-regions", "true"},
+                                              {"keep-detecting", "true"},
+                                              {"no-autolink", "true"},
+                                              {"fixed-date", "true"},
+                                              {"skip-outline", "true"},
+                                              {"memory-limit", "64K"},
+                                              {"charset", "cp1252"},
+                                              {"max-memory", "1G"}});
+  const host::ModuleOptions &module = settings.module;
+  ASSERT_EQ(module.headingStyles.size(), 2u);
+  EXPECT_EQ(module.headingStyles[0].name, "Chapter");
+  EXPECT_EQ(module.headingStyles[1].level, 0);
+  ASSERT_TRUE(module.descriptors[2]);
+  EXPECT_EQ(module.descriptors[2]->maxChars, 80);
+  EXPECT_FALSE(module.defaultHeadings);
+  EXPECT_TRUE(module.headingsInRegions);
+  EXPECT_TRUE(module.keepDetecting);
+  EXPECT_FALSE(module.autoLinks);
+  EXPECT_TRUE(module.fixedDate);
+  EXPECT_TRUE(module.skipOutline);
+  EXPECT_EQ(module.pageMemoryLimit, 64 * 1024);
+  EXPECT_EQ(module.targetCharset, 1252u);
+  EXPECT_EQ(settings.memoryLimit, 1ull << 30);
+}
+
+TEST(JobOptions, ValuesOutOfRangeAreRefusedWithAReason) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"memory-limit", "2G"}, {"memory-limit", "lots"}, {"max-memory", "0"},     {"max-memory", "-1"},
+      {"charset", "klingon"}, {"detect", "9:bold"},     {"heading-style", "H=7"}};
+  for (const auto &[name, value] : bad) {
+    host::JobSettings settings;
+    std::string error;
+    EXPECT_FALSE(host::FindJobOption(name)->apply(value, settings, error)) << name << " " << value;
+    EXPECT_NE(error.find(value.substr(0, 1)), std::string::npos) << error;
+  }
+}
+
+TEST(JobOptions, ChoiceTakesOneOfItsWords) {
+  auto apply = host::option_fields::Choice(
+      &host::ModuleOptions::targetCharset,
+      std::vector<std::pair<std::string, uint32_t>>{{"wide", 53}, {"narrow", 65}});
+  host::JobSettings settings;
+  std::string error;
+  EXPECT_TRUE(apply("wide", settings, error));
+  EXPECT_EQ(settings.module.targetCharset, 53u);
+  EXPECT_FALSE(apply("medium", settings, error));
+  EXPECT_EQ(error, "expected one of wide, narrow, got \"medium\"");
+  EXPECT_EQ(settings.module.targetCharset, 53u);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "host/job_options.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "host/charsets.h"
+#include "host/option_parsers.h"
+
+namespace sectex::host {
+namespace option_fields {
+namespace {
+
+template <typename T, typename Field>
+JobOption::Apply Size(Field field, uint64_t least, uint64_t most) {
+  return [field, least, most](std::string_view text, JobSettings &settings, std::string &error) {
+    const auto size = ParseSize(text);
+    if (!size || *size < least || *size > most) {
+      error = "expected a size";
+      if (most <= INT32_MAX) error += " below 2G";
+      if (least > 0) error += " above 0";
+      error += " such as 512K or 64M, got \"" + std::string(text) + "\"";
+      return false;
+    }
+    FieldOf(settings, field) = static_cast<T>(*size);
+    return true;
+  };
+}
+
+}  // namespace
+
+JobOption::Apply SizeInto(int32_t ModuleOptions::*field, uint64_t least, uint64_t most) {
+  return Size<int32_t>(field, least, std::min<uint64_t>(most, INT32_MAX));
+}
+
+JobOption::Apply SizeInto(uint64_t JobSettings::*field, uint64_t least, uint64_t most) {
+  return Size<uint64_t>(field, least, most);
+}
+
+}  // namespace option_fields
+
+namespace {
+
+using namespace option_fields;
+
+bool AddHeadingStyle(std::string_view text, JobSettings &settings, std::string &error) {
+  HeadingStyleRule rule;
+  if (!ParseHeadingStyle(text, rule, error)) return false;
+  settings.module.headingStyles.push_back(rule);
+  return true;
+}
+
+bool SetDescriptor(std::string_view text, JobSettings &settings, std::string &error) {
+  int level = 0;
+  HeadingDescriptor descriptor{};
+  if (!ParseDescriptor(text, level, descriptor, error)) return false;
+  settings.module.descriptors[level - 1] = descriptor;
+  return true;
+}
+
+bool SetCharset(std::string_view text, JobSettings &settings, std::string &error) {
+  const auto charset = CharsetByName(text);
+  if (!charset) {
+    error = "unknown charset \"" + std::string(text) + "\" (see docs/host.md for the list)";
+    return false;
+  }
+  settings.module.targetCharset = *charset;
+  return true;
+}
+
+std::vector<JobOption> MakeJobOptions() {
+  using K = OptionKind;
+  return {
+      {"heading-style", K::kList, "NAME=LEVEL",
+       "paragraphs of style NAME are headings of LEVEL (1-6); NAME=none: never headings", "",
+       AddHeadingStyle},
+      {"detect", K::kList, "RULE",
+       "LEVEL:key=value,...: headings of LEVEL by formatting (min-chars, max-chars, min-size, max-size in "
+       "points, bold, italic, underline, paragraph-flag, no-special-chars, style1, style2); LEVEL:none turns "
+       "a level off",
+       "", SetDescriptor},
+      {"no-default-headings", K::kFlag, "",
+       "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)", "",
+       SetTo(&ModuleOptions::defaultHeadings, false)},
+      {"headings-in-regions", K::kFlag, "", "look for headings inside text boxes too", "",
+       SetTo(&ModuleOptions::headingsInRegions, true)},
+      {"keep-detecting", K::kFlag, "", "keep formatting rules after the document's own heading levels appear",
+       "", SetTo(&ModuleOptions::keepDetecting, true)},
+      {"no-autolink", K::kFlag, "", "leave web and file addresses in the text as they are", "",
+       SetTo(&ModuleOptions::autoLinks, false)},
+      {"fixed-date", K::kFlag, "", "date fields read 01/01/2000", "", SetTo(&ModuleOptions::fixedDate, true)},
+      {"skip-outline", K::kFlag, "", "ignore the document's outline entries", "",
+       SetTo(&ModuleOptions::skipOutline, true)},
+      {"memory-limit", K::kValue, "SIZE", "page memory kept before the token spool moves to a temporary file",
+       "32M", SizeInto(&ModuleOptions::pageMemoryLimit, 0, INT32_MAX)},
+      {"charset", K::kValue, "NAME", "charset of the output", "UTF-8", SetCharset},
+      {"max-memory", K::kValue, "SIZE", "refuse documents that need more heap than SIZE", "",
+       SizeInto(&JobSettings::memoryLimit, 1, UINT64_MAX)},
+  };
+}
+
+}  // namespace
+
+std::string JobOption::Keyword() const {
+  std::string keyword = name;
+  std::replace(keyword.begin(), keyword.end(), '-', '_');
+  return keyword;
+}
+
+const std::vector<JobOption> &JobOptions() {
+  static const std::vector<JobOption> options = MakeJobOptions();
+  return options;
+}
+
+const JobOption *FindJobOption(std::string_view name) {
+  for (const JobOption &option : JobOptions()) {
+    if (option.name == name || option.Keyword() == name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace sectex::host
