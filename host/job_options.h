@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,9 @@ JobOption::Apply SetTo(Field field, bool value) {
 }
 
 // One of several words, each standing for a value of the field.
-template <typename Field, typename Value>
-JobOption::Apply Choice(Field field, std::vector<std::pair<std::string, Value>> choices) {
+template <typename T, typename Owner>
+JobOption::Apply Choice(T Owner::*field,
+                        std::vector<std::pair<std::string, std::type_identity_t<T>>> choices) {
   return [field, choices](std::string_view text, JobSettings &settings, std::string &error) {
     std::string names;
     for (const auto &[name, value] : choices) {

@@ -188,9 +188,8 @@ TEST(JobOptions, ValuesOutOfRangeAreRefusedWithAReason) {
 }
 
 TEST(JobOptions, ChoiceTakesOneOfItsWords) {
-  auto apply = host::option_fields::Choice(
-      &host::ModuleOptions::targetCharset,
-      std::vector<std::pair<std::string, uint32_t>>{{"wide", 53}, {"narrow", 65}});
+  auto apply =
+      host::option_fields::Choice(&host::ModuleOptions::targetCharset, {{"wide", 53}, {"narrow", 65}});
   host::JobSettings settings;
   std::string error;
   EXPECT_TRUE(apply("wide", settings, error));
