@@ -4,6 +4,7 @@ copied into the package (the modules into sectex/modules/)."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +14,8 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
+# The one place the version is written: the project() call of CMakeLists.txt.
+VERSION = re.search(r"project\(sectex VERSION ([0-9.]+)", (HERE.parent / "CMakeLists.txt").read_text()).group(1)
 MODULES = ("libsectex.so", "docxread.so", "plainemit.so", "webemit.so", "tagemit.so", "pictbridge.so")
 
 
@@ -37,6 +40,7 @@ class CMakeBuild(build_ext):
 
 
 setup(
+    version=VERSION,
     ext_modules=[Extension("sectex._sectex", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
 )

@@ -64,4 +64,38 @@ std::string Nearest(std::string_view word, const std::vector<std::string> &candi
   return nearest;
 }
 
+std::string CommandWordProblem(const std::vector<std::string> &args, const std::vector<std::string> &commands,
+                               const std::vector<std::string> &globalsWithValue) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    if (std::find(globalsWithValue.begin(), globalsWithValue.end(), arg) != globalsWithValue.end()) {
+      ++i;
+      continue;
+    }
+    if (arg == "-" || arg.empty() || arg[0] != '-') {
+      if (std::find(commands.begin(), commands.end(), arg) != commands.end()) return {};
+      std::error_code error;
+      if (std::filesystem::exists(arg, error) || IsDocument(arg)) {
+        return "\"" + arg + "\" is not a command; to convert it: sectex convert " + arg + " -o DIR";
+      }
+      std::string message = "unknown command \"" + arg + "\"";
+      const std::string nearest = Nearest(arg, commands);
+      if (!nearest.empty()) return message + "; did you mean \"" + nearest + "\"?";
+      message += "; the commands are ";
+      for (size_t c = 0; c < commands.size(); ++c) message += (c ? ", " : "") + commands[c];
+      return message;
+    }
+  }
+  return {};
+}
+
+std::string UnexpectedArgument(const std::string &argument, const std::vector<std::string> &known) {
+  if (argument.size() < 2 || argument[0] != '-') return "unexpected argument \"" + argument + "\"";
+  const std::string name = argument.substr(0, argument.find('='));
+  std::string message = "unknown option " + name;
+  const std::string nearest = Nearest(name, known);
+  if (!nearest.empty()) message += "; did you mean " + nearest + "?";
+  return message;
+}
+
 }  // namespace sectex::cli

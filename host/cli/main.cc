@@ -17,6 +17,7 @@
 #include "host/cli/progress_bar.h"
 #include "host/cli/toc_printer.h"
 #include "host/conversion.h"
+#include "host/version.h"
 
 namespace sectex::cli {
 namespace {
@@ -87,6 +88,19 @@ FailureKind Overall(const std::vector<host::ConversionReport> &reports) {
 int Usage(const std::string &message) {
   std::fprintf(stderr, "sectex: %s\n", message.c_str());
   return host::ExitCode(FailureKind::kUsage);
+}
+
+// The long options of the chosen sub-command and the global ones.
+std::vector<std::string> KnownOptions(const CLI::App &app) {
+  std::vector<std::string> names;
+  std::vector<const CLI::App *> apps = {&app};
+  for (const CLI::App *command : app.get_subcommands()) apps.push_back(command);
+  for (const CLI::App *command : apps) {
+    for (const CLI::Option *option : command->get_options()) {
+      for (const std::string &name : option->get_lnames()) names.push_back("--" + name);
+    }
+  }
+  return names;
 }
 
 std::unique_ptr<host::ExportModule> LoadModule(std::string &directory) {
@@ -195,12 +209,16 @@ int Main(int argc, char **argv) {
       "notes, as text, HTML or XML."};
   app.footer(kExitCodes);
   app.require_subcommand(1);
+  // Global options also after the sub-command: the sub-commands hand what
+  // they do not know to the top, which collects what nobody takes.
+  app.fallthrough();
+  app.allow_extras();
   CommandLine line;
   app.add_option("--modules", line.modules,
                  "folder of the sectex modules (else $SECTEX_MODULE_DIR, else the installed ones)")
       ->type_name("DIR");
   app.add_flag("-v,--verbose", line.verbose, "say what was done, with the modules' messages");
-  app.set_version_flag("--version", "sectex 0.1.0");
+  app.set_version_flag("--version", std::string("sectex ") + host::kVersion);
 
   CLI::App *convert = app.add_subcommand("convert", "write the sections of documents as files");
   convert->add_option("inputs", line.inputs, "documents, or folders of documents; - for standard input")
@@ -226,12 +244,17 @@ int Main(int argc, char **argv) {
       app.add_subcommand("tokens", "print the token stream that the reader makes of a document");
   tokens->add_option("input", line.input, "the document; - for standard input")->required();
 
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::string problem = CommandWordProblem(args, {"convert", "toc", "tokens"}, {"--modules"});
+      !problem.empty())
+    return Usage(problem);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : host::ExitCode(FailureKind::kUsage);
   }
+  if (!app.remaining().empty()) return Usage(UnexpectedArgument(app.remaining().front(), KnownOptions(app)));
 
   host::JobSettings settings;
   std::string error;

@@ -13,6 +13,7 @@ section, with its notes, as plain text, HTML or XML.
 """
 
 from ._sectex import CancelToken
+from ._sectex import version as __version__
 from .document import (Document, Link, Name, Section, SubSection, convert, convert_to_folder, module_directory,
                        toc)
 from .errors import (CancelledError, DamagedDocumentError, DocumentNotFoundError, DocumentReadError, ModuleError,

@@ -17,6 +17,7 @@
 #include "host/export_module.h"
 #include "host/job_session.h"
 #include "host/memory_output.h"
+#include "host/version.h"
 #include "image_folder.h"
 #include "progress.h"
 #include "settings.h"
@@ -302,6 +303,7 @@ PYBIND11_MODULE(_sectex, m) {
   namespace py = pybind11;
   using namespace sectex::python;
   m.doc() = "The extension module of sectex; use the sectex package.";
+  m.attr("version") = sectex::host::kVersion;
   RememberMainThread();
 
   py::class_<CancelToken, std::shared_ptr<CancelToken>>(

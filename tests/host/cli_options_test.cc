@@ -67,5 +67,63 @@ TEST(CliOptions, FoldersStandForTheirDocuments) {
   EXPECT_EQ(inputs[3], "missing.docx");
 }
 
+TEST(CliOptions, EditDistanceCountsSingleEdits) {
+  EXPECT_EQ(cli::EditDistance("", ""), 0u);
+  EXPECT_EQ(cli::EditDistance("toc", ""), 3u);
+  EXPECT_EQ(cli::EditDistance("convert", "convert"), 0u);
+  EXPECT_EQ(cli::EditDistance("convrt", "convert"), 1u);
+  EXPECT_EQ(cli::EditDistance("--heading-styel", "--heading-style"), 2u);
+  EXPECT_EQ(cli::EditDistance("kitten", "sitting"), 3u);
+}
+
+TEST(CliOptions, NearestSuggestsOnlyWhatIsNear) {
+  const std::vector<std::string> commands = {"convert", "toc", "tokens"};
+  EXPECT_EQ(cli::Nearest("convrt", commands), "convert");
+  EXPECT_EQ(cli::Nearest("tokns", commands), "tokens");
+  EXPECT_EQ(cli::Nearest("tc", commands), "toc");
+  EXPECT_EQ(cli::Nearest("frobnicate", commands), "");
+  EXPECT_EQ(cli::Nearest("x", {}), "");
+}
+
+TEST(CliOptions, TheCommandWordIsCheckedBeforeParsing) {
+  TempDir dir;
+  const std::string doc = (dir.path() / "report.docx").string();
+  WriteText(doc, "");
+  const std::vector<std::string> commands = {"convert", "toc", "tokens"};
+  const std::vector<std::string> globals = {"--modules"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // a part of the message; empty for none
+  };
+  const std::vector<Case> cases = {
+      {{"convert", doc, "-o", "out"}, ""},
+      {{"-v", "--modules", "toc", "toc", doc}, ""},  // "toc" after --modules is its value
+      {{"--help"}, ""},
+      {{}, ""},
+      {{doc}, "to convert it: sectex convert " + doc + " -o DIR"},
+      {{"-v", "missing.docx"}, "sectex convert missing.docx -o DIR"},
+      {{"convrt", doc}, "unknown command \"convrt\"; did you mean \"convert\"?"},
+      {{"frobnicate"}, "the commands are convert, toc, tokens"},
+  };
+  for (const Case &c : cases) {
+    const std::string problem = cli::CommandWordProblem(c.args, commands, globals);
+    if (c.expected.empty()) {
+      EXPECT_EQ(problem, "") << (c.args.empty() ? "" : c.args[0]);
+    } else {
+      EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
+    }
+  }
+}
+
+TEST(CliOptions, UnexpectedArgumentsNameTheNearestOption) {
+  const std::vector<std::string> known = {"--heading-style", "--detect", "--verbose", "--output"};
+  EXPECT_EQ(cli::UnexpectedArgument("--heading-styel", known),
+            "unknown option --heading-styel; did you mean --heading-style?");
+  EXPECT_EQ(cli::UnexpectedArgument("--detec=1:bold", known),
+            "unknown option --detec; did you mean --detect?");
+  EXPECT_EQ(cli::UnexpectedArgument("--bogus", known), "unknown option --bogus");
+  EXPECT_EQ(cli::UnexpectedArgument("second.docx", known), "unexpected argument \"second.docx\"");
+}
+
 }  // namespace
 }  // namespace sectex::test

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "host/version.h"
 #include "run_cli.h"
 
 namespace sectex::test {
@@ -51,6 +52,48 @@ TEST(Cli, WrongCommandLinesExitWithTwo) {
     EXPECT_FALSE(result.err.empty()) << line;
   }
   EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+TEST(Cli, VersionIsTheProjects) {
+  const CliResult result = RunCli(SECTEX_CLI, {"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, std::string("sectex ") + host::kVersion + "\n");
+}
+
+TEST(Cli, WrongCommandLinesSayWhatIsWrongAndSuggestTheFix) {
+  TempDir dir;
+  const std::string doc = (dir.path() / "a.docx").string();
+  WriteText(doc, "");
+  const std::string out = (dir.path() / "out").string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{doc}, "is not a command; to convert it: sectex convert " + doc + " -o DIR"},
+      {{"convrt", doc}, "unknown command \"convrt\"; did you mean \"convert\"?"},
+      {{"convert", doc, "-o", out, "--heading-styel", "X=1"},
+       "unknown option --heading-styel; did you mean --heading-style?"},
+      {{"convert", doc, "-o", out, "--verbos"}, "unknown option --verbos; did you mean --verbose?"},
+      {{"toc", doc, "--jsno"}, "unknown option --jsno; did you mean --json?"},
+      {{"toc", doc, doc}, "unexpected argument \"" + doc + "\""},
+      {{"convert", doc, "-o", out, "--memory-limit", "4G"}, "--memory-limit: expected a size below 2G"},
+  };
+  for (const auto &[args, message] : cases) {
+    const CliResult result = Sectex(args);
+    EXPECT_EQ(result.exitCode, 2) << args[0] << " " << args.back();
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(Cli, GlobalOptionsWorkAfterTheSubCommand) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "missing.docx").string();
+  // Exit 3 (the document is missing) shows that the line itself was accepted.
+  EXPECT_EQ(RunCli(SECTEX_CLI, {"toc", missing, "--modules", SECTEX_MODULE_DIR, "-v"}).exitCode, 3);
+  EXPECT_EQ(RunCli(SECTEX_CLI, {"convert", "-v", "--modules", SECTEX_MODULE_DIR, missing, "-o",
+                                (dir.path() / "out").string()})
+                .exitCode,
+            3);
+  const CliResult wrongModules = RunCli(SECTEX_CLI, {"toc", missing, "--modules", dir.path().string()});
+  EXPECT_EQ(wrongModules.exitCode, 9) << wrongModules.err;
 }
 
 TEST(Cli, MissingModulesExitWithNine) {

@@ -162,3 +162,9 @@ def test_every_option_is_a_flag_of_the_command_with_its_help(sectex, cli):
         assert option["flag"] in help_text
         assert option["help"][:40] in help_text
     assert "memory_limit=SIZE: " in sectex.options.describe()
+
+
+def test_version_is_the_commands(sectex, cli):
+    code, out = run_cli(cli, "--version")
+    assert code == 0
+    assert out.strip() == f"sectex {sectex.__version__}"
