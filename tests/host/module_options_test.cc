@@ -116,9 +116,17 @@ host::JobSettings Applied(const std::vector<std::pair<std::string, std::string>>
   return settings;
 }
 
+// The words of the options record, with the heading styles by name and
+// flags in place of their array's address.
 std::vector<sx_word> OptionWords(const host::JobSettings &settings) {
   host::JobRecords records(settings.module, nullptr, nullptr);
-  return std::vector<sx_word>(records.options(), records.options() + SX_OPTIONS_WORDS);
+  std::vector<sx_word> words(records.options(), records.options() + SX_OPTIONS_WORDS);
+  words[SX_OPT_HEADING_STYLES] = 0;
+  for (const StyleWord &style : Styles(records)) {
+    words.insert(words.end(), style.name.begin(), style.name.end());
+    words.push_back(style.flags);
+  }
+  return words;
 }
 
 TEST(JobOptions, NamesAreUniqueAndKeywordsFindTheirRows) {
