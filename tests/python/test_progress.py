@@ -51,7 +51,12 @@ def test_a_set_token_cancels_until_cleared(sectex, corpus, tmp_path):
     token.set()
     with pytest.raises(sectex.CancelledError):
         sectex.convert_to_folder(corpus / DOCUMENT, tmp_path / "out", cancel=token)
+    # The first pass is part of the conversion: a set token stops it too.
+    with pytest.raises(sectex.CancelledError):
+        sectex.convert(corpus / DOCUMENT, cancel=token)
+    token.clear()
     with sectex.convert(corpus / DOCUMENT, cancel=token) as document:
+        token.set()
         with pytest.raises(sectex.CancelledError):
             document.render(1)
         token.clear()
