@@ -12,7 +12,7 @@ import dask
 import dask.bag
 
 from . import _sectex
-from .document import _write_folder, convert
+from .document import _source, _write_folder, convert
 from .options import KINDS, job_options
 
 #: The fields of a record of ``convert_many``, in order.
@@ -32,7 +32,7 @@ def convert_one(path, output, kind="html", options=None):
     record = dict.fromkeys(RECORD_FIELDS)
     record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0)
     try:
-        sections, size = _write_folder(path, output, kind, None, None, options or {})
+        sections, size = _write_folder(_source(path), output, kind, None, None, options or {})
         record.update(sections=len(sections), bytes=size)
     except Exception as error:  # a record, so that one document cannot fail the batch
         record["error"] = f"{type(error).__name__}: {getattr(error, 'message', error)}"

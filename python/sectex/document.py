@@ -1,5 +1,6 @@
 """Documents: one conversion job, its sections and their rendering."""
 
+import contextlib
 import os
 from dataclasses import dataclass
 from typing import Optional, Tuple
@@ -80,6 +81,62 @@ def _checked_path(path):
     return path
 
 
+_BUFFERS = (bytes, bytearray, memoryview)
+
+
+class _Source:
+    """What the extension reads (a path, a buffer, or the descriptor of a
+    binary file) and its name for messages."""
+
+    def __init__(self, document, name="", file=None):
+        self.document = document
+        self.name = name
+        self._file = file
+
+    @contextlib.contextmanager
+    def opened(self):
+        """While the extension opens the document: a file's descriptor at the
+        file's own position, which its buffer may have read ahead of; the
+        descriptor's offset is put back afterwards."""
+        if self._file is None or not self._file.seekable():
+            yield self.document
+            return
+        fd = self.document
+        kept = os.lseek(fd, 0, os.SEEK_CUR)
+        os.lseek(fd, self._file.tell(), os.SEEK_SET)
+        try:
+            yield fd
+        finally:
+            os.lseek(fd, kept, os.SEEK_SET)
+
+
+def _source(document):
+    """The _Source of a document: a path, a buffer, a binary file with a
+    descriptor (read from its current position), or another binary file
+    object, read into bytes first."""
+    if isinstance(document, _BUFFERS):
+        return _Source(document)
+    if hasattr(document, "read"):
+        name = getattr(document, "name", None)
+        name = name if isinstance(name, str) else ""
+        try:
+            fd = document.fileno()
+        except (AttributeError, OSError, ValueError):
+            fd = None
+        if fd is not None and "b" in getattr(document, "mode", "b"):
+            return _Source(fd, name, document)
+        data = document.read()
+        if not isinstance(data, _BUFFERS):
+            raise TypeError("a document file must be opened in binary mode ('rb')")
+        return _Source(data, name)
+    if isinstance(document, str) or hasattr(document, "__fspath__"):
+        path = os.fspath(document)
+        if isinstance(path, str):
+            return _Source(_checked_path(path))
+    raise TypeError(f"a document is a path, bytes, a bytearray, a memoryview or a binary file, not "
+                    f"{type(document).__name__}")
+
+
 def _checked_kind(kind):
     if kind not in KINDS:
         raise ValueError(f"kind must be one of {', '.join(KINDS)}, not {kind!r}")
@@ -95,13 +152,18 @@ class Document:
     wait for each other); different documents convert in parallel.
     """
 
-    def __init__(self, path, kind="html", progress=None, cancel=None, **options):
-        self.path = _checked_path(path)
+    def __init__(self, document, kind="html", progress=None, cancel=None, **options):
+        self._source = _source(document)
+        #: The document's path; None for one in memory or an open file.
+        self.path = self._source.document if isinstance(self._source.document, str) else None
         self.kind = _checked_kind(kind)
         self._options = options
         self._progress = progress
         self._cancel = cancel
-        self._job = _sectex.Job(self.path, kind, job_options(options), module_directory(), progress, cancel)
+        self._job = None
+        with self._source.opened() as source:
+            self._job = _sectex.Job(source, self._source.name, kind, job_options(options), module_directory(),
+                                    progress, cancel)
         self._sections = None
 
     def _open_job(self):
@@ -128,7 +190,8 @@ class Document:
 
     def __repr__(self):
         state = "closed" if self.closed else "open"
-        return f"<sectex.Document {self.path!r} kind={self.kind!r} {state}>"
+        shown = self.path or self._source.name or "<memory>"
+        return f"<sectex.Document {shown!r} kind={self.kind!r} {state}>"
 
     @property
     def image_root(self):
@@ -197,12 +260,17 @@ class Document:
     def write(self, outdir):
         """Writes what ``sectex convert`` writes for the document into
         ``outdir`` and returns its sections, with their files."""
-        return convert_to_folder(self.path, outdir, self.kind, progress=self._progress, cancel=self._cancel,
-                                 **self._options)
+        return _write_folder(self._source, outdir, self.kind, self._progress, self._cancel,
+                             self._options)[0]
 
 
-def convert(path, kind="html", *, progress=None, cancel=None, **options):
+def convert(document, kind="html", *, progress=None, cancel=None, **options):
     """Converts a document and returns its open Document.
+
+    ``document`` is a path, the document's bytes (``bytes``, ``bytearray``,
+    ``memoryview``, held unchanged while the Document is open) or a binary
+    file object (read from its current position; a file without a
+    descriptor is read into memory first).
 
     ``kind`` is "html", "text" or "xml". ``progress(fraction)`` is called on
     the converting thread as rendering advances; a False answer (or an
@@ -210,27 +278,32 @@ def convert(path, kind="html", *, progress=None, cancel=None, **options):
     ``sectex.CancelToken`` from any thread. Module options are keyword
     arguments named after the command's flags (see ``sectex.options``).
     """
-    return Document(path, kind, progress, cancel, **options)
+    return Document(document, kind, progress, cancel, **options)
 
 
-def convert_to_folder(path, outdir, kind="html", *, progress=None, cancel=None, **options):
+def convert_to_folder(document, outdir, kind="html", *, progress=None, cancel=None, **options):
     """What ``sectex convert PATH -o OUTDIR`` does: the table of contents,
     one file per section with its notes, the images and ``sections.json``,
     written under a temporary name and moved into place only when all of it
     succeeded. Returns the sections, with their files and characters."""
-    return _write_folder(path, outdir, kind, progress, cancel, options)[0]
+    return _write_folder(_source(document), outdir, kind, progress, cancel, options)[0]
 
 
-def _write_folder(path, outdir, kind, progress, cancel, options):
-    """convert_to_folder's sections, and the bytes of the folder."""
-    path = _checked_path(path)
-    entries, size = _sectex.convert_to_directory(path, os.fspath(outdir), _checked_kind(kind), job_options(options),
-                                                 module_directory(), progress, cancel)
+def _write_folder(source, outdir, kind, progress, cancel, options):
+    """convert_to_folder's sections, and the bytes of the folder, for a
+    source as _source gives it."""
+    kind, options = _checked_kind(kind), job_options(options)
+    with source.opened() as document:
+        entries, size = _sectex.convert_to_directory(document, source.name, os.fspath(outdir), kind, options,
+                                                     module_directory(), progress, cancel)
     return [_section(entry) for entry in entries], size
 
 
-def toc(path, **options):
-    """The section tree of a document, as ``sectex toc`` reads it: the index
-    without rendering (``chars`` is None)."""
-    path = _checked_path(path)
-    return [_section(entry) for entry in _sectex.read_section_tree(path, job_options(options), module_directory())]
+def toc(document, **options):
+    """The section tree of a document (a path, bytes or a binary file), as
+    ``sectex toc`` reads it: the index without rendering (``chars`` is
+    None)."""
+    source, options = _source(document), job_options(options)
+    with source.opened() as opened:
+        entries = _sectex.read_section_tree(opened, source.name, options, module_directory())
+    return [_section(entry) for entry in entries]

@@ -21,6 +21,7 @@
 #include "image_folder.h"
 #include "progress.h"
 #include "settings.h"
+#include "source.h"
 
 namespace sectex::python {
 namespace py = pybind11;
@@ -97,24 +98,24 @@ py::list SectionList(const std::vector<host::SectionInfo> &sections) {
 // One open document: its job, used by one thread at a time.
 class Job {
  public:
-  Job(std::string path, const std::string &kind, const py::dict &options, const std::string &moduleDir,
-      py::object progress, std::shared_ptr<CancelToken> token)
-      : path_(std::move(path)),
+  Job(const py::object &source, const std::string &name, const std::string &kind, const py::dict &options,
+      const std::string &moduleDir, py::object progress, std::shared_ptr<CancelToken> token)
+      : source_(source, name),
         settings_(MakeSettings(kind, options, moduleDir)),
         progress_(std::move(progress), std::move(token)) {
     const host::ExportModule &module = LoadedModule(moduleDir);
     std::string error;
-    if (!images_.Create(error)) Raise({FailureKind::kOutput, error}, path_);
+    if (!images_.Create(error)) Raise({FailureKind::kOutput, error}, source_.name());
     progress_.Install(settings_);
     session_ = std::make_unique<host::JobSession>(module, settings_);
     Failure failure = Run([&] {
-      return session_->Begin(path_, host::JobSession::Mode::kSections, images_.imageDir().c_str(),
+      return session_->Begin(source_.input(), host::JobSession::Mode::kSections, images_.imageDir().c_str(),
                              ImageFolder::kPrefix);
     });
     if (failure) {
       const int32_t code = session_->errorCode(), readerCode = session_->readerCode();
       Release();
-      Raise(failure, path_, code, readerCode);
+      Raise(failure, source_.name(), code, readerCode);
     }
   }
   ~Job() { Release(); }
@@ -138,7 +139,7 @@ class Job {
       return rendered ? rendered : session_->RenderNotes(section, notes);
     });
     if (!known) throw py::index_error("no section " + std::to_string(number));
-    if (failure) Raise(failure, path_);
+    if (failure) Raise(failure, source_.name());
     const uint64_t characters = Characters(body.text()) + Characters(notes.text());
     return py::make_tuple(py::bytes(body.text()), py::bytes(notes.text()), characters);
   }
@@ -241,7 +242,7 @@ class Job {
     session_.reset();
   }
 
-  std::string path_;
+  Source source_;
   host::JobSettings settings_;
   Progress progress_;
   std::mutex mutex_;
@@ -263,9 +264,10 @@ uint64_t FolderBytes(const std::filesystem::path &folder) {
 
 // What `sectex convert INPUT -o OUTDIR` does for one document: its sections
 // and the bytes of the folder.
-py::tuple ConvertToDirectory(const std::string &path, const std::string &outDir, const std::string &kind,
-                             const py::dict &options, const std::string &moduleDir, py::object callback,
-                             std::shared_ptr<CancelToken> token) {
+py::tuple ConvertToDirectory(const py::object &document, const std::string &name, const std::string &outDir,
+                             const std::string &kind, const py::dict &options, const std::string &moduleDir,
+                             py::object callback, std::shared_ptr<CancelToken> token) {
+  const Source source(document, name);
   host::JobSettings settings = MakeSettings(kind, options, moduleDir);
   const host::ExportModule &module = LoadedModule(moduleDir);
   Progress progress(std::move(callback), std::move(token));
@@ -275,24 +277,26 @@ py::tuple ConvertToDirectory(const std::string &path, const std::string &outDir,
   uint64_t bytes = 0;
   {
     py::gil_scoped_release nogil;
-    report = host::ConvertToDirectory(module, settings, path, outDir);
+    report = host::ConvertToDirectory(module, settings, source.input(), outDir);
     if (!report.failure) bytes = FolderBytes(outDir);
   }
   if (auto pending = progress.TakePending()) throw *pending;
-  if (report.failure) Raise(report.failure, path);
+  if (report.failure) Raise(report.failure, source.name());
   return py::make_tuple(SectionList(report.sections), bytes);
 }
 
 // What `sectex toc INPUT` reads.
-py::list ReadSectionTree(const std::string &path, const py::dict &options, const std::string &moduleDir) {
+py::list ReadSectionTree(const py::object &document, const std::string &name, const py::dict &options,
+                         const std::string &moduleDir) {
+  const Source source(document, name);
   host::JobSettings settings = MakeSettings("text", options, moduleDir);
   const host::ExportModule &module = LoadedModule(moduleDir);
   host::ConversionReport report;
   {
     py::gil_scoped_release nogil;
-    report = host::ReadSectionTree(module, settings, path);
+    report = host::ReadSectionTree(module, settings, source.input());
   }
-  if (report.failure) Raise(report.failure, path);
+  if (report.failure) Raise(report.failure, source.name());
   return SectionList(report.sections);
 }
 
@@ -315,10 +319,10 @@ PYBIND11_MODULE(_sectex, m) {
       .def("is_set", &CancelToken::IsSet);
 
   py::class_<Job>(m, "Job")
-      .def(py::init<std::string, const std::string &, const py::dict &, const std::string &, py::object,
-                    std::shared_ptr<CancelToken>>(),
-           py::arg("path"), py::arg("kind"), py::arg("options"), py::arg("module_dir"), py::arg("progress"),
-           py::arg("cancel"))
+      .def(py::init<const py::object &, const std::string &, const std::string &, const py::dict &,
+                    const std::string &, py::object, std::shared_ptr<CancelToken>>(),
+           py::arg("source"), py::arg("name"), py::arg("kind"), py::arg("options"), py::arg("module_dir"),
+           py::arg("progress"), py::arg("cancel"))
       .def("sections", &Job::Sections)
       .def("render", &Job::Render, py::arg("number"))
       .def("decode", &Job::Decode, py::arg("data"))
@@ -328,8 +332,8 @@ PYBIND11_MODULE(_sectex, m) {
       .def("image_root", &Job::ImageRoot)
       .def("close", &Job::Close);
 
-  m.def("convert_to_directory", &ConvertToDirectory, py::arg("path"), py::arg("outdir"), py::arg("kind"),
-        py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
+  m.def("convert_to_directory", &ConvertToDirectory, py::arg("source"), py::arg("name"), py::arg("outdir"),
+        py::arg("kind"), py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
   m.def(
       "check_options",
       [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
@@ -338,7 +342,8 @@ PYBIND11_MODULE(_sectex, m) {
   m.def(
       "blocks_left_by_jobs", [] { return gBlocksLeft.load(); },
       "Heap blocks that closed documents left allocated: 0 unless a module leaks.");
-  m.def("read_section_tree", &ReadSectionTree, py::arg("path"), py::arg("options"), py::arg("module_dir"));
+  m.def("read_section_tree", &ReadSectionTree, py::arg("source"), py::arg("name"), py::arg("options"),
+        py::arg("module_dir"));
   m.def(
       "batch_folder_names",
       [](const std::vector<std::string> &paths) {
