@@ -7,14 +7,26 @@
 namespace sectex::host {
 namespace {
 
-const char *const kNames[TOKEN_MAX_CODE + 1] = {
-    "TextRun",    "ParagraphFormat", "Table",       "SpecialChar", "CharAttribute", "StyleIds",
-    "Region",     "ListItem",        "BreakLong",   "Fixed9",      "Field",         "Filler",
-    "BreakShort", "ParagraphEnd",    "LineBreak",   "FontChange",  "NotePair",      "Link",
-    "Break",      "Image",           "ContentMark", "Fixed21",     "Tab",           "Opaque23",
-    "Fixed24",    "OutlineLevel",    "Nesting",     "Charset",     "Style",         "Opaque29",
-    "Opaque30",   "Opaque31",        "Opaque32",    "Fixed33",     "Opaque34",      "Fixed35",
-    "Fixed36",    "Fixed37",         "Outline",     "Extension"};
+const char *const kNames[TOKEN_MAX_CODE + 1] = {"TextRun",       "ParagraphFormat",
+                                                "Table",         "SpecialChar",
+                                                "CharAttribute", "StyleIds",
+                                                "Region",        "ListItem",
+                                                "BreakLong",     "Fixed9",
+                                                "Field",         "Filler",
+                                                "BreakShort",    "ParagraphEnd",
+                                                "LineBreak",     "FontChange",
+                                                "NotePair",      "Link",
+                                                "Break",         "Image",
+                                                "ContentMark",   "Fixed21",
+                                                "Tab",           "Opaque23",
+                                                "Fixed24",       "OutlineLevel",
+                                                "Nesting",       "Charset",
+                                                "Style",         "Opaque29",
+                                                "Opaque30",      "Math",
+                                                "Opaque32",      "Fixed33",
+                                                "Opaque34",      "Fixed35",
+                                                "Fixed36",       "Fixed37",
+                                                "Outline",       "Extension"};
 
 // Text shown between quotes, with control bytes and quotes escaped.
 std::string Quoted(const uint8_t *text, size_t count) {

@@ -76,6 +76,7 @@ void Converter::FlushBody(bool last) {
 
 void Converter::FinishParagraph(bool keepProperties) {
   if (!paragraphOpen_) return;
+  CloseMath();
   EndLink();
   CloseAllInline();
   if (paragraphEmitted_ || !body_.empty()) FlushBody(true);

@@ -11,8 +11,6 @@
 namespace sectex::conv {
 namespace {
 
-// Past this size a paragraph is written in parts, so memory stays bounded.
-constexpr size_t kBodyLimit = 64 * 1024;
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
 
@@ -64,6 +62,7 @@ void Converter::ResetRun() {
   link_.reset();
   linkText_.clear();
   openInline_.clear();
+  inMath_ = false;
   lists_.clear();
   tables_.clear();
   ignoredTables_ = 0;
@@ -199,6 +198,8 @@ int32_t Converter::Dispatch(const TokenView &token) {
     }
     case TOKEN_IMAGE:
       return OnImage(token);
+    case TOKEN_MATH:
+      return OnMath(token);
     case TOKEN_OUTLINE_LEVEL: {
       auto level = token.I32(OUTLINE_LEVEL_VALUE);
       if (!level) return -1;
@@ -224,7 +225,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
 int32_t Converter::OnText(const TokenView &token) {
   auto text = token.Counted(TEXT_RUN_COUNT, TEXT_RUN_TEXT);
   if (!text) return -1;
-  if (!text->empty()) DocumentText(*text);
+  if (!text->empty() && !SkipsMathText()) DocumentText(*text);
   return token.length();
 }
 
@@ -291,6 +292,7 @@ int32_t Converter::OnLink(const TokenView &token) {
   const int32_t length = token.length();
   auto subtype = token.U8(LINK_SUBTYPE);
   if (!subtype) return -1;
+  if (SkipsMathText()) return length;  // an address found in the equation's text
   if (*subtype == LINK_START) {
     auto id = token.I32(LINK_ID);
     if (!id) return -1;

@@ -77,6 +77,9 @@ struct Inline {
 
 class Converter {
  public:
+  // Past this size a paragraph is written in parts, so memory stays bounded.
+  static constexpr size_t kBodyLimit = 64 * 1024;
+
   Converter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options);
   virtual ~Converter() = default;
   Converter(const Converter &) = delete;
@@ -95,6 +98,11 @@ class Converter {
   void SetInlineStyle(InlineStyle style) { inlineStyle_ = style; }
   // How document text is escaped before Text() gets it.
   void SetTextEscape(Escape escape) { textEscape_ = escape; }
+  // How equations are written: as their linear text (the text runs between
+  // the math tokens), or as MathML from their markup, in HTML or in XML
+  // (where the math element carries the MathML namespace).
+  enum class MathStyle { kLinear, kHtml, kXml };
+  void SetMathStyle(MathStyle style) { mathStyle_ = style; }
 
   // --- inline hooks: append to body() -----------------------------------
   virtual void Text(std::string_view text) = 0;  // document text, converted and escaped
@@ -155,6 +163,9 @@ class Converter {
   int32_t OnTable(const TokenView &token);
   int32_t OnListItem(const TokenView &token);
   int32_t OnImage(const TokenView &token);
+  int32_t OnMath(const TokenView &token);
+  bool SkipsMathText() const { return inMath_ && mathStyle_ != MathStyle::kLinear; }
+  void CloseMath();
   void OnNoteReference(NoteKind kind, int32_t id);
 
   // Content from the document's text and special characters; in a title
@@ -190,6 +201,7 @@ class Converter {
   ImageExporter images_;
   TargetIds targetIds_;
   InlineStyle inlineStyle_ = InlineStyle::kNested;
+  MathStyle mathStyle_ = MathStyle::kLinear;
 
   // The run.
   bool title_ = false;
@@ -210,6 +222,7 @@ class Converter {
   std::optional<Link> link_;
   std::string linkText_;
   std::vector<Inline> openInline_;
+  bool inMath_ = false;  // between a math start and its end, written as markup
 
   std::vector<List> lists_;
   std::vector<Table> tables_;

@@ -11,6 +11,7 @@ class TagConverter : public Converter {
   TagConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
       : Converter(job, request, services, options) {
     SetInlineStyle(InlineStyle::kFlat);
+    SetMathStyle(MathStyle::kXml);
   }
 
  protected:

@@ -11,7 +11,9 @@ namespace sectex::conv {
 class WebConverter : public Converter {
  public:
   WebConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
-      : Converter(job, request, services, options) {}
+      : Converter(job, request, services, options) {
+    SetMathStyle(MathStyle::kHtml);
+  }
 
  protected:
   void Text(std::string_view text) override;

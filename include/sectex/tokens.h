@@ -44,7 +44,7 @@ enum {
   TOKEN_STYLE = 28,
   TOKEN_OPAQUE29 = 29,
   TOKEN_OPAQUE30 = 30,
-  TOKEN_OPAQUE31 = 31,
+  TOKEN_MATH = 31, /* ours: an equation, its MathML and its linear text */
   TOKEN_OPAQUE32 = 32,
   TOKEN_FIXED33 = 33,
   TOKEN_OPAQUE34 = 34,
@@ -228,6 +228,21 @@ enum { STYLE_CHARACTER = 1, STYLE_PARAGRAPH = 2 };
 #define OUTLINE_ENTRY_TEXT 18
 #define OUTLINE_SELECT_NUMBER 6
 enum { OUTLINE_ENTRY = 2, OUTLINE_SELECT = 3 };
+
+/* Math: 5 u8 subtype. An equation is MATH_START, MATH_MARKUP tokens (their
+ * bytes joined: the content of a MathML math element, UTF-8, escaped,
+ * well-formed), its linear form as TextRuns, then MATH_END, all inside one
+ * paragraph.
+ * MATH_START, length 7: 6 u8 display (1: displayed, 0: inline).
+ * MATH_MARKUP, length 10 + n: 6 u32 n, 10 n bytes, cut on character boundaries.
+ * MATH_END, length 6. */
+#define MATH_SUBTYPE 5
+#define MATH_DISPLAY 6
+#define MATH_START_LENGTH 7
+#define MATH_MARKUP_COUNT 6
+#define MATH_MARKUP_TEXT 10
+#define MATH_END_LENGTH 6
+enum { MATH_START = 1, MATH_MARKUP = 2, MATH_END = 3 };
 
 /* Little-endian access that is safe on any alignment. */
 static inline uint32_t sx_get_u32(const uint8_t *p) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "readers/docx/limits.h"
+#include "readers/docx/omml_render.h"
 #include "sectex/tokens.h"
 
 namespace docx {
@@ -86,6 +87,10 @@ bool BodyTranslator::ShouldPause() { return queue_.size() >= kPauseBytes; }
 
 void BodyTranslator::StartElement(const XmlName &name, const char **attributes, int depth) {
   if (skipDepth_) return;
+  if (math_.active()) {
+    math_.Start(name, attributes, depth);
+    return;
+  }
   if (active_) {
     StartContent(name, attributes, depth);
     return;
@@ -119,6 +124,10 @@ void BodyTranslator::EndElement(const XmlName &, int depth) {
     return;
   }
   if (!active_) return;
+  if (math_.active()) {
+    if (math_.End(depth)) EmitMath();
+    return;
+  }
   if (depth == 2) {
     Finish();
     active_ = false;
@@ -327,7 +336,13 @@ void BodyTranslator::StartOther(const XmlName &name, const char **attributes, in
       Push(Kind::kTransparent);
       return;
     case Ns::kM:
-      if (local == "r") {
+      if (local == "oMathPara" || local == "oMath") {
+        if (Suppressed()) {
+          Skip(depth);
+        } else {
+          math_.Begin(name, attributes, depth);
+        }
+      } else if (local == "r") {
         runs_.emplace_back();
         Push(Kind::kRun);
       } else if (local == "t") {
@@ -440,6 +455,10 @@ void BodyTranslator::EndFrame(const Frame &frame) {
 }
 
 void BodyTranslator::Text(std::string_view text) {
+  if (math_.active()) {
+    math_.Text(text);
+    return;
+  }
   if (!active_ || skipDepth_ || frames_.empty()) return;
   const Kind kind = frames_.back().kind;
   if (kind == Kind::kText) {
@@ -721,6 +740,35 @@ void BodyTranslator::EmitImage(const std::string &name, bool external, uint32_t 
   EnsureParagraphStarted();
   FlushText();
   queue_.Image(name, width, height, external ? 0 : IMAGE_IN_DOCUMENT, Utf8Prefix(alt, kMaxAltTextBytes));
+}
+
+// An equation as its tokens; several in one math paragraph stand on lines of their own.
+void BodyTranslator::EmitMath() {
+  const MathTree tree = math_.Take();
+  const std::vector<Equation> equations = RenderEquations(tree);
+  if (equations.empty()) return;
+  EnsureParagraphStarted();
+  EnsureRunFormat();
+  FlushText();
+  bool first = true;
+  for (const Equation &equation : equations) {
+    if (!first) queue_.LineBreak();
+    first = false;
+    queue_.MathStart(equation.display);
+    for (std::string_view rest = equation.markup; !rest.empty();) {
+      std::string_view piece = Utf8Prefix(rest, TOKEN_READ_MAX - MATH_MARKUP_TEXT);
+      if (piece.empty()) piece = rest.substr(0, TOKEN_READ_MAX - MATH_MARKUP_TEXT);
+      queue_.MathMarkup(piece);
+      rest.remove_prefix(piece.size());
+    }
+    for (std::string_view rest = equation.linear; !rest.empty();) {
+      std::string_view piece = Utf8Prefix(rest, kMaxRunText);
+      if (piece.empty()) piece = rest.substr(0, kMaxRunText);
+      queue_.TextRun(piece);
+      rest.remove_prefix(piece.size());
+    }
+    queue_.MathEnd();
+  }
 }
 
 void BodyTranslator::Finish() {

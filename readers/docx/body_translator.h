@@ -10,6 +10,7 @@
 #include "readers/docx/field_instruction.h"
 #include "readers/docx/name_table.h"
 #include "readers/docx/numbering.h"
+#include "readers/docx/omml_tree.h"
 #include "readers/docx/relationships.h"
 #include "readers/docx/styles.h"
 #include "readers/docx/token_queue.h"
@@ -147,6 +148,7 @@ class BodyTranslator : public XmlHandler {
   void AddVmlImage(const char **attributes);
   void EmitImage(const std::string &name, bool external, uint32_t width, uint32_t height,
                  std::string_view alt);
+  void EmitMath();
 
   const StreamContext &context_;
   TokenQueue &queue_;
@@ -165,6 +167,7 @@ class BodyTranslator : public XmlHandler {
   std::vector<DrawingState> drawings_;
   std::vector<ShapeSize> shapes_;
   int regionDepth_ = 0;
+  OmmlBuilder math_;  // active inside an equation, which it reads whole
   ListCounters lists_;
 
   std::string pendingText_;

@@ -191,4 +191,22 @@ void TokenQueue::Style(uint8_t subtype, int32_t number) {
   sx_put_u32(token + STYLE_NUMBER, static_cast<uint32_t>(number));
 }
 
+void TokenQueue::MathStart(bool display) {
+  uint8_t *token = Begin(TOKEN_MATH, MATH_START_LENGTH);
+  token[MATH_SUBTYPE] = MATH_START;
+  token[MATH_DISPLAY] = display ? 1 : 0;
+}
+
+void TokenQueue::MathMarkup(std::string_view markup) {
+  uint8_t *token = Begin(TOKEN_MATH, MATH_MARKUP_TEXT + markup.size());
+  token[MATH_SUBTYPE] = MATH_MARKUP;
+  sx_put_u32(token + MATH_MARKUP_COUNT, static_cast<uint32_t>(markup.size()));
+  std::memcpy(token + MATH_MARKUP_TEXT, markup.data(), markup.size());
+}
+
+void TokenQueue::MathEnd() {
+  uint8_t *token = Begin(TOKEN_MATH, MATH_END_LENGTH);
+  token[MATH_SUBTYPE] = MATH_END;
+}
+
 }  // namespace docx

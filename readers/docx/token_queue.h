@@ -44,6 +44,9 @@ class TokenQueue {
   void OutlineLevel(int32_t level);
   void Charset(uint32_t charset);
   void Style(uint8_t subtype, int32_t number);
+  void MathStart(bool display);
+  void MathMarkup(std::string_view markup);  // one piece; fits a chunk
+  void MathEnd();
 
  private:
   uint8_t *Begin(uint8_t code, size_t length);

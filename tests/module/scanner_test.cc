@@ -123,11 +123,11 @@ TEST_F(ScannerTest, ChunksLongerThanAPageAreRefused) {
 // text is not 16-bit); otherwise the scan fails.
 TEST_F(ScannerTest, CutTokensWaitForTheNextPageOrFail) {
   const std::string cutTokens[] = {
-      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 3),   // inside the length field
-      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 8),   // inside the payload
-      Tokens().TokenWithLength(TOKEN_OPAQUE31, 0x7fffffff).bytes(),  // damaged length
-      Tokens().Fixed(TOKEN_FIXED33).bytes().substr(0, 20),           // fixed length
-      Tokens().Token(TOKEN_EXTENSION, "abc").bytes().substr(0, 6),   // no table entry
+      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 3),  // inside the length field
+      Tokens().Token(TOKEN_IMAGE, "payload").bytes().substr(0, 8),  // inside the payload
+      Tokens().TokenWithLength(TOKEN_MATH, 0x7fffffff).bytes(),     // damaged length
+      Tokens().Fixed(TOKEN_FIXED33).bytes().substr(0, 20),          // fixed length
+      Tokens().Token(TOKEN_EXTENSION, "abc").bytes().substr(0, 6),  // no table entry
   };
   const std::string before = Tokens().Token(TOKEN_OPAQUE32, "x").Filler(4).bytes();
   for (const std::string &cut : cutTokens) {
@@ -184,7 +184,7 @@ TEST_F(ScannerTest, InsertedBytesGrowTheChunkButNotTheCarry) {
 // A paragraph end at offset 100 starts the next segment at 105.
 TEST_F(ScannerTest, ParagraphEndsMarkTheNextSegment) {
   const std::string before = Tokens().Token(TOKEN_OPAQUE30, std::string(95, 'p')).bytes();
-  const std::string after = Tokens().Token(TOKEN_OPAQUE31, std::string(20, 'q')).bytes();
+  const std::string after = Tokens().Token(TOKEN_MATH, std::string(20, 'q')).bytes();
   const std::string chunk = before + Tokens().ParagraphEnd().bytes() + after;
   ASSERT_EQ(Scan(chunk), 1);
   EXPECT_EQ(job_->segmentStart, 105);

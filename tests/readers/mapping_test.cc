@@ -213,7 +213,12 @@ std::vector<MappingCase> Cases() {
       {"MathText",
        P("<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:r><m:t>x+1"
          "</m:t></m:r></m:oMath>"),
-       "style 1\ntext \"x+1\"\nend"},
+       "style 1\nmath inline\nmarkup \"<mi>x</mi><mo>+</mo><mn>1</mn>\"\ntext \"x + 1\"\n/math\nend"},
+      {"MathParagraphs",
+       P("<m:oMathPara xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:oMath><m:r>"
+         "<m:t>a</m:t></m:r></m:oMath><m:oMath><m:r><m:t>b</m:t></m:r></m:oMath></m:oMathPara>"),
+       "style 1\nmath display\nmarkup \"<mi>a</mi>\"\ntext \"a\"\n/math\nbr\nmath display\nmarkup "
+       "\"<mi>b</mi>\"\ntext \"b\"\n/math\nend"},
       {"EscapedAndUnicodeText", P(R("a &amp; b &lt; \xC3\xA9\xE4\xB8\xAD")),
        "style 1\ntext \"a & b < \xC3\xA9\xE4\xB8\xAD\"\nend"},
   };

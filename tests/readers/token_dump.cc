@@ -50,6 +50,17 @@ std::string Describe(const uint8_t *t, size_t length) {
           return "table ?";
       }
     }
+    case TOKEN_MATH:
+      switch (t[MATH_SUBTYPE]) {
+        case MATH_START:
+          return t[MATH_DISPLAY] ? "math display" : "math inline";
+        case MATH_MARKUP:
+          return "markup " + Quoted(t + MATH_MARKUP_TEXT, sx_get_u32(t + MATH_MARKUP_COUNT));
+        case MATH_END:
+          return "/math";
+        default:
+          return "math ?";
+      }
     case TOKEN_CHAR_ATTRIBUTE:
       return AttributeName(sx_get_i32(t + CHAR_ATTRIBUTE_CODE));
     case TOKEN_REGION:
