@@ -35,7 +35,8 @@ std::optional<std::string_view> MathTree::Property(const MathNode &node, std::st
     const MathNode &properties = nodes_[child];
     if (properties.name.size() < 3 || properties.name.compare(properties.name.size() - 2, 2, "Pr") != 0)
       continue;
-    if (const MathNode *found = Child(properties, prop)) return std::string_view(found->val.value_or(""));
+    if (const MathNode *found = Child(properties, prop))
+      return found->val ? std::string_view(*found->val) : std::string_view();
   }
   return std::nullopt;
 }
