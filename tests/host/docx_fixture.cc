@@ -51,6 +51,11 @@ DocxFixture &DocxFixture::Paragraph(const std::string &text) {
   return *this;
 }
 
+DocxFixture &DocxFixture::Markup(const std::string &content) {
+  body_ += "<w:p>" + content + "</w:p>";
+  return *this;
+}
+
 DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const std::string &note) {
   footnotes_.push_back(note);
   const std::string id = std::to_string(footnotes_.size());
@@ -133,7 +138,8 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
       " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
       " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+      " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
   parts["word/document.xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + drawingNs +
                                "><w:body>" + body_ + "</w:body></w:document>";
   return parts;

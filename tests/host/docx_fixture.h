@@ -18,6 +18,10 @@ class DocxFixture {
   // A paragraph whose text is followed by a reference to a new footnote.
   DocxFixture &ParagraphWithFootnote(const std::string &text, const std::string &note);
 
+  // A paragraph of this WordprocessingML content (properties, runs,
+  // equations: the prefixes w and m are declared).
+  DocxFixture &Markup(const std::string &content);
+
   // A paragraph holding an image part (name such as "photo.gif") of these bytes.
   DocxFixture &Image(const std::string &name, const std::string &bytes, const std::string &alt);
 
