@@ -71,6 +71,11 @@ def hostile_document(path):
                 % (attribute_text(bookmark), text_run("marked")))
     body.append('<w:p><w:hyperlink w:anchor="%s">%s</w:hyperlink></w:p>' % (attribute_text(bookmark), text_run("to mark")))
     body.append('<w:p>%s</w:p>' % text_run('<img src=x onerror=alert(14)> "quoted" \'single\' & <b>bold</b>'))
+    hostile_value = attribute_text('" onload="alert(18)\'><script>alert(19)</script>')
+    body.append('<w:p><m:oMath><m:r><m:rPr><m:sty m:val="%s"/><m:scr m:val="%s"/></m:rPr><m:t>%s</m:t></m:r>'
+                '<m:nary><m:naryPr><m:chr m:val="%s"/></m:naryPr><m:e>%s</m:e></m:nary></m:oMath></w:p>'
+                % (hostile_value, hostile_value, "&lt;script&gt;alert(20)&lt;/script&gt;", hostile_value,
+                   '<w:r><w:t>&lt;img src=x onerror=alert(21)&gt;</w:t></w:r>'))
     body.append('<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>%s</w:p>' % text_run("Pictures \" onload=\"alert(15)"))
     images = [("rI0", "media/a.gif", False), ("rI1", "javascript:alert(16)", True), ("rI2", "file:///dev/zero", True)]
     for rid, target, external in images:
@@ -89,7 +94,8 @@ def hostile_document(path):
     namespaces = ('xmlns:w="%s" xmlns:r="%s" '
                   'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
                   'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
-                  'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"' % (W, R))
+                  'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" '
+                  'xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"' % (W, R))
     styles = ('<w:styles xmlns:w="%s"><w:style w:type="paragraph" w:default="1" w:styleId="Normal">'
               '<w:name w:val="Normal"/></w:style><w:style w:type="paragraph" w:styleId="Heading1">'
               '<w:name w:val="heading 1"/><w:pPr><w:outlineLvl w:val="0"/></w:pPr></w:style></w:styles>' % W)
