@@ -3,6 +3,7 @@
 // and relations stand between blanks at the equation's own level, not in
 // scripts and limits; an argument that is more than one symbol is put in
 // parentheses.
+#include <algorithm>
 #include <string_view>
 
 #include "readers/docx/omml_chars.h"
@@ -36,9 +37,14 @@ bool Enclosed(std::string_view text) {
   return true;
 }
 
-// One symbol or word that needs no parentheses around it.
+// One symbol, word or call ("sqrt(x)") that needs no parentheses around it.
 bool IsAtom(std::string_view text) {
-  if (text.empty() || Enclosed(text)) return !text.empty();
+  if (text.empty()) return false;
+  const size_t name = text.find('(');
+  if (name != std::string_view::npos && Enclosed(text.substr(name))) {
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(name),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  }
   size_t count = 0;
   for (size_t at = 0; at < text.size(); ++count) {
     const uint32_t cp = NextCodePoint(text, at);

@@ -105,6 +105,12 @@ std::vector<MathCase> Cases() {
       {"SquareRoot",
        "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/>" + Arg("e", R("x")) + "</m:rad>",
        "<msqrt><mi>x</mi></msqrt>", "sqrt(x)"},
+      {"CallsNeedNoParentheses",
+       "<m:f>" +
+           Arg("num",
+               "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/>" + Arg("e", R("π")) + "</m:rad>") +
+           Arg("den", R("2")) + "</m:f>",
+       "<mfrac><msqrt><mi>π</mi></msqrt><mn>2</mn></mfrac>", "sqrt(π)/2"},
       {"RootWithDegree", "<m:rad>" + Arg("deg", R("3")) + Arg("e", R("x+1")) + "</m:rad>",
        "<mroot><mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow><mn>3</mn></mroot>", "root(3, x + 1)"},
       {"Scripts",
