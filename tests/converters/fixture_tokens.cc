@@ -176,6 +176,15 @@ void AppendTokens(std::string_view line, std::string &bytes) {
       std::string name = next();
       uint32_t width = number(), height = number(), flags = number();
       bytes += MakeImageToken(name, width, height, flags, next());
+    } else if (word == "math") {
+      const std::string &display = next();
+      bytes += MakeToken(TOKEN_MATH, U8Byte(MATH_START) + U8Byte(display == "display" ? 1 : 0));
+    } else if (word == "markup") {
+      const std::string &markup = next();
+      bytes += MakeToken(TOKEN_MATH,
+                         U8Byte(MATH_MARKUP) + U32Bytes(static_cast<uint32_t>(markup.size())) + markup);
+    } else if (word == "/math") {
+      bytes += MakeToken(TOKEN_MATH, U8Byte(MATH_END));
     } else if (word == "token") {
       uint8_t code = static_cast<uint8_t>(number());
       uint32_t length = number();

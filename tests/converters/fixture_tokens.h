@@ -10,6 +10,7 @@
 //   link 5  /link  target 9 "_Toc1"          Link start (name id), end, target
 //   date "1 May"  special 263A  br  tab  page  rule  column  filler
 //   image "media/a.png" 1440 720 2 "alt text"   name, width, height, flags, alt
+//   math inline|display  markup "<mi>x</mi>"  /math   Math start, markup, end
 //   token 4 9 "\x01\x80\x00\x00"             any code, length field and payload
 //
 // Lines starting with '@' are directives for the fake module side (see
