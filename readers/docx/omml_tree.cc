@@ -52,6 +52,7 @@ void OmmlBuilder::Begin(const XmlName &name, const char **, int depth) {
   tree_.nodes_[0].name = std::string(name.local);
   open_.assign(1, {depth, 0});
   textBytes_ = 0;
+  arrays_ = 0;
   rootDepth_ = depth;
   skipDepth_ = 0;
 }
@@ -87,6 +88,7 @@ void OmmlBuilder::Open(std::string_view name, const char **attributes, int depth
   tree_.nodes_[open_.back().second].children.push_back(index);
   tree_.nodes_.push_back(std::move(node));
   open_.emplace_back(depth, index);
+  if (name == "eqArr") ++arrays_;
 }
 
 bool OmmlBuilder::End(int depth) {
@@ -99,7 +101,10 @@ bool OmmlBuilder::End(int depth) {
     open_.clear();
     return true;
   }
-  if (open_.size() > 1 && open_.back().first == depth) open_.pop_back();
+  if (open_.size() > 1 && open_.back().first == depth) {
+    if (tree_.nodes_[open_.back().second].name == "eqArr") --arrays_;
+    open_.pop_back();
+  }
   return false;
 }
 
@@ -111,8 +116,11 @@ void OmmlBuilder::Text(std::string_view text) {
     tree_.cut_ = true;
     text = Utf8Prefix(text, kMaxMathText - textBytes_);
   }
-  node.text.append(text);
-  textBytes_ += text.size();
+  const size_t before = node.text.size();
+  for (const char c : text) {
+    if (c != '&' || arrays_ == 0) node.text += c;  // in an equation array, & marks an alignment point
+  }
+  textBytes_ += node.text.size() - before;
 }
 
 MathTree OmmlBuilder::Take() { return std::move(tree_); }

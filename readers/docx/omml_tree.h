@@ -67,6 +67,7 @@ class OmmlBuilder {
   MathTree tree_;
   std::vector<std::pair<int, uint32_t>> open_;  // depth and node of the open math elements
   size_t textBytes_ = 0;
+  int arrays_ = 0;  // open m:eqArr elements
   int rootDepth_ = 0;
   int skipDepth_ = 0;
 };

@@ -140,7 +140,8 @@ std::vector<MathCase> Cases() {
        "mtr><mtr><mtd><mn>0</mn></mtd><mtd><mn>1</mn></mtd></mtr></mtable><mo fence=\"true\" "
        "form=\"postfix\">]</mo></mrow>",
        "[matrix(1, 0; 0, 1)]"},
-      {"EquationArray", "<m:eqArr>" + Arg("e", R("x=1")) + Arg("e", R("y=2")) + "</m:eqArr>",
+      {"EquationArrayDropsItsAlignmentMarks",
+       "<m:eqArr>" + Arg("e", R("x&amp;=1")) + Arg("e", R("y&amp;=2")) + "</m:eqArr>",
        "<mtable><mtr><mtd><mrow><mi>x</mi><mo>=</mo><mn>1</mn></mrow></mtd></mtr><mtr><mtd><mrow><mi>y</"
        "mi><mo>=</"
        "mo><mn>2</mn></mrow></mtd></mtr></mtable>",
