@@ -7,26 +7,16 @@
 namespace sectex::host {
 namespace {
 
-const char *const kNames[TOKEN_MAX_CODE + 1] = {"TextRun",       "ParagraphFormat",
-                                                "Table",         "SpecialChar",
-                                                "CharAttribute", "StyleIds",
-                                                "Region",        "ListItem",
-                                                "BreakLong",     "Fixed9",
-                                                "Field",         "Filler",
-                                                "BreakShort",    "ParagraphEnd",
-                                                "LineBreak",     "FontChange",
-                                                "NotePair",      "Link",
-                                                "Break",         "Image",
-                                                "ContentMark",   "Fixed21",
-                                                "Tab",           "Opaque23",
-                                                "Fixed24",       "OutlineLevel",
-                                                "Nesting",       "Charset",
-                                                "Style",         "Opaque29",
-                                                "Opaque30",      "Math",
-                                                "Opaque32",      "Fixed33",
-                                                "Opaque34",      "Fixed35",
-                                                "Fixed36",       "Fixed37",
-                                                "Outline",       "Extension"};
+// clang-format off
+const char *const kNames[TOKEN_MAX_CODE + 1] = {
+    "TextRun",    "ParagraphFormat", "Table",       "SpecialChar", "CharAttribute", "StyleIds",
+    "Region",     "ListItem",        "BreakLong",   "Fixed9",      "Field",         "Filler",
+    "BreakShort", "ParagraphEnd",    "LineBreak",   "FontChange",  "NotePair",      "Link",
+    "Break",      "Image",           "ContentMark", "Fixed21",     "Tab",           "Opaque23",
+    "Fixed24",    "OutlineLevel",    "Nesting",     "Charset",     "Style",         "Opaque29",
+    "Opaque30",   "Math",            "Opaque32",    "Fixed33",     "Opaque34",      "Fixed35",
+    "Fixed36",    "Fixed37",         "Outline",     "Extension"};
+// clang-format on
 
 // Text shown between quotes, with control bytes and quotes escaped.
 std::string Quoted(const uint8_t *text, size_t count) {
@@ -162,6 +152,12 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
       f.Text("alt", q + IMAGE_ALT_LENGTH, q + IMAGE_ALT);
       break;
     }
+    case TOKEN_MATH:
+      f.U8("subtype", MATH_SUBTYPE);
+      if (f.Has(MATH_SUBTYPE, 1) && token[MATH_SUBTYPE] == MATH_START) f.U8("display", MATH_DISPLAY);
+      if (f.Has(MATH_SUBTYPE, 1) && token[MATH_SUBTYPE] == MATH_MARKUP)
+        f.Text("markup", MATH_MARKUP_COUNT, MATH_MARKUP_TEXT);
+      break;
     case TOKEN_OUTLINE_LEVEL:
       f.I32("level", OUTLINE_LEVEL_VALUE);
       break;
