@@ -21,8 +21,6 @@ bool IsSkipped(const XmlName &name) {
 
 }  // namespace
 
-MathTree::MathTree() { nodes_.push_back({"oMath", std::nullopt, {}, {}}); }
-
 const MathNode *MathTree::Child(const MathNode &node, std::string_view name) const {
   for (const uint32_t child : node.children) {
     if (nodes_[child].name == name) return &nodes_[child];
@@ -49,7 +47,7 @@ bool MathTree::Flag(const MathNode &node, std::string_view prop, bool fallback) 
 
 void OmmlBuilder::Begin(const XmlName &name, const char **, int depth) {
   tree_ = MathTree();
-  tree_.nodes_[0].name = std::string(name.local);
+  tree_.nodes_.push_back({std::string(name.local), std::nullopt, {}, {}});
   open_.assign(1, {depth, 0});
   textBytes_ = 0;
   arrays_ = 0;

@@ -29,9 +29,9 @@ struct MathNode {
   std::vector<uint32_t> children;
 };
 
+// Built by OmmlBuilder, which gives every tree its root.
 class MathTree {
  public:
-  MathTree();
   const MathNode &root() const { return nodes_[0]; }
   const MathNode &at(uint32_t index) const { return nodes_[index]; }
   // The first child named name, or null.
