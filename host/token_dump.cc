@@ -14,7 +14,7 @@ const char *const kNames[TOKEN_MAX_CODE + 1] = {
     "BreakShort", "ParagraphEnd",    "LineBreak",   "FontChange",  "NotePair",      "Link",
     "Break",      "Image",           "ContentMark", "Fixed21",     "Tab",           "Opaque23",
     "Fixed24",    "OutlineLevel",    "Nesting",     "Charset",     "Style",         "Opaque29",
-    "Opaque30",   "Math",            "Opaque32",    "Fixed33",     "Opaque34",      "Fixed35",
+    "Opaque30",   "Math",            "Inline",      "Fixed33",     "Opaque34",      "Fixed35",
     "Fixed36",    "Fixed37",         "Outline",     "Extension"};
 // clang-format on
 
@@ -73,11 +73,15 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
     case TOKEN_PARAGRAPH_FORMAT:
       f.U32("flag", PARAGRAPH_FORMAT_FLAG);
       f.U32("indent", PARAGRAPH_FORMAT_INDENT);
+      if (f.Has(PARAGRAPH_FORMAT_DIRECTION, 4) && sx_get_u32(token + PARAGRAPH_FORMAT_DIRECTION))
+        f.U32("direction", PARAGRAPH_FORMAT_DIRECTION);
       f.U8("align", PARAGRAPH_FORMAT_BYTE);
       break;
     case TOKEN_TABLE:
       f.U8("subtype", TABLE_SUBTYPE);
       f.U32("value", TABLE_VALUE);
+      f.U32("rows", TABLE_ROWS);
+      f.U8("flags", TABLE_FLAGS);
       break;
     case TOKEN_SPECIAL_CHAR:
       if (f.Has(SPECIAL_CHAR_CODE, 4)) {
@@ -104,6 +108,11 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
       f.U8("kind", LIST_ITEM_KIND);
       f.U32("list", LIST_ITEM_LIST);
       f.Text("label", LIST_ITEM_LABEL_LENGTH, LIST_ITEM_LABEL);
+      if (f.Has(LIST_ITEM_LABEL_LENGTH, 4)) {
+        const size_t after = LIST_ITEM_LABEL + sx_get_u32(token + LIST_ITEM_LABEL_LENGTH);
+        f.U8("format", after + LIST_ITEM_FORMAT_AFTER_LABEL);
+        f.U32("number", after + LIST_ITEM_NUMBER_AFTER_LABEL);
+      }
       break;
     case TOKEN_FIELD:
       f.U8("subtype", FIELD_SUBTYPE);
@@ -136,6 +145,10 @@ void DescribePayload(const uint8_t *token, size_t length, Fields &f) {
         f.U32("target", LINK_ID);
         f.Text("name", LINK_TARGET_NAME_LENGTH, LINK_TARGET_NAME);
       }
+      break;
+    case TOKEN_INLINE:
+      f.U8("subtype", INLINE_SUBTYPE);
+      f.Text("author", INLINE_AUTHOR_LENGTH, INLINE_AUTHOR);
       break;
     case TOKEN_BREAK:
       f.U8("kind", BREAK_KIND);

@@ -127,7 +127,15 @@ typedef void (*SxStreamCloseFn)(sx_word *stream);
  * bytes) and sets `result` to 0, or non-zero when it has none.
  * SX_PASS_LAST_ERROR: a is an int32_t * that receives the reader's last
  * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set. */
-enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3 };
+enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3, SX_PASS_SETTINGS = 4 };
+
+/* SX_PASS_SETTINGS: a is an SxReaderSettings, given before ReaderBegin; a
+ * reader that does not know it keeps its defaults. */
+enum { SX_TRACK_ACCEPT = 0, SX_TRACK_REJECT = 1, SX_TRACK_ALL = 2 };
+typedef struct SxReaderSettings {
+  int32_t comments;     /* 1 keep (the default), 0 drop the comment references */
+  int32_t trackChanges; /* SX_TRACK_*: accept (the default), reject, or show both marked */
+} SxReaderSettings;
 typedef struct SxImageBytes {
   const char *name;
   int32_t (*sink)(void *context, const void *bytes, int32_t count); /* non-zero: go on */

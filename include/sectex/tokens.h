@@ -45,7 +45,7 @@ enum {
   TOKEN_OPAQUE29 = 29,
   TOKEN_OPAQUE30 = 30,
   TOKEN_MATH = 31, /* ours: an equation, its MathML and its linear text */
-  TOKEN_OPAQUE32 = 32,
+  TOKEN_INLINE = 32, /* ours: ruby, tracked changes, comment author (module: stepped over) */
   TOKEN_FIXED33 = 33,
   TOKEN_OPAQUE34 = 34,
   TOKEN_FIXED35 = 35,
@@ -65,18 +65,27 @@ enum {
 #define TEXT_RUN_TEXT 9
 
 /* ParagraphFormat, length 18: 5 u32 paragraph flag (SX_PFLAG_*), 9 u32 left
- * indent in twips, 13 u32 reserved, 17 u8 format byte (SX_ALIGN_*). */
+ * indent in twips, 13 u32 direction (ours, SX_PDIR_*), 17 u8 format byte (SX_ALIGN_*). */
 #define PARAGRAPH_FORMAT_FLAG 5
 #define PARAGRAPH_FORMAT_INDENT 9
+#define PARAGRAPH_FORMAT_DIRECTION 13
 #define PARAGRAPH_FORMAT_BYTE 17
 #define PARAGRAPH_FORMAT_LENGTH 18
 enum { SX_PFLAG_KEEP_NEXT = 1, SX_PFLAG_PAGE_BREAK_BEFORE = 2 };
+enum { SX_PDIR_LTR = 0, SX_PDIR_RTL = 1 };
 enum { SX_ALIGN_LEFT = 0, SX_ALIGN_CENTER = 1, SX_ALIGN_RIGHT = 2, SX_ALIGN_JUSTIFY = 3 };
 
-/* Table, length 10: 5 u8 subtype, 6 u32 value (columns at a start, span at a cell). */
+/* Table, length 10 or 15: 5 u8 subtype, 6 u32 value (columns at a start, span
+ * at a cell); at length 15 also 10 u32 rows (a cell start: the rows it spans,
+ * 0 when it continues the merged cell above) and 14 u8 flags (TABLE_FLAG_*). */
 #define TABLE_SUBTYPE 5
 #define TABLE_VALUE 6
+#define TABLE_ROWS 10
+#define TABLE_FLAGS 14
 #define TABLE_LENGTH 10
+#define TABLE_LONG_LENGTH 15
+/* A table start or cell start: borders are drawn; a row start: a header row. */
+enum { TABLE_FLAG_BORDERED = 1, TABLE_FLAG_HEADER = 2 };
 enum {
   TABLE_START = 1,
   TABLE_ROW_START = 2,
@@ -100,6 +109,8 @@ enum {
   ATTR_STRIKE = 8,
   ATTR_SUPERSCRIPT = 16,
   ATTR_SUBSCRIPT = 32,
+  ATTR_SMALL_CAPS = 64, /* ours, ignored by the module */
+  ATTR_RTL = 128,       /* ours, ignored by the module: right-to-left run */
   ATTR_ON = 32768
 };
 
@@ -111,14 +122,29 @@ enum {
 #define REGION_ENTER 5
 #define REGION_LENGTH 9
 
-/* ListItem, length 15 + n: 5 u8 level from 0, 6 u8 kind (LIST_*), 7 u32 list
- * id, 11 u32 n, 15 the label (n bytes, text charset). Before the item's text. */
+/* ListItem, length 15 + n or 20 + n: 5 u8 level from 0, 6 u8 kind (LIST_*),
+ * 7 u32 list id, 11 u32 n, 15 the label (n bytes, text charset); at 20 + n
+ * also 15 + n u8 number format (LIST_FORMAT_*), 16 + n u32 the item's number.
+ * Before the item's text. */
 #define LIST_ITEM_LEVEL 5
 #define LIST_ITEM_KIND 6
 #define LIST_ITEM_LIST 7
 #define LIST_ITEM_LABEL_LENGTH 11
 #define LIST_ITEM_LABEL 15
+#define LIST_ITEM_FORMAT_AFTER_LABEL 0
+#define LIST_ITEM_NUMBER_AFTER_LABEL 1
+#define LIST_ITEM_EXTRA 5
 enum { LIST_BULLET = 0, LIST_ORDERED = 1 };
+enum {
+  LIST_FORMAT_UNKNOWN = 0,
+  LIST_FORMAT_DECIMAL = 1,
+  LIST_FORMAT_LOWER_LETTER = 2,
+  LIST_FORMAT_UPPER_LETTER = 3,
+  LIST_FORMAT_LOWER_ROMAN = 4,
+  LIST_FORMAT_UPPER_ROMAN = 5,
+  LIST_FORMAT_BULLET = 6,
+  LIST_FORMAT_NONE = 7
+};
 
 /* Field: 5 u8 subtype. */
 #define FIELD_SUBTYPE 5
@@ -218,6 +244,24 @@ enum { IMAGE_TEMPORARY = 1, IMAGE_IN_DOCUMENT = 2 };
 #define STYLE_NUMBER 6
 #define STYLE_LENGTH 10
 enum { STYLE_CHARACTER = 1, STYLE_PARAGRAPH = 2 };
+
+/* Inline (ours), length 6: 5 u8 subtype (INLINE_*). INLINE_COMMENT_BY, length
+ * 14 + a + d: 6 u32 a, 10 the author (a bytes), 10 + a u32 d, 14 + a the date
+ * (d bytes, as the document writes it), both UTF-8. */
+#define INLINE_SUBTYPE 5
+#define INLINE_LENGTH 6
+#define INLINE_AUTHOR_LENGTH 6
+#define INLINE_AUTHOR 10
+enum {
+  INLINE_RUBY = 1,      /* the base text follows */
+  INLINE_RUBY_TEXT = 2, /* the annotation follows */
+  INLINE_RUBY_END = 3,
+  INLINE_INSERTED = 4, /* tracked insertion, shown with --track-changes=all */
+  INLINE_INSERTED_END = 5,
+  INLINE_DELETED = 6, /* tracked deletion, shown with --track-changes=all */
+  INLINE_DELETED_END = 7,
+  INLINE_COMMENT_BY = 8 /* after a comment's mark: who wrote it and when */
+};
 
 /* Outline: 5 u8 subtype. Entry: 6 u32 level (0 top), 10 u32 value, 14 i32 n,
  * 18 text. Select: 6 u32 entry number from 1 (0 none). */

@@ -3,12 +3,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "readers/docx/limits.h"
 #include "readers/docx/omml_render.h"
+#include "readers/docx/symbol_fonts.h"
 #include "sectex/tokens.h"
 
 namespace docx {
@@ -17,10 +19,20 @@ namespace {
 constexpr size_t kMaxRunText = TOKEN_READ_MAX - TEXT_RUN_TEXT;
 constexpr size_t kPauseBytes = 64 * 1024;
 constexpr uint32_t kEmuPerTwip = 635;
-constexpr int32_t kAttributeBits[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
-                                      ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
+constexpr int32_t kAttributeBits[] = {ATTR_BOLD,        ATTR_ITALIC,     ATTR_UNDERLINE, ATTR_STRIKE,
+                                      ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT,  ATTR_SMALL_CAPS, ATTR_RTL};
+// The bytes a table may keep queued while a merged cell waits for its row
+// count; past it the cells are written unmerged.
+constexpr size_t kMaxHeldTableBytes = 4 << 20;
+constexpr size_t kMaxRubyTextBytes = 1024;
 
 bool Equals(const char *value, const char *expected) { return value && std::strcmp(value, expected) == 0; }
+
+// A border element (w:top, w:insideH, ...) that draws a line.
+bool DrawsBorder(const char **attributes) {
+  const char *value = FindAttribute(attributes, Ns::kW, "val");
+  return value && !Equals(value, "nil") && !Equals(value, "none");
+}
 
 // Elements whose content is not part of the text: deleted text, revision
 // records of old properties, section and table properties, form data.
@@ -28,7 +40,7 @@ bool IsSkipped(std::string_view local) {
   static constexpr std::string_view kSkipped[] = {
       "del",          "moveFrom",   "sectPr",     "rPrChange",     "pPrChange",       "sectPrChange",
       "tblPrChange",  "trPrChange", "tcPrChange", "tblGridChange", "numberingChange", "sdtPr",
-      "sdtEndPr",     "tblPr",      "trPr",       "tblPrEx",       "fldData",         "ffData",
+      "sdtEndPr",     "tblPrEx",       "fldData",         "ffData",
       "background",   "footnotePr", "endnotePr",  "customXmlPr",   "smartTagPr",      "delText",
       "delInstrText", "placeholder"};
   for (const auto &skipped : kSkipped) {
@@ -83,7 +95,10 @@ void ReadVmlStyle(const char *style, uint32_t &width, uint32_t &height) {
 BodyTranslator::BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId)
     : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {}
 
-bool BodyTranslator::ShouldPause() { return queue_.size() >= kPauseBytes; }
+bool BodyTranslator::ShouldPause() {
+  if (queue_.holding() && queue_.pending() > kMaxHeldTableBytes) AbandonMerges();
+  return queue_.pending() >= kPauseBytes;
+}
 
 void BodyTranslator::StartElement(const XmlName &name, const char **attributes, int depth) {
   if (skipDepth_) return;
@@ -112,9 +127,15 @@ void BodyTranslator::StartElement(const XmlName &name, const char **attributes, 
     case Scope::kEndnote:
       queue_.NoteField(FIELD_NOTE2, noteId_);
       break;
-    default:
+    default: {
       queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(noteId_));
+      const char *author = FindAttribute(attributes, Ns::kW, "author");
+      const char *date = FindAttribute(attributes, Ns::kW, "date");
+      if ((author && *author) || (date && *date))
+        queue_.CommentBy(Utf8Prefix(author ? author : "", kMaxNameBytes),
+                         Utf8Prefix(date ? date : "", kMaxNameBytes));
       break;
+    }
   }
 }
 
@@ -154,11 +175,21 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
     StartParagraphProperty(name, attributes, depth);
     return;
   }
-  if (parent == Kind::kCellProperties) {
-    if (name.Is(Ns::kW, "gridSpan") && !cells_.empty()) {
-      const auto span = NumberValue(FindAttribute(attributes, Ns::kW, "val"));
-      if (span && *span > 0 && *span < 10000) cells_.back().span = static_cast<uint32_t>(*span);
+  if (parent == Kind::kCellProperties || parent == Kind::kTableProperties || parent == Kind::kRowProperties) {
+    if (name.ns == Ns::kW) {
+      ReadTableProperty(name.local, attributes, depth);
+    } else {
+      Skip(depth);
     }
+    return;
+  }
+  if (parent == Kind::kBorders) {
+    if (name.ns == Ns::kW) ReadBorder(attributes, frames_.back().flag);
+    Skip(depth);
+    return;
+  }
+  if (parent == Kind::kMarkProperties) {
+    if (name.Is(Ns::kW, "del") && !paragraphs_.empty()) paragraphs_.back().markDeleted = true;
     Skip(depth);
     return;
   }
@@ -168,6 +199,24 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
     return;
   }
   if (name.ns == Ns::kW) {
+    const int32_t track = context_.settings.trackChanges;
+    const bool insertion = name.local == "ins" || name.local == "moveTo";
+    const bool deletion = name.local == "del" || name.local == "moveFrom";
+    if (insertion || deletion) {
+      if ((insertion && track == SX_TRACK_REJECT) || (deletion && track == SX_TRACK_ACCEPT)) {
+        Skip(depth);
+      } else if (track == SX_TRACK_ALL) {
+        StartTracked(deletion);
+      } else {
+        Push(Kind::kTransparent);
+      }
+      return;
+    }
+    if (track != SX_TRACK_ACCEPT && EnclosingKind() == Kind::kRun &&
+        (name.local == "delText" || name.local == "delInstrText")) {
+      Push(name.local == "delText" ? Kind::kText : Kind::kInstruction);
+      return;
+    }
     if (IsSkipped(name.local)) {
       Skip(depth);
       return;
@@ -212,6 +261,7 @@ void BodyTranslator::StartWordElement(std::string_view local, const char **attri
                instruction ? std::string(Utf8Prefix(instruction, kMaxInstructionBytes)) : std::string());
     Push(Kind::kSimpleField);
   } else if (local == "tbl") {
+    EndJoinedParagraph();
     FlushText();
     EnterRegion();
     tables_.emplace_back();
@@ -221,16 +271,40 @@ void BodyTranslator::StartWordElement(std::string_view local, const char **attri
   } else if (local == "gridCol" && parent == Kind::kTableGrid) {
     if (!tables_.empty() && !tables_.back().started) ++tables_.back().columns;
     Push(Kind::kLeaf);
+  } else if (local == "tblPr" && parent == Kind::kTable) {
+    Push(Kind::kTableProperties);
   } else if (local == "tr") {
     EnsureTableStarted();
-    queue_.Table(TABLE_ROW_START, 0);
+    if (!tables_.empty()) {
+      TableState &table = tables_.back();
+      table.rowStarted = table.headerRow = false;
+      table.column = 0;
+    }
     Push(Kind::kRow);
+  } else if (local == "trPr" && parent == Kind::kRow) {
+    Push(Kind::kRowProperties);
   } else if (local == "tc") {
+    EnsureRowStarted();
     cells_.emplace_back();
+    if (!tables_.empty()) cells_.back().column = tables_.back().column;
     Push(Kind::kCell);
   } else if (local == "tcPr" && parent == Kind::kCell) {
     Push(Kind::kCellProperties);
+  } else if (local == "rt" && parent == Kind::kRuby) {
+    ++rubyTextDepth_;
+    Push(Kind::kRubyText);
+  } else if (local == "rubyBase" && parent == Kind::kRuby) {
+    if (!Suppressed()) {
+      EnsureParagraphStarted();
+      FlushText();
+      queue_.Inline(INLINE_RUBY);
+      rubyBase_ = true;
+    }
+    Push(Kind::kRubyBase);
+  } else if (local == "rubyPr") {
+    Push(Kind::kLeaf);
   } else if (local == "txbxContent") {
+    EndJoinedParagraph();
     FlushText();
     EnterRegion();
     Push(Kind::kTextBox);
@@ -269,7 +343,17 @@ void BodyTranslator::StartRunChild(std::string_view local, const char **attribut
     Push(Kind::kPicture);
     return;
   }
+  if (local == "ruby") {
+    rubyText_.clear();
+    rubyBase_ = false;
+    Push(Kind::kRuby);
+    return;
+  }
   Push(Kind::kLeaf);
+  if (local == "sym") {
+    SymbolCharacter(attributes);
+    return;
+  }
   if (local == "noBreakHyphen") {
     AppendText("-");
     return;
@@ -278,7 +362,7 @@ void BodyTranslator::StartRunChild(std::string_view local, const char **attribut
   const bool lineBreak = local == "br" || local == "cr";
   const bool footnote = local == "footnoteReference";
   const bool endnote = local == "endnoteReference";
-  const bool comment = local == "commentReference";
+  const bool comment = local == "commentReference" && context_.settings.comments;
   if (!(tab || lineBreak || footnote || endnote || comment) || Suppressed()) return;
   EnsureParagraphStarted();
   EnsureRunFormat();
@@ -304,7 +388,11 @@ void BodyTranslator::StartRunChild(std::string_view local, const char **attribut
 }
 
 void BodyTranslator::StartParagraphProperty(const XmlName &name, const char **attributes, int depth) {
-  if (name.ns != Ns::kW || name.local == "rPr" || name.local == "tabs" || IsSkipped(name.local)) {
+  if (name.Is(Ns::kW, "rPr")) {
+    Push(Kind::kMarkProperties);
+    return;
+  }
+  if (name.ns != Ns::kW || name.local == "tabs" || IsSkipped(name.local)) {
     Skip(depth);
     return;
   }
@@ -391,12 +479,18 @@ void BodyTranslator::StartOther(const XmlName &name, const char **attributes, in
 
 void BodyTranslator::EndFrame(const Frame &frame) {
   switch (frame.kind) {
-    case Kind::kParagraph:
+    case Kind::kParagraph: {
       EnsureParagraphStarted();
       FlushText();
-      queue_.ParagraphEnd();
+      const ParagraphState &paragraph = paragraphs_.back();
+      // A drop cap's frame holds the first letter of the next paragraph; a
+      // deleted paragraph mark, once accepted, joins the two paragraphs.
+      joining_ = paragraph.direct.dropCap ||
+                 (paragraph.markDeleted && context_.settings.trackChanges == SX_TRACK_ACCEPT);
+      if (!joining_) queue_.ParagraphEnd();
       paragraphs_.pop_back();
       break;
+    }
     case Kind::kRun:
       runs_.pop_back();
       break;
@@ -414,23 +508,52 @@ void BodyTranslator::EndFrame(const Frame &frame) {
       }
       break;
     case Kind::kTable:
+      EndJoinedParagraph();
       EnsureTableStarted();
       FlushText();
+      EndMerges(tables_.size() - 1, true);
       queue_.Table(TABLE_END, 0);
       tables_.pop_back();
       LeaveRegion();
       break;
     case Kind::kRow:
+      EnsureRowStarted();
       FlushText();
       queue_.Table(TABLE_ROW_END, 0);
+      if (!tables_.empty()) {
+        EndMerges(tables_.size() - 1, false);
+        ++tables_.back().row;
+      }
       break;
     case Kind::kCell:
+      EndJoinedParagraph();
       EnsureCellStarted();
       FlushText();
       queue_.Table(TABLE_CELL_END, 0);
+      if (!tables_.empty()) tables_.back().column = cells_.back().column + cells_.back().span;
       cells_.pop_back();
       break;
+    case Kind::kRubyText:
+      --rubyTextDepth_;
+      break;
+    case Kind::kRuby:
+      if (rubyBase_) {
+        FlushText();
+        queue_.Inline(INLINE_RUBY_TEXT);
+        if (!rubyText_.empty()) queue_.TextRun(Utf8Prefix(rubyText_, kMaxRubyTextBytes));
+        queue_.Inline(INLINE_RUBY_END);
+      } else if (!rubyText_.empty()) {
+        AppendText(rubyText_);
+      }
+      rubyText_.clear();
+      rubyBase_ = false;
+      break;
+    case Kind::kTracked:
+      FlushText();
+      queue_.Inline(frame.flag ? INLINE_DELETED_END : INLINE_INSERTED_END);
+      break;
     case Kind::kTextBox:
+      EndJoinedParagraph();
       FlushText();
       LeaveRegion();
       // The surrounding paragraph and run take up their own style again.
@@ -472,6 +595,10 @@ void BodyTranslator::Text(std::string_view text) {
 }
 
 void BodyTranslator::AppendText(std::string_view text) {
+  if (rubyTextDepth_ > 0) {
+    if (rubyText_.size() < kMaxRubyTextBytes) rubyText_.append(text.substr(0, kMaxRubyTextBytes));
+    return;
+  }
   if (FieldState *date = CollectingDate()) {
     if (date->cached.size() < kMaxCachedDateBytes) date->cached.append(text);
     return;
@@ -524,11 +651,14 @@ void BodyTranslator::EnsureParagraphStarted() {
                         (effective.pageBreakBefore.value_or(false) ? SX_PFLAG_PAGE_BREAK_BEFORE : 0);
   const uint32_t indent = effective.leftIndent.value_or(0);
   const uint8_t alignment = effective.alignment.value_or(SX_ALIGN_LEFT);
-  if (flag != emittedFlag_ || indent != emittedIndent_ || alignment != emittedAlignment_) {
-    queue_.ParagraphFormat(flag, indent, alignment);
+  const uint32_t direction = effective.rightToLeft.value_or(false) ? SX_PDIR_RTL : SX_PDIR_LTR;
+  if (flag != emittedFlag_ || indent != emittedIndent_ || alignment != emittedAlignment_ ||
+      direction != emittedDirection_) {
+    queue_.ParagraphFormat(flag, indent, direction, alignment);
     emittedFlag_ = flag;
     emittedIndent_ = indent;
     emittedAlignment_ = alignment;
+    emittedDirection_ = direction;
   }
   if (paragraph.style && paragraph.style->number > 0) queue_.Style(STYLE_PARAGRAPH, paragraph.style->number);
   if (effective.outlineLevel && *effective.outlineLevel < 9) queue_.OutlineLevel(*effective.outlineLevel + 1);
@@ -538,7 +668,8 @@ void BodyTranslator::EnsureParagraphStarted() {
     if (numId > 0) {
       const int level = effective.numberingLevel.value_or(0);
       if (const auto label = lists_.Next(context_.numbering, styles, numId, level)) {
-        queue_.ListItem(static_cast<uint8_t>(level), label->kind, static_cast<uint32_t>(numId), label->text);
+        queue_.ListItem(static_cast<uint8_t>(level), label->kind, static_cast<uint32_t>(numId), label->text,
+                        label->format, static_cast<uint32_t>(std::max(label->number, 0)));
       }
     }
   }
@@ -585,14 +716,139 @@ void BodyTranslator::LeaveRegion() {
 
 void BodyTranslator::EnsureTableStarted() {
   if (tables_.empty() || tables_.back().started) return;
-  tables_.back().started = true;
-  queue_.Table(TABLE_START, tables_.back().columns);
+  TableState &table = tables_.back();
+  table.started = true;
+  // Borders as the table sets them, else as its style (or the document's
+  // default table style) does; a table without either draws none.
+  std::optional<bool> borders = table.borders;
+  if (!borders) {
+    if (const Style *style = context_.styles.Table(table.style)) borders = style->tableBorders;
+  }
+  queue_.Table(TABLE_START, table.columns, 0, borders.value_or(false) ? TABLE_FLAG_BORDERED : 0);
+}
+
+void BodyTranslator::EnsureRowStarted() {
+  if (tables_.empty() || tables_.back().rowStarted) return;
+  tables_.back().rowStarted = true;
+  queue_.Table(TABLE_ROW_START, 0, 0, tables_.back().headerRow ? TABLE_FLAG_HEADER : 0);
 }
 
 void BodyTranslator::EnsureCellStarted() {
   if (cells_.empty() || cells_.back().started) return;
-  cells_.back().started = true;
-  queue_.Table(TABLE_CELL_START, cells_.back().span);
+  CellState &cell = cells_.back();
+  cell.started = true;
+  if (!tables_.empty()) {
+    const size_t table = tables_.size() - 1;
+    const uint64_t position = queue_.Position();
+    Merge *open = OpenMerge(table, cell.column);
+    if (cell.merge == VerticalMerge::kContinue && open) {
+      open->continued.push_back(position);
+      open->lastRow = tables_.back().row;
+    } else {
+      if (open) EndMerge(static_cast<size_t>(open - merges_.data()));
+      if (cell.merge == VerticalMerge::kRestart) {
+        merges_.push_back({table, cell.column, tables_.back().row, position, {}});
+        queue_.Hold(position);
+      }
+    }
+  }
+  queue_.Table(TABLE_CELL_START, cell.span, 1, cell.bordered ? TABLE_FLAG_BORDERED : 0);
+}
+
+void BodyTranslator::ReadTableProperty(std::string_view local, const char **attributes, int depth) {
+  const Kind parent = frames_.back().kind;
+  const char *value = FindAttribute(attributes, Ns::kW, "val");
+  if (parent == Kind::kCellProperties && !cells_.empty()) {
+    CellState &cell = cells_.back();
+    if (local == "gridSpan") {
+      const auto span = NumberValue(value);
+      if (span && *span > 0 && *span < 10000) cell.span = static_cast<uint32_t>(*span);
+    } else if (local == "vMerge") {
+      cell.merge = Equals(value, "restart") ? VerticalMerge::kRestart : VerticalMerge::kContinue;
+    } else if (local == "tcBorders") {
+      Push(Kind::kBorders, true);
+      return;
+    }
+  } else if (parent == Kind::kTableProperties && !tables_.empty()) {
+    if (local == "tblStyle") {
+      tables_.back().style = value ? Utf8Prefix(value, kMaxNameBytes) : "";
+    } else if (local == "tblBorders") {
+      tables_.back().borders = false;
+      Push(Kind::kBorders, false);
+      return;
+    }
+  } else if (parent == Kind::kRowProperties && !tables_.empty()) {
+    if (local == "tblHeader") {
+      tables_.back().headerRow = SwitchValue(attributes);
+    } else if (local == "gridBefore") {
+      const auto before = NumberValue(value);
+      if (before && *before > 0 && *before < 10000) tables_.back().column = static_cast<uint32_t>(*before);
+    }
+  }
+  Skip(depth);
+}
+
+void BodyTranslator::ReadBorder(const char **attributes, bool cell) {
+  if (!DrawsBorder(attributes)) return;
+  if (cell && !cells_.empty()) cells_.back().bordered = true;
+  if (!cell && !tables_.empty()) tables_.back().borders = true;
+}
+
+BodyTranslator::Merge *BodyTranslator::OpenMerge(size_t table, uint32_t column) {
+  for (Merge &merge : merges_) {
+    if (merge.table == table && merge.column == column) return &merge;
+  }
+  return nullptr;
+}
+
+// Ends the merges of a table: at a row's end those the row did not continue,
+// at the table's end all.
+void BodyTranslator::EndMerges(size_t table, bool all) {
+  for (size_t i = merges_.size(); i-- > 0;) {
+    const Merge &merge = merges_[i];
+    if (merge.table == table && (all || merge.lastRow != tables_[table].row)) EndMerge(i);
+  }
+}
+
+void BodyTranslator::EndMerge(size_t index) {
+  const Merge &merge = merges_[index];
+  if (uint8_t *start = queue_.At(merge.start); start && !merge.continued.empty()) {
+    sx_put_u32(start + TABLE_ROWS, static_cast<uint32_t>(merge.continued.size() + 1));
+    for (const uint64_t position : merge.continued) {
+      if (uint8_t *continued = queue_.At(position)) sx_put_u32(continued + TABLE_ROWS, 0);
+    }
+  }
+  merges_.erase(merges_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (merges_.empty()) queue_.Release();
+}
+
+// A table too big to hold: its merged cells stay apart.
+void BodyTranslator::AbandonMerges() {
+  merges_.clear();
+  queue_.Release();
+}
+
+void BodyTranslator::EndJoinedParagraph() {
+  if (!joining_) return;
+  joining_ = false;
+  FlushText();
+  queue_.ParagraphEnd();
+}
+
+void BodyTranslator::StartTracked(bool deletion) {
+  EnsureParagraphStarted();
+  FlushText();
+  queue_.Inline(deletion ? INLINE_DELETED : INLINE_INSERTED);
+  Push(Kind::kTracked, deletion);
+}
+
+void BodyTranslator::SymbolCharacter(const char **attributes) {
+  const auto code = SymbolCodePoint(FindAttribute(attributes, Ns::kW, "font"),
+                                    FindAttribute(attributes, Ns::kW, "char"));
+  if (!code) return;
+  char utf8[4];
+  const size_t length = EncodeUtf8(*code, utf8);
+  AppendText(std::string_view(utf8, length));
 }
 
 void BodyTranslator::BeginField(bool simple, std::string instruction) {
@@ -772,7 +1028,9 @@ void BodyTranslator::EmitMath() {
 }
 
 void BodyTranslator::Finish() {
+  EndJoinedParagraph();
   FlushText();
+  AbandonMerges();
   while (!fields_.empty()) {
     if (fields_.back().linkOpen) queue_.LinkEnd();
     fields_.pop_back();

@@ -4,6 +4,7 @@
 #define SECTEX_DOCX_BODY_TRANSLATOR_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,15 @@
 #include "readers/docx/styles.h"
 #include "readers/docx/token_queue.h"
 #include "readers/docx/xml_parser.h"
+#include "sectex/reader.h"
 
 namespace docx {
+
+// What the host chose for comments and tracked changes (SX_PASS_SETTINGS).
+struct TranslationSettings {
+  bool comments = true;  // false: comment references are dropped
+  int32_t trackChanges = SX_TRACK_ACCEPT;
+};
 
 // What a stream's translation reads: shared by every stream of a document,
 // except the relationships, which belong to the stream's part.
@@ -26,6 +34,7 @@ struct StreamContext {
   const FontTable &fonts;
   const Relationships &relationships;
   NameTable &names;
+  const TranslationSettings &settings;
 };
 
 class BodyTranslator : public XmlHandler {
@@ -61,6 +70,14 @@ class BodyTranslator : public XmlHandler {
     kRow,
     kCell,
     kCellProperties,
+    kTableProperties,
+    kRowProperties,
+    kBorders,         // tblBorders, tcBorders: each child is one border
+    kMarkProperties,  // the rPr of a paragraph's mark
+    kRuby,
+    kRubyText,
+    kRubyBase,
+    kTracked,  // w:ins, w:del and moves shown with their marks
     kTextBox,
     kDrawing,
     kShape,
@@ -70,13 +87,15 @@ class BodyTranslator : public XmlHandler {
   };
   struct Frame {
     Kind kind;
-    bool flag = false;  // kHyperlink: a link was opened; kAlternate: a choice was taken
+    bool flag = false;  // kHyperlink: a link was opened; kAlternate: a choice was taken;
+                        // kBorders: a cell's; kTracked: a deletion
   };
   struct ParagraphState {
     ParagraphProperties direct;
     const Style *style = nullptr;
     bool started = false;
     bool listDone = false;
+    bool markDeleted = false;  // a tracked deletion of its paragraph mark
   };
   struct RunState {
     RunProperties direct;
@@ -85,10 +104,27 @@ class BodyTranslator : public XmlHandler {
   struct TableState {
     uint32_t columns = 0;
     bool started = false;
+    std::string style;                 // w:tblStyle
+    std::optional<bool> borders;       // w:tblBorders: some border is drawn
+    bool rowStarted = false, headerRow = false;
+    uint32_t row = 0, column = 0;  // the current row and grid column
   };
+  enum class VerticalMerge : uint8_t { kNone, kRestart, kContinue };
   struct CellState {
     uint32_t span = 1;
+    uint32_t column = 0;
     bool started = false;
+    bool bordered = false;
+    VerticalMerge merge = VerticalMerge::kNone;
+  };
+  // A cell merged with the cells below it: its start token and theirs stay
+  // queued until the merge ends, when its row count is written in.
+  struct Merge {
+    size_t table;  // index in tables_
+    uint32_t column;
+    uint32_t lastRow;
+    uint64_t start;
+    std::vector<uint64_t> continued;
   };
   struct FieldState {
     FieldInstruction::Kind kind = FieldInstruction::Kind::kOther;
@@ -134,7 +170,17 @@ class BodyTranslator : public XmlHandler {
   void EnterRegion();
   void LeaveRegion();
   void EnsureTableStarted();
+  void EnsureRowStarted();
   void EnsureCellStarted();
+  void ReadTableProperty(std::string_view local, const char **attributes, int depth);
+  void ReadBorder(const char **attributes, bool cell);
+  Merge *OpenMerge(size_t table, uint32_t column);
+  void EndMerges(size_t table, bool all);
+  void EndMerge(size_t index);
+  void AbandonMerges();
+  void EndJoinedParagraph();
+  void StartTracked(bool deletion);
+  void SymbolCharacter(const char **attributes);
 
   void BeginField(bool simple, std::string instruction);
   void SeparateField();
@@ -166,14 +212,19 @@ class BodyTranslator : public XmlHandler {
   std::vector<FieldState> fields_;
   std::vector<DrawingState> drawings_;
   std::vector<ShapeSize> shapes_;
+  std::vector<Merge> merges_;
   int regionDepth_ = 0;
   OmmlBuilder math_;  // active inside an equation, which it reads whole
   ListCounters lists_;
+  bool joining_ = false;  // the last paragraph's end was left out: the next continues it
+  int rubyTextDepth_ = 0;
+  std::string rubyText_;
+  bool rubyBase_ = false;
 
   std::string pendingText_;
   RunFormat emittedFormat_;
   bool formatKnown_ = false;
-  uint32_t emittedFlag_ = 0, emittedIndent_ = 0;
+  uint32_t emittedFlag_ = 0, emittedIndent_ = 0, emittedDirection_ = 0;
   uint8_t emittedAlignment_ = 0;
 };
 

@@ -65,10 +65,10 @@ void DocxReader::ReadPackage(sx_word *stream) {
     if (notes.index.part().empty()) continue;
     notes.relationships = Relationships::Read(*package_, notes.index.part());
     notes.context = std::make_unique<StreamContext>(
-        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_});
+        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_, settings_});
   }
   mainContext_ = std::make_unique<StreamContext>(
-      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_});
+      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_, settings_});
   const auto mainEntry = package_->Find(mainPart_);
   if (!mainEntry) throw ReaderError(SX_RERR_NO_MAIN_PART);
   mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry);
@@ -197,6 +197,14 @@ intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;
       return 0;
+    case SX_PASS_SETTINGS: {
+      const auto &settings = *reinterpret_cast<const SxReaderSettings *>(a);
+      settings_.comments = settings.comments != 0;
+      settings_.trackChanges = settings.trackChanges >= SX_TRACK_ACCEPT && settings.trackChanges <= SX_TRACK_ALL
+                                   ? settings.trackChanges
+                                   : SX_TRACK_ACCEPT;
+      return 0;
+    }
     default:
       return 1;
   }

@@ -62,6 +62,7 @@ class DocxReader {
   std::unique_ptr<Numbering> numbering_;
   CoreProperties properties_;
   NameTable names_;
+  TranslationSettings settings_;
   std::array<NotePart, 3> notes_;
   std::unique_ptr<StreamContext> mainContext_;
   std::unique_ptr<PartCursor> mainCursor_;

@@ -197,6 +197,18 @@ std::string BulletText(const std::string &text) {
 
 }  // namespace
 
+uint8_t ListFormatCode(std::string_view format) {
+  static constexpr std::pair<std::string_view, uint8_t> kCodes[] = {
+      {"decimal", LIST_FORMAT_DECIMAL},         {"lowerLetter", LIST_FORMAT_LOWER_LETTER},
+      {"upperLetter", LIST_FORMAT_UPPER_LETTER}, {"lowerRoman", LIST_FORMAT_LOWER_ROMAN},
+      {"upperRoman", LIST_FORMAT_UPPER_ROMAN},   {"bullet", LIST_FORMAT_BULLET},
+      {"none", LIST_FORMAT_NONE}};
+  for (const auto &[name, code] : kCodes) {
+    if (format == name) return code;
+  }
+  return LIST_FORMAT_UNKNOWN;
+}
+
 std::string FormatListNumber(int value, std::string_view format) {
   if (format == "lowerRoman") return Roman(value, false);
   if (format == "upperRoman") return Roman(value, true);
@@ -242,6 +254,8 @@ std::optional<ListLabel> ListCounters::Next(const Numbering &numbering, const St
   const ListLevel &own = definition(level);
   ListLabel label;
   label.kind = own.format == "bullet" ? LIST_BULLET : LIST_ORDERED;
+  label.format = ListFormatCode(own.format);
+  label.number = counters.value[level];
   if (own.format == "bullet") {
     label.text = BulletText(own.text);
   } else {

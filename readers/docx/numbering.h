@@ -53,7 +53,9 @@ class Numbering {
 
 struct ListLabel {
   std::string text;
-  uint8_t kind = 0;  // LIST_BULLET or LIST_ORDERED
+  uint8_t kind = 0;    // LIST_BULLET or LIST_ORDERED
+  uint8_t format = 0;  // LIST_FORMAT_* of the item's own level
+  int number = 0;      // the item's own number
 };
 
 // The running counters of one token stream.
@@ -72,6 +74,9 @@ class ListCounters {
   std::unordered_set<int> instancesSeen_;
 };
 
+// The token's code for a list format (LIST_FORMAT_*); formats without one
+// are LIST_FORMAT_UNKNOWN.
+uint8_t ListFormatCode(std::string_view format);
 // A number in a list format ("decimal", "lowerRoman", ...).
 std::string FormatListNumber(int value, std::string_view format);
 

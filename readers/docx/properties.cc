@@ -59,6 +59,8 @@ void RunProperties::ApplyTo(RunFormat &format) const {
   SetBit(format.attributes, ATTR_ITALIC, italic);
   SetBit(format.attributes, ATTR_UNDERLINE, underline);
   SetBit(format.attributes, ATTR_STRIKE, strike);
+  SetBit(format.attributes, ATTR_SMALL_CAPS, smallCaps);
+  SetBit(format.attributes, ATTR_RTL, rightToLeft);
   if (vertical) {
     format.attributes &= ~uint32_t{ATTR_SUPERSCRIPT | ATTR_SUBSCRIPT};
     if (*vertical == 1) format.attributes |= ATTR_SUPERSCRIPT;
@@ -73,6 +75,8 @@ void RunProperties::Inherit(const RunProperties &below) {
   Take(italic, below.italic);
   Take(underline, below.underline);
   Take(strike, below.strike);
+  Take(smallCaps, below.smallCaps);
+  Take(rightToLeft, below.rightToLeft);
   Take(vertical, below.vertical);
   Take(font, below.font);
   Take(halfPoints, below.halfPoints);
@@ -87,6 +91,7 @@ void ParagraphProperties::Inherit(const ParagraphProperties &below) {
   Take(outlineLevel, below.outlineLevel);
   Take(numberingId, below.numberingId);
   Take(numberingLevel, below.numberingLevel);
+  Take(rightToLeft, below.rightToLeft);
 }
 
 void ReadRunProperty(const XmlName &name, const char **attributes, const FontTable &fonts,
@@ -102,6 +107,10 @@ void ReadRunProperty(const XmlName &name, const char **attributes, const FontTab
     out.underline = !(value && std::strcmp(value, "none") == 0);
   } else if (local == "strike" || local == "dstrike") {
     out.strike = SwitchValue(attributes);
+  } else if (local == "smallCaps") {
+    out.smallCaps = SwitchValue(attributes);
+  } else if (local == "rtl") {
+    out.rightToLeft = SwitchValue(attributes);
   } else if (local == "vertAlign") {
     const char *value = FindAttribute(attributes, Ns::kW, "val");
     const std::string_view v = value ? value : "";
@@ -141,6 +150,11 @@ void ReadParagraphProperty(const XmlName &name, const char **attributes, Paragra
     if (!left) left = FindAttribute(attributes, Ns::kW, "start");
     const auto indent = NumberValue(left);
     if (indent) out.leftIndent = *indent > 0 && *indent < INT32_MAX ? static_cast<uint32_t>(*indent) : 0;
+  } else if (local == "bidi") {
+    out.rightToLeft = SwitchValue(attributes);
+  } else if (local == "framePr") {
+    const char *dropCap = FindAttribute(attributes, Ns::kW, "dropCap");
+    out.dropCap = dropCap && (std::strcmp(dropCap, "drop") == 0 || std::strcmp(dropCap, "margin") == 0);
   } else if (local == "keepNext") {
     out.keepNext = SwitchValue(attributes);
   } else if (local == "pageBreakBefore") {

@@ -41,7 +41,7 @@ struct RunFormat {
 
 // One layer of run properties: only what the layer sets.
 struct RunProperties {
-  std::optional<bool> bold, italic, underline, strike;
+  std::optional<bool> bold, italic, underline, strike, smallCaps, rightToLeft;
   std::optional<uint8_t> vertical;  // 0 baseline, 1 superscript, 2 subscript
   std::optional<uint32_t> font;
   std::optional<int32_t> halfPoints;
@@ -59,6 +59,8 @@ struct ParagraphProperties {
   std::optional<bool> keepNext, pageBreakBefore;
   std::optional<int> outlineLevel;  // 0 to 8; 9 is body text
   std::optional<int> numberingId, numberingLevel;
+  std::optional<bool> rightToLeft;  // w:bidi
+  bool dropCap = false;             // w:framePr w:dropCap: the frame's letter starts the next paragraph
 
   void Inherit(const ParagraphProperties &below);
 };

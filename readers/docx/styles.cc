@@ -28,6 +28,7 @@ class StylesHandler : public XmlHandler {
     if (depth == 3) {
       section_ = name.local == "pPr" || name.local == "pPrDefault"   ? Section::kParagraph
                  : name.local == "rPr" || name.local == "rPrDefault" ? Section::kRun
+                 : name.local == "tblPr"                             ? Section::kTable
                                                                      : Section::kNone;
       if (style_) ReadStyleChild(name, attributes);
       return;
@@ -52,12 +53,13 @@ class StylesHandler : public XmlHandler {
       inDefaults_ = false;
     }
     if (depth == 3) section_ = Section::kNone;
+    if (depth == 4 && section_ == Section::kTableBorders) section_ = Section::kTable;
   }
 
   void Text(std::string_view) override {}
 
  private:
-  enum class Section { kNone, kParagraph, kRun };
+  enum class Section { kNone, kParagraph, kRun, kTable, kTableBorders };
 
   // rPrChange, pPrChange and the like hold the properties before a revision.
   static bool IsRevision(std::string_view local) {
@@ -75,6 +77,7 @@ class StylesHandler : public XmlHandler {
     const std::string_view t = type ? type : "paragraph";
     style->type = t == "paragraph"   ? Style::Type::kParagraph
                   : t == "character" ? Style::Type::kCharacter
+                  : t == "table"     ? Style::Type::kTable
                                      : Style::Type::kOther;
     const char *id = FindAttribute(attributes, Ns::kW, "styleId");
     style->id = id ? id : "";
@@ -96,6 +99,13 @@ class StylesHandler : public XmlHandler {
       ReadRunProperty(name, attributes, fonts_, style_ ? style_->run : sheet_.defaultRun_);
     } else if (section_ == Section::kParagraph) {
       ReadParagraphProperty(name, attributes, style_ ? style_->paragraph : sheet_.defaultParagraph_);
+    } else if (section_ == Section::kTable && style_ && name.local == "tblBorders") {
+      style_->tableBorders = false;
+      section_ = Section::kTableBorders;
+    } else if (section_ == Section::kTableBorders && style_) {
+      const char *value = FindAttribute(attributes, Ns::kW, "val");
+      if (value && std::strcmp(value, "nil") != 0 && std::strcmp(value, "none") != 0)
+        style_->tableBorders = true;
     }
   }
 
@@ -126,6 +136,9 @@ void StyleSheet::Resolve() {
     if (style->type == Style::Type::kParagraph && style->isDefault && !defaultParagraphStyle_) {
       defaultParagraphStyle_ = style.get();
     }
+    if (style->type == Style::Type::kTable && style->isDefault && !defaultTableStyle_) {
+      defaultTableStyle_ = style.get();
+    }
   }
   // Every paragraph must name a style: the module keeps a heading style's
   // level in force until the next Style token. Without a default, take the
@@ -146,10 +159,13 @@ void StyleSheet::Resolve() {
   }
   // Resolve against the styles as written, so that the order does not matter.
   std::vector<std::pair<ParagraphProperties, RunProperties>> written;
+  std::vector<std::optional<bool>> writtenBorders;
   written.reserve(styles_.size());
+  writtenBorders.reserve(styles_.size());
   for (auto &style : styles_) {
     style->ownOutlineLevel = style->paragraph.outlineLevel;
     written.emplace_back(style->paragraph, style->run);
+    writtenBorders.push_back(style->tableBorders);
   }
   std::unordered_map<const Style *, size_t> position;
   for (size_t i = 0; i < styles_.size(); ++i) position.emplace(styles_[i].get(), i);
@@ -166,6 +182,7 @@ void StyleSheet::Resolve() {
       inherited.style.clear();
       style->paragraph.Inherit(inherited);
       style->run.Inherit(run);
+      if (!style->tableBorders) style->tableBorders = writtenBorders[position.at(below)];
     }
   }
   defaultRun_.ApplyTo(defaultFormat_);
@@ -187,6 +204,14 @@ const Style *StyleSheet::Character(std::string_view id) const {
   if (id.empty()) return nullptr;
   const auto found = byId_.find(std::string(id));
   return found != byId_.end() && found->second->type == Style::Type::kCharacter ? found->second : nullptr;
+}
+
+const Style *StyleSheet::Table(std::string_view id) const {
+  if (!id.empty()) {
+    const auto found = byId_.find(std::string(id));
+    if (found != byId_.end() && found->second->type == Style::Type::kTable) return found->second;
+  }
+  return defaultTableStyle_;
 }
 
 FontTable ReadFontTable(const Package &package, std::string_view part, std::string_view themePart) {

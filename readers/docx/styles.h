@@ -17,13 +17,14 @@
 namespace docx {
 
 struct Style {
-  enum class Type : uint8_t { kParagraph, kCharacter, kOther };
+  enum class Type : uint8_t { kParagraph, kCharacter, kTable, kOther };
   Type type = Type::kParagraph;
   bool isDefault = false;
   std::string id, name, basedOn;
   ParagraphProperties paragraph;       // as written, then resolved through basedOn
   RunProperties run;                   // likewise
   std::optional<int> ownOutlineLevel;  // the style's own w:outlineLvl, before inheritance
+  std::optional<bool> tableBorders;    // table styles: w:tblBorders draws a line, through basedOn
   RunFormat baseFormat;                // paragraph styles: document defaults under the style's run properties
   int32_t number = 0;                  // paragraph styles: the module's number for it, 0 for none
   SxText nameText{};                   // the name as sent to the module; lives as long as the style
@@ -39,6 +40,8 @@ class StyleSheet {
   const Style *Paragraph(std::string_view id) const;
   // The character style with that id, or null.
   const Style *Character(std::string_view id) const;
+  // The table style with that id, else the default table style, else null.
+  const Style *Table(std::string_view id) const;
   const RunFormat &defaultFormat() const { return defaultFormat_; }
   const ParagraphProperties &defaultParagraph() const { return defaultParagraph_; }
   // Every style in the order of the part.
@@ -52,6 +55,7 @@ class StyleSheet {
   std::vector<std::unique_ptr<Style>> styles_;
   std::unordered_map<std::string, Style *> byId_;
   const Style *defaultParagraphStyle_ = nullptr;
+  const Style *defaultTableStyle_ = nullptr;
   RunProperties defaultRun_;
   ParagraphProperties defaultParagraph_;
   RunFormat defaultFormat_;

@@ -1,6 +1,7 @@
 // Writing tokens in the byte layouts of sectex/tokens.h.
 #include "readers/docx/token_queue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sectex/tokens.h"
@@ -28,6 +29,22 @@ size_t UnitSize(const uint8_t *token) {
 
 }  // namespace
 
+size_t TokenQueue::Releasable() const {
+  if (!held_) return bytes_.size();
+  return static_cast<size_t>(std::max<uint64_t>(holdFrom_ - dropped_, head_));
+}
+
+void TokenQueue::Hold(uint64_t position) {
+  if (held_) return;
+  held_ = true;
+  holdFrom_ = position;
+}
+
+uint8_t *TokenQueue::At(uint64_t position) {
+  if (position < dropped_ + head_ || position >= Position()) return nullptr;
+  return bytes_.data() + (position - dropped_);
+}
+
 size_t TokenQueue::FrontUnit() const { return empty() ? 0 : UnitSize(bytes_.data() + head_); }
 
 size_t TokenQueue::Drain(uint8_t *out, size_t max) {
@@ -42,10 +59,12 @@ size_t TokenQueue::Drain(uint8_t *out, size_t max) {
   std::memcpy(out, start, moved);
   head_ += moved;
   if (head_ == bytes_.size()) {
+    dropped_ += head_;
     bytes_.clear();
     head_ = 0;
   } else if (head_ > 64 * 1024 && head_ * 2 > bytes_.size()) {
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+    dropped_ += head_;
     head_ = 0;
   }
   return moved;
@@ -66,11 +85,11 @@ void TokenQueue::TextRun(std::string_view text) {
   std::memcpy(token + TEXT_RUN_TEXT, text.data(), text.size());
 }
 
-void TokenQueue::ParagraphFormat(uint32_t flag, uint32_t indent, uint8_t alignment) {
+void TokenQueue::ParagraphFormat(uint32_t flag, uint32_t indent, uint32_t direction, uint8_t alignment) {
   uint8_t *token = Begin(TOKEN_PARAGRAPH_FORMAT, PARAGRAPH_FORMAT_LENGTH);
   sx_put_u32(token + PARAGRAPH_FORMAT_FLAG, flag);
   sx_put_u32(token + PARAGRAPH_FORMAT_INDENT, indent);
-  sx_put_u32(token + PARAGRAPH_FORMAT_INDENT + 4, 0);
+  sx_put_u32(token + PARAGRAPH_FORMAT_DIRECTION, direction);
   token[PARAGRAPH_FORMAT_BYTE] = alignment;
 }
 
@@ -78,6 +97,14 @@ void TokenQueue::Table(uint8_t subtype, uint32_t value) {
   uint8_t *token = Begin(TOKEN_TABLE, TABLE_LENGTH);
   token[TABLE_SUBTYPE] = subtype;
   sx_put_u32(token + TABLE_VALUE, value);
+}
+
+void TokenQueue::Table(uint8_t subtype, uint32_t value, uint32_t rows, uint8_t flags) {
+  uint8_t *token = Begin(TOKEN_TABLE, TABLE_LONG_LENGTH);
+  token[TABLE_SUBTYPE] = subtype;
+  sx_put_u32(token + TABLE_VALUE, value);
+  sx_put_u32(token + TABLE_ROWS, rows);
+  token[TABLE_FLAGS] = flags;
 }
 
 void TokenQueue::CharAttribute(int32_t code) {
@@ -90,13 +117,32 @@ void TokenQueue::Region(bool enter) {
   sx_put_u32(token + REGION_ENTER, enter ? 1 : 0);
 }
 
-void TokenQueue::ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label) {
-  uint8_t *token = Begin(TOKEN_LIST_ITEM, LIST_ITEM_LABEL + label.size());
+void TokenQueue::ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label, uint8_t format,
+                          uint32_t number) {
+  uint8_t *token = Begin(TOKEN_LIST_ITEM, LIST_ITEM_LABEL + label.size() + LIST_ITEM_EXTRA);
   token[LIST_ITEM_LEVEL] = level;
   token[LIST_ITEM_KIND] = kind;
   sx_put_u32(token + LIST_ITEM_LIST, list);
   sx_put_u32(token + LIST_ITEM_LABEL_LENGTH, static_cast<uint32_t>(label.size()));
   std::memcpy(token + LIST_ITEM_LABEL, label.data(), label.size());
+  uint8_t *after = token + LIST_ITEM_LABEL + label.size();
+  after[LIST_ITEM_FORMAT_AFTER_LABEL] = format;
+  sx_put_u32(after + LIST_ITEM_NUMBER_AFTER_LABEL, number);
+}
+
+void TokenQueue::Inline(uint8_t subtype) {
+  uint8_t *token = Begin(TOKEN_INLINE, INLINE_LENGTH);
+  token[INLINE_SUBTYPE] = subtype;
+}
+
+void TokenQueue::CommentBy(std::string_view author, std::string_view date) {
+  uint8_t *token = Begin(TOKEN_INLINE, INLINE_AUTHOR + author.size() + 4 + date.size());
+  token[INLINE_SUBTYPE] = INLINE_COMMENT_BY;
+  sx_put_u32(token + INLINE_AUTHOR_LENGTH, static_cast<uint32_t>(author.size()));
+  std::memcpy(token + INLINE_AUTHOR, author.data(), author.size());
+  uint8_t *dateField = token + INLINE_AUTHOR + author.size();
+  sx_put_u32(dateField, static_cast<uint32_t>(date.size()));
+  std::memcpy(dateField + 4, date.data(), date.size());
 }
 
 void TokenQueue::NoteField(uint8_t subtype, int32_t id) {

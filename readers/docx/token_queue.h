@@ -15,8 +15,21 @@ std::string_view Utf8Prefix(std::string_view text, size_t max);
 
 class TokenQueue {
  public:
-  size_t size() const { return bytes_.size() - head_; }
+  // The bytes Drain may hand out: those before a hold.
+  size_t size() const { return Releasable() - head_; }
   bool empty() const { return size() == 0; }
+  // Every byte queued, held ones too.
+  size_t pending() const { return bytes_.size() - head_; }
+
+  // The position of the next token written, counted over the whole stream.
+  uint64_t Position() const { return dropped_ + bytes_.size(); }
+  // Keeps the tokens from position on in the queue until Release, so that
+  // they can still be changed (at most one hold at a time).
+  void Hold(uint64_t position);
+  void Release() { held_ = false; }
+  bool holding() const { return held_; }
+  // The token written at position while it is still queued, else null.
+  uint8_t *At(uint64_t position);
   // Moves whole tokens, at most max bytes, to out; the bytes moved. A date
   // field and its room travel together.
   size_t Drain(uint8_t *out, size_t max);
@@ -24,11 +37,15 @@ class TokenQueue {
   size_t FrontUnit() const;
 
   void TextRun(std::string_view text);  // one run; text fits a chunk
-  void ParagraphFormat(uint32_t flag, uint32_t indent, uint8_t alignment);
+  void ParagraphFormat(uint32_t flag, uint32_t indent, uint32_t direction, uint8_t alignment);
   void Table(uint8_t subtype, uint32_t value);
+  void Table(uint8_t subtype, uint32_t value, uint32_t rows, uint8_t flags);  // the long form
   void CharAttribute(int32_t code);
   void Region(bool enter);
-  void ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label);
+  void ListItem(uint8_t level, uint8_t kind, uint32_t list, std::string_view label, uint8_t format,
+                uint32_t number);
+  void Inline(uint8_t subtype);
+  void CommentBy(std::string_view author, std::string_view date);
   void NoteField(uint8_t subtype, int32_t id);
   void ReferenceField(uint8_t subtype, uint32_t id);
   void DateField(uint8_t format, std::string_view cached);
@@ -50,9 +67,13 @@ class TokenQueue {
 
  private:
   uint8_t *Begin(uint8_t code, size_t length);
+  size_t Releasable() const;
 
   std::vector<uint8_t> bytes_;
   size_t head_ = 0;
+  uint64_t dropped_ = 0;  // bytes erased from the front of bytes_
+  bool held_ = false;
+  uint64_t holdFrom_ = 0;
 };
 
 }  // namespace docx

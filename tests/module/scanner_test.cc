@@ -129,7 +129,7 @@ TEST_F(ScannerTest, CutTokensWaitForTheNextPageOrFail) {
       Tokens().Fixed(TOKEN_FIXED33).bytes().substr(0, 20),          // fixed length
       Tokens().Token(TOKEN_EXTENSION, "abc").bytes().substr(0, 6),  // no table entry
   };
-  const std::string before = Tokens().Token(TOKEN_OPAQUE32, "x").Filler(4).bytes();
+  const std::string before = Tokens().Token(TOKEN_INLINE, "x").Filler(4).bytes();
   for (const std::string &cut : cutTokens) {
     job_->scanMayCarry = 0;
     EXPECT_EQ(Scan(before + cut), 0) << "no read follows";
