@@ -28,7 +28,14 @@ const char kStyles[] =
     "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:name "
     "w:val=\"Strong\"/><w:rPr><w:b/></w:rPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Normal\"/>"
-    "<w:rPr><w:i/></w:rPr></w:style>";
+    "<w:rPr><w:i/></w:rPr></w:style>"
+    "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
+    "<w:tblPr><w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+    "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Table Grid\"/>"
+    "<w:basedOn w:val=\"TableNormal\"/><w:tblPr><w:tblBorders><w:top w:val=\"single\"/>"
+    "<w:insideH w:val=\"single\"/></w:tblBorders></w:tblPr></w:style>"
+    "<w:style w:type=\"table\" w:styleId=\"GridChild\"><w:name w:val=\"Grid Child\"/>"
+    "<w:basedOn w:val=\"Grid\"/></w:style>";
 
 const char kDefaults[] =
     "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\"/>"
@@ -73,10 +80,12 @@ PartMap StandardParts(const std::string &body, const std::string &documentRels, 
   return parts;
 }
 
-Translation Translate(const PartMap &parts, const std::vector<std::string> &skip) {
+Translation Translate(const PartMap &parts, const std::vector<std::string> &skip,
+                      const SxReaderSettings &settings) {
   TempFile file;
   WriteZip(file.path(), parts);
   ReaderSession session;
+  session.Settings(settings);
   Translation result;
   result.begin = session.Begin(file.path());
   if (result.begin != 0) return result;

@@ -31,7 +31,8 @@ struct Translation {
 // Writes parts to a file and reads its main stream; the dump skips the
 // given kinds of line.
 Translation Translate(const PartMap &parts,
-                      const std::vector<std::string> &skip = {"charset", "font", "pformat"});
+                      const std::vector<std::string> &skip = {"charset", "font", "pformat"},
+                      const SxReaderSettings &settings = {1, SX_TRACK_ACCEPT});
 
 }  // namespace docx_test
 

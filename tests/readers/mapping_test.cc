@@ -12,6 +12,7 @@ struct MappingCase {
   std::string body;
   std::string expected;
   std::vector<std::string> skip = {"charset", "font", "pformat"};
+  SxReaderSettings settings = {1, SX_TRACK_ACCEPT};
 };
 
 std::string P(const std::string &inner, const std::string &properties = "") {
@@ -51,6 +52,99 @@ std::string Drawing(const char *blip, const char *descr) {
              "<wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
          descr + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip " + blip +
          "/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+// A table cell: its properties and its one paragraph.
+std::string Tc(const std::string &properties, const std::string &text) {
+  return "<w:tc>" + (properties.empty() ? "" : "<w:tcPr>" + properties + "</w:tcPr>") +
+         P(text.empty() ? "" : R(text)) + "</w:tc>";
+}
+std::string Tr(const std::string &cells, const std::string &properties = "") {
+  return "<w:tr>" + (properties.empty() ? "" : "<w:trPr>" + properties + "</w:trPr>") + cells + "</w:tr>";
+}
+std::string Tbl(const std::string &rows, const std::string &properties = "") {
+  return "<w:tbl>" + (properties.empty() ? "" : "<w:tblPr>" + properties + "</w:tblPr>") +
+         "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>" + rows + "</w:tbl>";
+}
+const std::vector<std::string> kTableSkip = {"charset", "font", "pformat", "style", "end", "region"};
+const char kRestart[] = "<w:vMerge w:val=\"restart\"/>";
+const char kContinue[] = "<w:vMerge/>";
+
+std::vector<MappingCase> TableAndTextCases() {
+  return {
+      {"MergedCellSpansRows",
+       Tbl(Tr(Tc(kRestart, "a") + Tc("", "b")) + Tr(Tc(kContinue, "") + Tc("", "c")) +
+           Tr(Tc(kContinue, "") + Tc("", "d")) + Tr(Tc("", "e") + Tc("", "f"))),
+       "table start 2\nrow\ncell 1 rows 3\ntext \"a\"\n/cell\ncell 1\ntext \"b\"\n/cell\n/row\n"
+       "row\ncell 1 rows 0\n/cell\ncell 1\ntext \"c\"\n/cell\n/row\n"
+       "row\ncell 1 rows 0\n/cell\ncell 1\ntext \"d\"\n/cell\n/row\n"
+       "row\ncell 1\ntext \"e\"\n/cell\ncell 1\ntext \"f\"\n/cell\n/row\ntable end",
+       kTableSkip},
+      // The second column's merge starts after a spanning cell and a skipped
+      // grid column; a restart alone spans one row.
+      {"MergesFollowGridColumns",
+       Tbl(Tr(Tc(kRestart, "a") + Tc(kRestart, "b")) +
+           Tr(Tc("", "c") + Tc(kContinue, ""), "<w:gridBefore w:val=\"0\"/>") +
+           Tr(Tc(std::string("<w:gridSpan w:val=\"2\"/>") + kRestart, "d"))),
+       "table start 2\nrow\ncell 1\ntext \"a\"\n/cell\ncell 1 rows 2\ntext \"b\"\n/cell\n/row\n"
+       "row\ncell 1\ntext \"c\"\n/cell\ncell 1 rows 0\n/cell\n/row\n"
+       "row\ncell 2\ntext \"d\"\n/cell\n/row\ntable end",
+       kTableSkip},
+      {"HeaderRowAndStyleBorders",
+       Tbl(Tr(Tc("", "h"), "<w:tblHeader/>") + Tr(Tc("", "x")), "<w:tblStyle w:val=\"GridChild\"/>"),
+       "table start 2 bordered\nrow header\ncell 1\ntext \"h\"\n/cell\n/row\nrow\ncell 1\ntext "
+       "\"x\"\n/cell\n/row\ntable end",
+       kTableSkip},
+      // The table's own borders win over its style's; a cell may draw its own.
+      {"TableAndCellBorders",
+       Tbl(Tr(Tc("<w:tcBorders><w:top w:val=\"nil\"/><w:bottom w:val=\"single\"/></w:tcBorders>", "a") +
+              Tc("<w:tcBorders><w:top w:val=\"nil\"/></w:tcBorders>", "b")),
+           "<w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:top w:val=\"none\"/></w:tblBorders>") +
+           Tbl(Tr(Tc("", "plain"))),
+       "table start 2\nrow\ncell 1 bordered\ntext \"a\"\n/cell\ncell 1\ntext \"b\"\n/cell\n/row\ntable "
+       "end\n"
+       "table start 2\nrow\ncell 1\ntext \"plain\"\n/cell\n/row\ntable end",
+       kTableSkip},
+      {"SymbolCharacters",
+       P("<w:r><w:sym w:font=\"Symbol\" w:char=\"F0DA\"/><w:sym w:font=\"Symbol\" w:char=\"61\"/>"
+         "<w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/><w:sym w:font=\"Segoe UI\" w:char=\"2603\"/>"
+         "<w:sym w:font=\"Webdings\" w:char=\"F041\"/><w:sym w:font=\"Symbol\" w:char=\"zz\"/></w:r>"),
+       "style 1\ntext \"\xE2\x88\xA8\xCE\xB1\xE2\x9C\x94\xE2\x98\x83\"\nend"},
+      {"RightToLeftAndSmallCaps",
+       P(R("\xD8\xA7", "<w:rtl/>") + R("Caps", "<w:smallCaps/>"), "<w:bidi/>") + P(R("ltr")),
+       "pformat 0 0 0 rtl\nstyle 1\n+rtl\ntext \"\xD8\xA7\"\n+smallcaps\n-rtl\ntext \"Caps\"\nend\n"
+       "pformat 0 0 0\nstyle 1\n-smallcaps\ntext \"ltr\"\nend",
+       {"charset", "font"}},
+      {"RubyKeepsBaseAndAnnotation",
+       P("<w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt>" + R("kan") + "</w:rt><w:rubyBase>" +
+         R("\xE6\xBC\xA2") + "</w:rubyBase></w:ruby></w:r>"),
+       "style 1\ninline 1\ntext \"\xE6\xBC\xA2\"\ninline 2\ntext \"kan\"\ninline 3\nend"},
+      {"DropCapJoinsTheNextParagraph",
+       P(R("D"), "<w:framePr w:dropCap=\"drop\" w:lines=\"3\"/>") + P(R("rop cap.")) + P(R("Next")),
+       "style 1\ntext \"D\"\nstyle 1\ntext \"rop cap.\"\nend\nstyle 1\ntext \"Next\"\nend"},
+      {"DeletedParagraphMarkJoins",
+       P(R("one "), "<w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>") + P(R("two")),
+       "style 1\ntext \"one \"\nstyle 1\ntext \"two\"\nend"},
+      {"DeletedParagraphMarkStaysWhenRejected",
+       P(R("one "), "<w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>") + P(R("two")),
+       "style 1\ntext \"one \"\nend\nstyle 1\ntext \"two\"\nend",
+       {"charset", "font", "pformat"},
+       {1, SX_TRACK_REJECT}},
+      {"RejectKeepsTheOldText",
+       P("<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + R("new") + "</w:ins>"),
+       "style 1\ntext \"gone\"\nend",
+       {"charset", "font", "pformat"},
+       {1, SX_TRACK_REJECT}},
+      {"AllMarksBoth",
+       P("<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + R("new") + "</w:ins>"),
+       "style 1\ninline 6\ntext \"gone\"\ninline 7\ninline 4\ntext \"new\"\ninline 5\nend",
+       {"charset", "font", "pformat"},
+       {1, SX_TRACK_ALL}},
+      {"CommentsDropped", P(R("x") + "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
+       "style 1\ntext \"x\"\nend",
+       {"charset", "font", "pformat"},
+       {0, SX_TRACK_ACCEPT}},
+  };
 }
 
 std::vector<MappingCase> Cases() {
@@ -154,10 +248,12 @@ std::vector<MappingCase> Cases() {
            P(R("roman"), "<w:numPr><w:numId w:val=\"3\"/></w:numPr>") +
            P(R("restart"), "<w:numPr><w:numId w:val=\"4\"/></w:numPr>") +
            P(R("none"), "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"),
-       "list 0 ordered 1 \"1.\"\nlist 0 ordered 1 \"2.\"\nlist 1 ordered 1 \"2.a)\"\nlist 1 ordered 1 "
-       "\"2.b)\"\n"
-       "list 0 ordered 1 \"3.\"\nlist 1 ordered 1 \"3.a)\"\nlist 0 bullet 2 \"\xE2\x80\xA2\"\n"
-       "list 0 ordered 3 \"III\"\nlist 0 ordered 3 \"IV\"\nlist 0 ordered 4 \"5.\"",
+       "list 0 ordered 1 \"1.\" format 1 number 1\nlist 0 ordered 1 \"2.\" format 1 number 2\n"
+       "list 1 ordered 1 \"2.a)\" format 2 number 1\nlist 1 ordered 1 \"2.b)\" format 2 number 2\n"
+       "list 0 ordered 1 \"3.\" format 1 number 3\nlist 1 ordered 1 \"3.a)\" format 2 number 1\n"
+       "list 0 bullet 2 \"\xE2\x80\xA2\" format 6 number 1\n"
+       "list 0 ordered 3 \"III\" format 5 number 3\nlist 0 ordered 3 \"IV\" format 5 number 4\n"
+       "list 0 ordered 4 \"5.\" format 1 number 5",
        {"charset", "font", "pformat", "style", "text", "end"}},
       {"InlineImage", P(Drawing("r:embed=\"rImg\"", "A cat")),
        "style 1\nimage \"word/media/image1.png\" 1440x720 flags=2 alt=\"A cat\"\nend"},
@@ -230,7 +326,7 @@ class MappingTest : public testing::TestWithParam<MappingCase> {};
 
 TEST_P(MappingTest, GivesExpectedTokens) {
   const MappingCase &c = GetParam();
-  const Translation result = Translate(StandardParts(c.body, kImageRels), c.skip);
+  const Translation result = Translate(StandardParts(c.body, kImageRels), c.skip, c.settings);
   ASSERT_EQ(result.begin, 0);
   ASSERT_EQ(result.stream.error, 0);
   EXPECT_EQ(result.stream.chunkProblem, "");
@@ -238,6 +334,8 @@ TEST_P(MappingTest, GivesExpectedTokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Docx, MappingTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<MappingCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TablesAndText, MappingTest, testing::ValuesIn(TableAndTextCases()),
                          [](const testing::TestParamInfo<MappingCase> &info) { return info.param.name; });
 
 TEST(DocxMapping, StreamStartsWithUtf8CharsetAndFullFormat) {

@@ -162,6 +162,12 @@ int32_t ReaderSession::LastError() {
   return error;
 }
 
+void ReaderSession::Settings(const SxReaderSettings &settings) {
+  SxReaderSettings copy = settings;
+  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&copy),
+                                                           SX_PASS_SETTINGS);
+}
+
 std::string ReaderSession::Property(const char *name) {
   char value[256] = {};
   SxProperty request{name, value, sizeof(value), -1};

@@ -44,6 +44,8 @@ class ReaderSession {
   StreamResult ReadSubStream(int32_t kind, int32_t id);
   std::string Name(int32_t id);
   int32_t LastError();
+  // Hands the reader its settings (before Begin).
+  void Settings(const SxReaderSettings &settings);
   std::string Property(const char *name);
   // The bytes of an image held in the document; result non-zero when none.
   int32_t ImageBytes(const char *name, std::string *bytes);

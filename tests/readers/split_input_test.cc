@@ -18,7 +18,8 @@ std::vector<uint8_t> TranslateInSlices(const std::string &xml, size_t slice) {
   docx::FontTable fonts;
   docx::Relationships relationships;
   docx::NameTable names;
-  const docx::StreamContext context{styles, numbering, fonts, relationships, names};
+  const docx::TranslationSettings settings;
+  const docx::StreamContext context{styles, numbering, fonts, relationships, names, settings};
   docx::TokenQueue queue;
   docx::BodyTranslator translator(context, queue, docx::BodyTranslator::Scope::kBody);
   docx::XmlParser parser(translator);

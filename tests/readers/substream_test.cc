@@ -100,7 +100,7 @@ class SubStreamTest : public testing::Test {
 TEST_F(SubStreamTest, EachNoteStartsWithItsOwnMark) {
   EXPECT_EQ(SubDump(0, 1), "note0 1\nstyle 1\ntext \"Footnote number 1.\"\nend");
   EXPECT_EQ(SubDump(1, 1), "note1 1\nstyle 1\ntext \"The end.\"\nend");
-  EXPECT_EQ(SubDump(2, 0), "comment 0\nstyle 1\ntext \"Why?\"\nend");
+  EXPECT_EQ(SubDump(2, 0), "comment 0\nby \"A\" \"\"\nstyle 1\ntext \"Why?\"\nend");
 }
 
 TEST_F(SubStreamTest, SeparatorsAndMissingNotesCannotBeOpened) {

@@ -19,8 +19,18 @@ std::string AttributeName(int32_t code) {
                      : bit == ATTR_STRIKE      ? "s"
                      : bit == ATTR_SUPERSCRIPT ? "sup"
                      : bit == ATTR_SUBSCRIPT   ? "sub"
+                     : bit == ATTR_SMALL_CAPS  ? "smallcaps"
+                     : bit == ATTR_RTL         ? "rtl"
                                                : "?";
   return std::string(on ? "+" : "-") + name;
+}
+
+// A list item's number format and number, when the token carries them.
+std::string ListExtra(const uint8_t *t, size_t length) {
+  const size_t after = LIST_ITEM_LABEL + sx_get_u32(t + LIST_ITEM_LABEL_LENGTH);
+  if (after + LIST_ITEM_EXTRA > length) return "";
+  return " format " + std::to_string(t[after + LIST_ITEM_FORMAT_AFTER_LABEL]) + " number " +
+         std::to_string(sx_get_u32(t + after + LIST_ITEM_NUMBER_AFTER_LABEL));
 }
 
 std::string Describe(const uint8_t *t, size_t length) {
@@ -30,16 +40,22 @@ std::string Describe(const uint8_t *t, size_t length) {
     case TOKEN_PARAGRAPH_FORMAT:
       return "pformat " + std::to_string(sx_get_u32(t + PARAGRAPH_FORMAT_FLAG)) + " " +
              std::to_string(sx_get_u32(t + PARAGRAPH_FORMAT_INDENT)) + " " +
-             std::to_string(t[PARAGRAPH_FORMAT_BYTE]);
+             std::to_string(t[PARAGRAPH_FORMAT_BYTE]) +
+             (sx_get_u32(t + PARAGRAPH_FORMAT_DIRECTION) == SX_PDIR_RTL ? " rtl" : "");
     case TOKEN_TABLE: {
       const uint32_t value = sx_get_u32(t + TABLE_VALUE);
+      const bool longForm = length >= TABLE_LONG_LENGTH;
+      const uint32_t rows = longForm ? sx_get_u32(t + TABLE_ROWS) : 1;
+      const uint8_t flags = longForm ? t[TABLE_FLAGS] : 0;
+      const std::string bordered = flags & TABLE_FLAG_BORDERED ? " bordered" : "";
       switch (t[TABLE_SUBTYPE]) {
         case TABLE_START:
-          return "table start " + std::to_string(value);
+          return "table start " + std::to_string(value) + bordered;
         case TABLE_ROW_START:
-          return "row";
+          return flags & TABLE_FLAG_HEADER ? "row header" : "row";
         case TABLE_CELL_START:
-          return "cell " + std::to_string(value);
+          return "cell " + std::to_string(value) + (rows != 1 ? " rows " + std::to_string(rows) : "") +
+                 bordered;
         case TABLE_CELL_END:
           return "/cell";
         case TABLE_ROW_END:
@@ -69,7 +85,7 @@ std::string Describe(const uint8_t *t, size_t length) {
       return "list " + std::to_string(t[LIST_ITEM_LEVEL]) +
              (t[LIST_ITEM_KIND] == LIST_BULLET ? " bullet " : " ordered ") +
              std::to_string(sx_get_u32(t + LIST_ITEM_LIST)) + " " +
-             Quoted(t + LIST_ITEM_LABEL, sx_get_u32(t + LIST_ITEM_LABEL_LENGTH));
+             Quoted(t + LIST_ITEM_LABEL, sx_get_u32(t + LIST_ITEM_LABEL_LENGTH)) + ListExtra(t, length);
     case TOKEN_FIELD:
       switch (t[FIELD_SUBTYPE]) {
         case FIELD_NOTE1:
@@ -124,6 +140,13 @@ std::string Describe(const uint8_t *t, size_t length) {
       return "charset " + std::to_string(sx_get_u32(t + CHARSET_VALUE));
     case TOKEN_STYLE:
       return "style " + std::to_string(sx_get_i32(t + STYLE_NUMBER));
+    case TOKEN_INLINE:
+      if (t[INLINE_SUBTYPE] == INLINE_COMMENT_BY) {
+        const uint32_t author = sx_get_u32(t + INLINE_AUTHOR_LENGTH);
+        const uint8_t *date = t + INLINE_AUTHOR + author;
+        return "by " + Quoted(t + INLINE_AUTHOR, author) + " " + Quoted(date + 4, sx_get_u32(date));
+      }
+      return "inline " + std::to_string(t[INLINE_SUBTYPE]);
     default:
       return "code " + std::to_string(t[0]);
   }
