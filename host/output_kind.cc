@@ -52,13 +52,15 @@ const char *NoteKindName(uint32_t noteKind) {
   return "notes";
 }
 
-// A small default look: readable line length, visible table cells, images
-// that fit the page, equations in a font with the glyphs that stretch
-// brackets and roots.
+// A small default look: readable line length, table cells ruled as the
+// document rules them (a borderless table keeps only the lines its cells
+// draw), images that fit the page, equations in a font with the glyphs that
+// stretch brackets and roots.
 constexpr const char *kPageStyle =
     "body{max-width:48em;margin:1em auto;padding:0 1em;line-height:1.45}"
     "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #bbb;padding:.2em "
-    ".5em;vertical-align:top}"
+    ".5em;vertical-align:top}th{text-align:left}"
+    "table.borderless>*>tr>:not(.bordered){border:none}"
     "td p,th p{margin:.2em 0}img{max-width:100%;height:auto}"
     ".notes{border-top:1px solid #bbb;margin-top:2em;font-size:.9em}"
     "math{font-family:\"Cambria Math\",\"STIX Two Math\",\"Latin Modern Math\",\"DejaVu Math TeX "

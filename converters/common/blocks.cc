@@ -14,6 +14,7 @@ constexpr uint32_t kMaxSpan = 1000;
 
 int ListStart(const ListItem &item) {
   if (item.kind != LIST_ORDERED) return 1;
+  if (item.number) return static_cast<int>(std::min<uint32_t>(*item.number, 1u << 30));
   int start = 0;
   size_t i = 0;
   while (i < item.label.size() && i < 6 && item.label[i] >= '0' && item.label[i] <= '9')
@@ -60,9 +61,13 @@ void Converter::FlushBody(bool last) {
     if (style && *style) paragraph_.style = (*style)->name;
     paragraph_.level = ResolveLevel(style ? *style : std::nullopt);
     paragraph_.align = pending_.align;
+    paragraph_.rightToLeft = pending_.rightToLeft;
     if (pending_.item && paragraph_.level == 0) {
       PlaceInList(*pending_.item);
       paragraph_.item = pending_.item;
+    } else if (!pending_.item && paragraph_.level == 0 && pending_.indent > 0 && !lists_.empty()) {
+      // An indented paragraph without a number goes on with the list's item.
+      paragraph_.continuesItem = static_cast<int>(lists_.size()) - 1;
     } else {
       CloseLists();
       if (pending_.item) paragraph_.label = pending_.item->label;
@@ -101,13 +106,13 @@ void Converter::PlaceInList(const ListItem &item) {
   }
   if (lists_.size() == level + 1) {
     CloseItem();
-    if (lists_.back().kind != item.kind || lists_.back().id != item.list) {
+    if (lists_.back().kind != item.kind || lists_.back().id != item.list || lists_.back().format != item.format) {
       CloseList(lists_.back());
       lists_.pop_back();
     }
   }
   if (lists_.size() == level) {
-    lists_.push_back(List{item.kind, item.list, ListStart(item)});
+    lists_.push_back(List{item.kind, item.list, ListStart(item), item.format});
     OpenList(lists_.back());
   }
   OpenItem(item);
@@ -165,15 +170,27 @@ void Converter::CloseNoteElement() {
 
 void Converter::EnsureCell() {
   if (tables_.empty() || tables_.back().cell) return;
-  if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-  OpenCell(1);
-  tables_.back().cell = true;
+  OpenCellOf({});
+}
+
+void Converter::OpenCellOf(const CellStart &cell) {
+  Table &table = tables_.back();
+  if (!table.row) OpenRow(false), table.row = true;
+  CellStart shown = cell;
+  shown.header = table.headerRow;
+  OpenCell(shown);
+  table.cell = true;
 }
 
 int32_t Converter::OnTable(const TokenView &token) {
   auto subtype = token.U8(TABLE_SUBTYPE);
   auto value = token.U32(TABLE_VALUE);
   if (!subtype || !value) return -1;
+  // The long form adds the rows a cell spans and the flags; a short token
+  // is an unmerged cell, an ordinary row and a table with borders.
+  const bool longForm = token.length() >= TABLE_LONG_LENGTH;
+  const uint32_t rows = longForm ? *token.U32(TABLE_ROWS) : 1;
+  const uint8_t flags = longForm ? *token.U8(TABLE_FLAGS) : *subtype == TABLE_START ? uint8_t{TABLE_FLAG_BORDERED} : 0;
   if (title_) return token.length();
   EnsureNote();
   FinishParagraph();
@@ -184,29 +201,37 @@ int32_t Converter::OnTable(const TokenView &token) {
         break;
       }
       CloseLists();
-      if (!tables_.empty() && !tables_.back().cell) {  // a table needs a cell to sit in
-        if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-        OpenCell(1), tables_.back().cell = true;
-      }
-      OpenTable(std::min(*value, kMaxSpan));
+      if (!tables_.empty() && !tables_.back().cell) OpenCellOf({});  // a table needs a cell to sit in
+      OpenTable({std::min(*value, kMaxSpan), (flags & TABLE_FLAG_BORDERED) != 0});
       tables_.push_back({});
       break;
-    case TABLE_ROW_START:
+    case TABLE_ROW_START: {
+      if (tables_.empty()) break;
+      CloseLists();
+      Table &table = tables_.back();
+      if (table.cell) CloseCell(), table.cell = false;
+      if (table.row) CloseRow();
+      // Only the rows a table starts with are its header.
+      table.headerRow = (flags & TABLE_FLAG_HEADER) && !table.bodyStarted;
+      if (!table.headerRow) table.bodyStarted = true;
+      OpenRow(table.headerRow);
+      table.row = true;
+      break;
+    }
+    case TABLE_CELL_START: {
       if (tables_.empty()) break;
       CloseLists();
       if (tables_.back().cell) CloseCell(), tables_.back().cell = false;
-      if (tables_.back().row) CloseRow();
-      OpenRow();
-      tables_.back().row = true;
+      const uint32_t span = std::clamp<uint32_t>(*value, 1, kMaxSpan);
+      if (rows == 0) {
+        if (!tables_.back().row) OpenRow(false), tables_.back().row = true;
+        CoveredCell(span);
+        skippingCell_ = true;
+        break;
+      }
+      OpenCellOf({span, std::min(rows, kMaxSpan), (flags & TABLE_FLAG_BORDERED) != 0, false});
       break;
-    case TABLE_CELL_START:
-      if (tables_.empty()) break;
-      CloseLists();
-      if (tables_.back().cell) CloseCell();
-      if (!tables_.back().row) OpenRow(), tables_.back().row = true;
-      OpenCell(std::clamp<uint32_t>(*value, 1, kMaxSpan));
-      tables_.back().cell = true;
-      break;
+    }
     case TABLE_CELL_END:
       if (tables_.empty() || !tables_.back().cell) break;
       CloseLists();

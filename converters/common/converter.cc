@@ -14,10 +14,12 @@ namespace {
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
 
-constexpr uint32_t kAttributeOrder[] = {ATTR_BOLD,   ATTR_ITALIC,      ATTR_UNDERLINE,
-                                        ATTR_STRIKE, ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT};
-constexpr uint32_t kAllAttributes =
-    ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT | ATTR_SUBSCRIPT;
+// Outermost first: a tracked change holds whatever formatting its text has.
+constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted, ATTR_RTL,         ATTR_BOLD,
+                                        ATTR_ITALIC,    ATTR_UNDERLINE, ATTR_STRIKE,    ATTR_SUPERSCRIPT,
+                                        ATTR_SUBSCRIPT, ATTR_SMALL_CAPS};
+constexpr uint32_t kAllAttributes = ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT |
+                                    ATTR_SUBSCRIPT | ATTR_SMALL_CAPS | ATTR_RTL;
 
 // Begin's flags use the anchor encoding; tokens use the ATTR_* bits.
 uint32_t AttributesFromAnchor(uint32_t flags) {
@@ -66,6 +68,8 @@ void Converter::ResetRun() {
   lists_.clear();
   tables_.clear();
   ignoredTables_ = 0;
+  skippingCell_ = false;
+  skippedTables_ = 0;
   noteOpen_ = false;
 }
 
@@ -120,13 +124,18 @@ int32_t Converter::Handle(const uint8_t *token) {
 
 int32_t Converter::Dispatch(const TokenView &token) {
   const int32_t length = token.length();
+  if (skippingCell_) return SkipCovered(token);
   switch (token.code()) {
     case TOKEN_TEXT_RUN:
       return OnText(token);
     case TOKEN_PARAGRAPH_FORMAT: {
       auto align = token.U8(PARAGRAPH_FORMAT_BYTE);
-      if (!align) return -1;
+      auto indent = token.U32(PARAGRAPH_FORMAT_INDENT);
+      auto direction = token.U32(PARAGRAPH_FORMAT_DIRECTION);
+      if (!align || !indent || !direction) return -1;
       pending_.align = *align;
+      pending_.indent = *indent;
+      pending_.rightToLeft = *direction == SX_PDIR_RTL;
       return length;
     }
     case TOKEN_TABLE:
@@ -151,6 +160,8 @@ int32_t Converter::Dispatch(const TokenView &token) {
     }
     case TOKEN_LIST_ITEM:
       return OnListItem(token);
+    case TOKEN_INLINE:
+      return OnInline(token);
     case TOKEN_BREAK_LONG:
     case TOKEN_BREAK_SHORT:
     case TOKEN_PARAGRAPH_END:
@@ -337,8 +348,17 @@ int32_t Converter::OnListItem(const TokenView &token) {
   auto list = token.U32(LIST_ITEM_LIST);
   auto label = token.Counted(LIST_ITEM_LABEL_LENGTH, LIST_ITEM_LABEL);
   if (!level || !kind || !list || !label) return -1;
-  ListItem item{*level, *kind == LIST_ORDERED ? uint8_t{LIST_ORDERED} : uint8_t{LIST_BULLET}, *list,
-                std::string(*label)};
+  ListItem item;
+  item.level = *level;
+  item.kind = *kind == LIST_ORDERED ? uint8_t{LIST_ORDERED} : uint8_t{LIST_BULLET};
+  item.list = *list;
+  item.label = std::string(*label);
+  const int32_t after = LIST_ITEM_LABEL + static_cast<int32_t>(label->size());
+  if (token.length() >= after + LIST_ITEM_EXTRA) {  // a token that carries the format and number
+    const uint8_t format = *token.U8(after + LIST_ITEM_FORMAT_AFTER_LABEL);
+    item.format = format <= LIST_FORMAT_NONE ? format : uint8_t{LIST_FORMAT_UNKNOWN};
+    item.number = *token.U32(after + LIST_ITEM_NUMBER_AFTER_LABEL);
+  }
   if (title_) {
     std::string text;
     encoding_.Utf8(text, item.label, Escape::kNone);
@@ -347,6 +367,86 @@ int32_t Converter::OnListItem(const TokenView &token) {
     pending_.item = std::move(item);
   }
   return token.length();
+}
+
+int32_t Converter::OnInline(const TokenView &token) {
+  auto subtype = token.U8(INLINE_SUBTYPE);
+  if (!subtype) return -1;
+  const int32_t length = token.length();
+  if (*subtype == INLINE_COMMENT_BY) {
+    auto author = token.Counted(INLINE_AUTHOR_LENGTH, INLINE_AUTHOR);
+    if (!author) return -1;
+    const int32_t dateAt = INLINE_AUTHOR + static_cast<int32_t>(author->size());
+    auto date = token.Counted(dateAt, dateAt + 4);
+    if (!date) return -1;
+    if (!title_) {
+      BeforeContent();
+      CloseAllInline();
+      CommentBy(*author, date->substr(0, date->find('T')));  // the day, without the time
+    }
+    return length;
+  }
+  switch (*subtype) {
+    case INLINE_INSERTED:
+      attributes_ |= kAttrInserted;
+      break;
+    case INLINE_INSERTED_END:
+      attributes_ &= ~kAttrInserted;
+      break;
+    case INLINE_DELETED:
+      attributes_ |= kAttrDeleted;
+      break;
+    case INLINE_DELETED_END:
+      attributes_ &= ~kAttrDeleted;
+      break;
+    case INLINE_RUBY:
+    case INLINE_RUBY_TEXT:
+    case INLINE_RUBY_END: {
+      const RubyPart part = *subtype == INLINE_RUBY        ? RubyPart::kBase
+                            : *subtype == INLINE_RUBY_TEXT ? RubyPart::kText
+                                                           : RubyPart::kEnd;
+      if (title_) {
+        if (part != RubyPart::kBase) Content(part == RubyPart::kText ? " (" : ")");
+        break;
+      }
+      // Inline elements close around the ruby's parts, so that they nest.
+      BeforeContent();
+      CloseAllInline();
+      Ruby(part);
+      break;
+    }
+    default:
+      break;
+  }
+  return length;
+}
+
+// Inside a covered cell: everything up to its end is stepped over.
+int32_t Converter::SkipCovered(const TokenView &token) {
+  const int32_t length = token.length();
+  if (token.code() == TOKEN_FIELD) {
+    auto subtype = token.U8(FIELD_SUBTYPE);
+    if (!subtype) return -1;
+    if (*subtype == FIELD_DATE) return length <= INT32_MAX - SX_DATE_ROOM ? length + SX_DATE_ROOM : -1;
+    return length;
+  }
+  if (token.code() != TOKEN_TABLE) return length;
+  auto subtype = token.U8(TABLE_SUBTYPE);
+  if (!subtype) return -1;
+  if (*subtype == TABLE_START) ++skippedTables_;
+  if (*subtype == TABLE_END && skippedTables_ > 0) {
+    --skippedTables_;
+    return length;
+  }
+  if (skippedTables_ > 0) return length;
+  if (*subtype == TABLE_CELL_END) {
+    skippingCell_ = false;
+    return length;
+  }
+  if (*subtype == TABLE_START) return length;
+  // A row or table that ends without the cell's end ends the cell too.
+  skippingCell_ = false;
+  return OnTable(token);
 }
 
 int32_t Converter::OnImage(const TokenView &token) {

@@ -47,21 +47,45 @@ struct ListItem {
   uint8_t kind = LIST_BULLET;
   uint32_t list = 0;
   std::string label;
+  uint8_t format = LIST_FORMAT_UNKNOWN;  // LIST_FORMAT_* of the item's level
+  std::optional<uint32_t> number;        // the item's number, when the token carries it
 };
 
 struct Paragraph {
   int level = 0;  // heading level 1..6, 0 for a body paragraph
   std::string style;
   uint8_t align = SX_ALIGN_LEFT;
+  bool rightToLeft = false;
   std::optional<ListItem> item;  // set for a list paragraph that is no heading
   std::string label;             // a heading's list label, written before its text
+  int continuesItem = -1;        // an indented paragraph inside a list item: the item's level
 };
 
 struct List {
   uint8_t kind = LIST_BULLET;
   uint32_t id = 0;
-  int start = 1;  // the first item's number, from its label
+  int start = 1;  // the first item's number
+  uint8_t format = LIST_FORMAT_UNKNOWN;
 };
+
+struct TableStart {
+  uint32_t columns = 0;
+  bool bordered = true;  // a table token without flags keeps the borders
+};
+
+struct CellStart {
+  uint32_t span = 1;  // columns
+  uint32_t rows = 1;
+  bool bordered = false;  // the cell draws its own borders
+  bool header = false;    // a cell of a leading header row
+};
+
+enum class RubyPart { kBase, kText, kEnd };
+
+// Attribute bits of the converter's own, beside the ATTR_* of the tokens:
+// tracked insertions and deletions shown with --track-changes=all.
+constexpr uint32_t kAttrInserted = 1u << 16;
+constexpr uint32_t kAttrDeleted = 1u << 17;
 
 struct Link {
   Address address;
@@ -119,6 +143,10 @@ class Converter {
   // A run other than a title begins; continues_notes: a note run that
   // follows a run of the same note mode.
   virtual void RunStarted(bool /*continues_notes*/) {}
+  // Ruby: the base text follows kBase, the annotation kText.
+  virtual void Ruby(RubyPart part) = 0;
+  // A comment's author and date, after its mark (date as the document gives it).
+  virtual void CommentBy(std::string_view author, std::string_view date) = 0;
 
   // --- block hooks: append to out() --------------------------------------
   // The paragraph's content is body(); a paragraph longer than the body limit
@@ -129,12 +157,14 @@ class Converter {
   virtual void OpenItem(const ListItem &item) = 0;
   virtual void CloseItem() = 0;
   virtual void Break(uint8_t kind) = 0;
-  virtual void OpenTable(uint32_t columns) = 0;
+  virtual void OpenTable(const TableStart &table) = 0;
   virtual void CloseTable() = 0;
-  virtual void OpenRow() = 0;
+  virtual void OpenRow(bool header) = 0;  // header: one of the table's leading header rows
   virtual void CloseRow() = 0;
-  virtual void OpenCell(uint32_t span) = 0;
+  virtual void OpenCell(const CellStart &cell) = 0;
   virtual void CloseCell() = 0;
+  // The place of a cell that the merged cell above covers (its content is dropped).
+  virtual void CoveredCell(uint32_t /*span*/) {}
   virtual void OpenNote(const Note &note) = 0;
   virtual void CloseNote(const Note &note) = 0;
 
@@ -148,11 +178,15 @@ class Converter {
  private:
   struct Table {
     bool row = false, cell = false;
+    bool headerRow = false;    // the open row is a header row
+    bool bodyStarted = false;  // a row other than a leading header row came
   };
   struct Pending {  // properties of the paragraph being read
     int outlineLevel = 0;
     int32_t style = 0;
     uint8_t align = SX_ALIGN_LEFT;
+    uint32_t indent = 0;
+    bool rightToLeft = false;
     std::optional<ListItem> item;
   };
 
@@ -162,6 +196,9 @@ class Converter {
   int32_t OnLink(const TokenView &token);
   int32_t OnTable(const TokenView &token);
   int32_t OnListItem(const TokenView &token);
+  int32_t OnInline(const TokenView &token);
+  int32_t SkipCovered(const TokenView &token);
+  void OpenCellOf(const CellStart &cell);
   int32_t OnImage(const TokenView &token);
   int32_t OnMath(const TokenView &token);
   bool SkipsMathText() const { return inMath_ && mathStyle_ != MathStyle::kLinear; }
@@ -227,6 +264,8 @@ class Converter {
   std::vector<List> lists_;
   std::vector<Table> tables_;
   int ignoredTables_ = 0;
+  bool skippingCell_ = false;  // inside a cell that a merged cell covers
+  int skippedTables_ = 0;      // tables nested in it
 
   bool noteOpen_ = false;
   Note note_;

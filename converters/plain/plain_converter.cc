@@ -111,6 +111,9 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool 
     std::string lead =
         first ? indent + label + " " : std::string(indent.size() + DisplayWidth(label) + 1, ' ');
     lines = Indented(text, lead, DisplayWidth(lead));
+  } else if (paragraph.continuesItem >= 0) {
+    const std::string lead(2 * static_cast<size_t>(paragraph.continuesItem + 1), ' ');
+    lines = Indented(text, lead, lead.size());
   } else if (paragraph.level >= 3) {
     lines = Indented(text, first ? std::string(static_cast<size_t>(paragraph.level), '#') + " " : "", 0);
   } else if (first && !notePrefix_.empty()) {
@@ -125,7 +128,7 @@ void PlainConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool 
     for (const std::string &line : lines) width = std::max(width, DisplayWidth(line));
     out() += std::string(std::max<size_t>(width, 1), paragraph.level == 1 ? '=' : '-') + '\n';
   }
-  if (last && !paragraph.item) out() += '\n';
+  if (last && !paragraph.item && paragraph.continuesItem < 0) out() += '\n';
 }
 
 void PlainConverter::OpenList(const List &) { ++listDepth_; }
@@ -145,9 +148,9 @@ void PlainConverter::Break(uint8_t kind) {
   out() += kind == BREAK_PAGE ? "\f\n\n" : "* * *\n\n";
 }
 
-void PlainConverter::OpenTable(uint32_t) { tables_.emplace_back(); }
+void PlainConverter::OpenTable(const TableStart &) { tables_.emplace_back(); }
 
-void PlainConverter::OpenRow() {
+void PlainConverter::OpenRow(bool) {
   if (!tables_.empty()) tables_.back().rows.emplace_back();
 }
 
@@ -155,11 +158,26 @@ void PlainConverter::CloseRow() {
   if (tables_.size() == 1 && tables_.back().bytes > kTableBytesLimit) FlushTable(tables_.back());
 }
 
-void PlainConverter::OpenCell(uint32_t span) {
+void PlainConverter::OpenCell(const CellStart &start) {
   if (tables_.empty() || tables_.back().rows.empty()) return;
   Cell cell;
-  cell.span = span;
+  cell.span = start.span;
   tables_.back().rows.back().push_back(std::move(cell));
+}
+
+// The merged cell shows its text once, in its first row; below it stays blank.
+void PlainConverter::CoveredCell(uint32_t span) { OpenCell({span, 1, false, false}); }
+
+void PlainConverter::Ruby(RubyPart part) {
+  if (part != RubyPart::kBase) body() += part == RubyPart::kText ? " (" : ")";
+}
+
+void PlainConverter::CommentBy(std::string_view author, std::string_view date) {
+  std::string &out = body();
+  encoding().Utf8(out, author, Escape::kNone);
+  if (!author.empty() && !date.empty()) out += ", ";
+  encoding().Utf8(out, date, Escape::kNone);
+  out += ": ";
 }
 
 void PlainConverter::CloseCell() {}

@@ -1,5 +1,7 @@
 #include "converters/tag/tag_converter.h"
 
+#include <iterator>
+
 #include "converters/common/notes.h"
 #include "converters/common/text.h"
 
@@ -44,16 +46,35 @@ void TagConverter::OpenInline(const Inline &element) {
     out += '>';
     return;
   }
+  // A tracked change is an element of its own around the span.
+  if (element.attributes & kAttrInserted) out += "<ins>";
+  if (element.attributes & kAttrDeleted) out += "<del>";
+  if (!(element.attributes & ~(kAttrInserted | kAttrDeleted))) return;
   out += "<span";
   static constexpr std::pair<uint32_t, const char *> kNames[] = {
-      {ATTR_BOLD, "bold"},     {ATTR_ITALIC, "italic"},           {ATTR_UNDERLINE, "underline"},
-      {ATTR_STRIKE, "strike"}, {ATTR_SUPERSCRIPT, "superscript"}, {ATTR_SUBSCRIPT, "subscript"}};
+      {ATTR_BOLD, "bold"},
+      {ATTR_ITALIC, "italic"},
+      {ATTR_UNDERLINE, "underline"},
+      {ATTR_STRIKE, "strike"},
+      {ATTR_SUPERSCRIPT, "superscript"},
+      {ATTR_SUBSCRIPT, "subscript"},
+      {ATTR_SMALL_CAPS, "smallcaps"},
+      {ATTR_RTL, "rtl"}};
   for (const auto &[bit, name] : kNames)
     if (element.attributes & bit) Attribute(encoding(), out, name, "true");
   out += '>';
 }
 
-void TagConverter::CloseInline(const Inline &element) { body() += element.link ? "</link>" : "</span>"; }
+void TagConverter::CloseInline(const Inline &element) {
+  std::string &out = body();
+  if (element.link) {
+    out += "</link>";
+    return;
+  }
+  if (element.attributes & ~(kAttrInserted | kAttrDeleted)) out += "</span>";
+  if (element.attributes & kAttrDeleted) out += "</del>";
+  if (element.attributes & kAttrInserted) out += "</ins>";
+}
 
 void TagConverter::LineBreak() { body() += "<br/>"; }
 
@@ -93,6 +114,7 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     if (paragraph.level) Attribute(encoding(), o, "level", std::to_string(paragraph.level));
     if (!paragraph.style.empty()) Attribute(encoding(), o, "style", paragraph.style);
     if (const char *align = AlignName(paragraph.align)) Attribute(encoding(), o, "align", align);
+    if (paragraph.rightToLeft) Attribute(encoding(), o, "dir", "rtl");
     if (!paragraph.label.empty()) Attribute(encoding(), o, "label", paragraph.label);
     o += '>';
   }
@@ -103,6 +125,10 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
 void TagConverter::OpenList(const List &list) {
   out() += "<list";
   Attribute(encoding(), out(), "kind", list.kind == LIST_ORDERED ? "ordered" : "bullet");
+  static constexpr const char *kFormats[] = {nullptr,      "decimal",    "lowerLetter", "upperLetter",
+                                             "lowerRoman", "upperRoman", "bullet",      "none"};
+  if (list.format < std::size(kFormats) && kFormats[list.format])
+    Attribute(encoding(), out(), "format", kFormats[list.format]);
   if (list.kind == LIST_ORDERED && list.start != 1)
     Attribute(encoding(), out(), "start", std::to_string(list.start));
   out() += ">\n";
@@ -122,22 +148,36 @@ void TagConverter::Break(uint8_t kind) {
   out() += kind == BREAK_PAGE ? "<break kind=\"page\"/>\n" : "<rule/>\n";
 }
 
-void TagConverter::OpenTable(uint32_t columns) {
+void TagConverter::OpenTable(const TableStart &table) {
   out() += "<table";
-  if (columns) Attribute(encoding(), out(), "columns", std::to_string(columns));
+  if (table.columns) Attribute(encoding(), out(), "columns", std::to_string(table.columns));
+  if (!table.bordered) Attribute(encoding(), out(), "borders", "false");
   out() += ">\n";
 }
 
 void TagConverter::CloseTable() { out() += "</table>\n"; }
 
-void TagConverter::OpenRow() { out() += "<row>\n"; }
+void TagConverter::OpenRow(bool header) { out() += header ? "<row header=\"true\">\n" : "<row>\n"; }
 
 void TagConverter::CloseRow() { out() += "</row>\n"; }
 
-void TagConverter::OpenCell(uint32_t span) {
+void TagConverter::OpenCell(const CellStart &cell) {
   out() += "<cell";
-  if (span > 1) Attribute(encoding(), out(), "span", std::to_string(span));
+  if (cell.span > 1) Attribute(encoding(), out(), "span", std::to_string(cell.span));
+  if (cell.rows > 1) Attribute(encoding(), out(), "rows", std::to_string(cell.rows));
+  if (cell.bordered) Attribute(encoding(), out(), "borders", "true");
   out() += ">\n";
+}
+
+void TagConverter::Ruby(RubyPart part) {
+  body() += part == RubyPart::kBase ? "<ruby>" : part == RubyPart::kText ? "<rt>" : "</rt></ruby>";
+}
+
+void TagConverter::CommentBy(std::string_view author, std::string_view date) {
+  body() += "<author";
+  if (!author.empty()) Attribute(encoding(), body(), "name", author);
+  if (!date.empty()) Attribute(encoding(), body(), "date", date);
+  body() += "/>";
 }
 
 void TagConverter::CloseCell() { out() += "</cell>\n"; }

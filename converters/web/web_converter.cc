@@ -9,6 +9,13 @@ namespace {
 
 const char *AttributeTag(uint32_t attribute) {
   switch (attribute) {
+    case kAttrInserted:
+      return "ins";
+    case kAttrDeleted:
+      return "del";
+    case ATTR_SMALL_CAPS:
+    case ATTR_RTL:
+      return "span";
     case ATTR_BOLD:
       return "b";
     case ATTR_ITALIC:
@@ -54,7 +61,10 @@ void WebConverter::Text(std::string_view text) { body() += text; }
 
 void WebConverter::OpenInline(const Inline &element) {
   if (!element.link) {
-    body() += std::string("<") + AttributeTag(element.attributes) + '>';
+    body() += std::string("<") + AttributeTag(element.attributes);
+    if (element.attributes == ATTR_SMALL_CAPS) body() += " style=\"font-variant:small-caps\"";
+    if (element.attributes == ATTR_RTL) body() += " dir=\"rtl\"";
+    body() += '>';
     return;
   }
   const Link *current = link();
@@ -122,7 +132,7 @@ std::string &WebConverter::Block() {
 
 void WebConverter::RunStarted(bool) {
   heldEnd_.clear();
-  tables_ = 0;
+  tables_.clear();
 }
 
 void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
@@ -134,6 +144,7 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
       std::string classes = ParagraphClasses(paragraph);
       if (!classes.empty()) Attribute(encoding(), o, "class", classes);
     }
+    if (paragraph.rightToLeft) o += " dir=\"rtl\"";
     o += '>';
     if (!paragraph.label.empty()) {
       encoding().Utf8(o, paragraph.label, Escape::kMarkup);
@@ -144,7 +155,7 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
   if (!last) return;
   if (paragraph.item) {
     o += "\n";
-  } else if (in_note_run() && tables_ == 0) {
+  } else if (in_note_run() && tables_.empty()) {
     // The note's back-link may still come into this paragraph.
     o += "\n";
     heldEnd_ = "</" + tag + ">\n";
@@ -154,13 +165,22 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
 }
 
 void WebConverter::OpenList(const List &list) {
+  std::string &o = Block();
+  const bool unmarked = list.format == LIST_FORMAT_NONE;
   if (list.kind != LIST_ORDERED) {
-    Block() += "<ul>\n";
+    o += unmarked ? "<ul style=\"list-style-type:none\">\n" : "<ul>\n";
     return;
   }
-  Block() += "<ol";
-  if (list.start != 1) Attribute(encoding(), Block(), "start", std::to_string(list.start));
-  Block() += ">\n";
+  o += "<ol";
+  const char *type = list.format == LIST_FORMAT_LOWER_LETTER   ? "a"
+                     : list.format == LIST_FORMAT_UPPER_LETTER ? "A"
+                     : list.format == LIST_FORMAT_LOWER_ROMAN  ? "i"
+                     : list.format == LIST_FORMAT_UPPER_ROMAN  ? "I"
+                                                               : nullptr;
+  if (type) Attribute(encoding(), o, "type", type);
+  if (list.start != 1) Attribute(encoding(), o, "start", std::to_string(list.start));
+  if (unmarked) o += " style=\"list-style-type:none\"";
+  o += ">\n";
 }
 
 void WebConverter::CloseList(const List &list) {
@@ -175,27 +195,67 @@ void WebConverter::Break(uint8_t kind) {
   Block() += kind == BREAK_PAGE ? "<hr class=\"page-break\">\n" : "<hr>\n";
 }
 
-void WebConverter::OpenTable(uint32_t) {
-  Block() += "<table>\n";
-  ++tables_;
+void WebConverter::OpenTable(const TableStart &table) {
+  Block() += table.bordered ? "<table>\n" : "<table class=\"borderless\">\n";
+  tables_.emplace_back();
 }
 
 void WebConverter::CloseTable() {
-  Block() += "</table>\n";
-  --tables_;
+  std::string &o = Block();
+  if (!tables_.empty()) {
+    if (tables_.back().body) o += "</tbody>\n";
+    if (tables_.back().head && !tables_.back().body) o += "</thead>\n";
+    tables_.pop_back();
+  }
+  o += "</table>\n";
 }
 
-void WebConverter::OpenRow() { Block() += "<tr>\n"; }
+// Header rows go into <thead>; once a table has one, its other rows go into <tbody>.
+void WebConverter::OpenRow(bool header) {
+  std::string &o = Block();
+  if (!tables_.empty()) {
+    Table &table = tables_.back();
+    if (header && !table.head) {
+      o += "<thead>\n";
+      table.head = true;
+    } else if (!header && table.head && !table.body) {
+      o += "</thead>\n<tbody>\n";
+      table.body = true;
+    }
+  }
+  o += "<tr>\n";
+}
 
 void WebConverter::CloseRow() { Block() += "</tr>\n"; }
 
-void WebConverter::OpenCell(uint32_t span) {
-  Block() += "<td";
-  if (span > 1) Attribute(encoding(), Block(), "colspan", std::to_string(span));
-  Block() += ">\n";
+void WebConverter::OpenCell(const CellStart &cell) {
+  std::string &o = Block();
+  const char *tag = cell.header ? "th" : "td";
+  if (!tables_.empty()) tables_.back().cell = tag;
+  o += '<';
+  o += tag;
+  if (cell.span > 1) Attribute(encoding(), o, "colspan", std::to_string(cell.span));
+  if (cell.rows > 1) Attribute(encoding(), o, "rowspan", std::to_string(cell.rows));
+  if (cell.bordered) o += " class=\"bordered\"";
+  o += ">\n";
 }
 
-void WebConverter::CloseCell() { Block() += "</td>\n"; }
+void WebConverter::CloseCell() {
+  Block() += std::string("</") + (tables_.empty() ? "td" : tables_.back().cell) + ">\n";
+}
+
+void WebConverter::Ruby(RubyPart part) {
+  body() += part == RubyPart::kBase ? "<ruby>" : part == RubyPart::kText ? "<rt>" : "</rt></ruby>";
+}
+
+void WebConverter::CommentBy(std::string_view author, std::string_view date) {
+  std::string &out = body();
+  out += "<span class=\"comment-by\">";
+  encoding().Utf8(out, author, Escape::kMarkup);
+  if (!author.empty() && !date.empty()) out += ", ";
+  encoding().Utf8(out, date, Escape::kMarkup);
+  out += "</span> ";
+}
 
 void WebConverter::OpenNote(const Note &note) {
   std::string &o = Block();

@@ -3,6 +3,7 @@
 #define SECTEX_CONVERTERS_WEB_WEB_CONVERTER_H
 
 #include <string>
+#include <vector>
 
 #include "converters/common/converter.h"
 
@@ -30,12 +31,14 @@ class WebConverter : public Converter {
   void OpenItem(const ListItem &item) override;
   void CloseItem() override;
   void Break(uint8_t kind) override;
-  void OpenTable(uint32_t columns) override;
+  void OpenTable(const TableStart &table) override;
   void CloseTable() override;
-  void OpenRow() override;
+  void OpenRow(bool header) override;
   void CloseRow() override;
-  void OpenCell(uint32_t span) override;
+  void OpenCell(const CellStart &cell) override;
   void CloseCell() override;
+  void Ruby(RubyPart part) override;
+  void CommentBy(std::string_view author, std::string_view date) override;
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
   void RunStarted(bool continuesNotes) override;
@@ -43,8 +46,12 @@ class WebConverter : public Converter {
  private:
   // out() for a block: first the end tag held back, if any.
   std::string &Block();
-  std::string heldEnd_;  // the end tag of a note's last paragraph so far
-  int tables_ = 0;       // tables open in the current run
+  struct Table {
+    bool head = false, body = false;  // <thead>, <tbody> open
+    const char *cell = "td";          // the open cell's element
+  };
+  std::string heldEnd_;        // the end tag of a note's last paragraph so far
+  std::vector<Table> tables_;  // tables open in the current run
 };
 
 }  // namespace sectex::conv

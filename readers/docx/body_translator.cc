@@ -652,7 +652,10 @@ void BodyTranslator::EnsureParagraphStarted() {
   const uint32_t indent = effective.leftIndent.value_or(0);
   const uint8_t alignment = effective.alignment.value_or(SX_ALIGN_LEFT);
   const uint32_t direction = effective.rightToLeft.value_or(false) ? SX_PDIR_RTL : SX_PDIR_LTR;
-  if (flag != emittedFlag_ || indent != emittedIndent_ || alignment != emittedAlignment_ ||
+  // Converters take a paragraph without the token for a plain one: every
+  // other paragraph carries it, and so does the first plain one after it.
+  const bool plain = flag == 0 && indent == 0 && direction == SX_PDIR_LTR && alignment == SX_ALIGN_LEFT;
+  if (!plain || flag != emittedFlag_ || indent != emittedIndent_ || alignment != emittedAlignment_ ||
       direction != emittedDirection_) {
     queue_.ParagraphFormat(flag, indent, direction, alignment);
     emittedFlag_ = flag;
