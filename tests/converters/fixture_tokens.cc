@@ -21,7 +21,12 @@ uint32_t Number(const std::string &word) { return static_cast<uint32_t>(std::sto
 
 const std::map<std::string, uint32_t> kAttributes = {{"b", ATTR_BOLD},          {"i", ATTR_ITALIC},
                                                      {"u", ATTR_UNDERLINE},     {"s", ATTR_STRIKE},
-                                                     {"sup", ATTR_SUPERSCRIPT}, {"sub", ATTR_SUBSCRIPT}};
+                                                     {"sup", ATTR_SUPERSCRIPT}, {"sub", ATTR_SUBSCRIPT},
+                                                     {"smallcaps", ATTR_SMALL_CAPS}, {"rtl", ATTR_RTL}};
+const std::map<std::string, uint8_t> kInlineMarks = {{"ruby", INLINE_RUBY},      {"rt", INLINE_RUBY_TEXT},
+                                                     {"/ruby", INLINE_RUBY_END}, {"ins", INLINE_INSERTED},
+                                                     {"/ins", INLINE_INSERTED_END}, {"del", INLINE_DELETED},
+                                                     {"/del", INLINE_DELETED_END}};
 
 }  // namespace
 
@@ -113,13 +118,36 @@ void AppendTokens(std::string_view line, std::string &bytes) {
                                                             {"justify", SX_ALIGN_JUSTIFY}};
       bytes += MakeToken(TOKEN_PARAGRAPH_FORMAT,
                          U32Bytes(0) + U32Bytes(0) + U32Bytes(0) + U8Byte(kAlign.at(next())));
+    } else if (word == "format+") {  // indent in twips, then ltr or rtl
+      const uint32_t indent = number();
+      const uint32_t direction = next() == "rtl" ? SX_PDIR_RTL : SX_PDIR_LTR;
+      bytes += MakeToken(TOKEN_PARAGRAPH_FORMAT,
+                         U32Bytes(0) + U32Bytes(indent) + U32Bytes(direction) + U8Byte(SX_ALIGN_LEFT));
     } else if (word == "item") {
       uint32_t level = number();
       uint8_t kind = next() == "ordered" ? LIST_ORDERED : LIST_BULLET;
       uint32_t list = number();
       const std::string &label = next();
-      bytes += MakeToken(TOKEN_LIST_ITEM, U8Byte(level) + U8Byte(kind) + U32Bytes(list) +
-                                              U32Bytes(static_cast<uint32_t>(label.size())) + label);
+      std::string payload =
+          U8Byte(level) + U8Byte(kind) + U32Bytes(list) + U32Bytes(static_cast<uint32_t>(label.size())) + label;
+      if (i < w.size() && w[i] == "as") {  // the long form: "as" FORMAT NUMBER
+        ++i;
+        payload += U8Byte(number());
+        payload += U32Bytes(number());
+      }
+      bytes += MakeToken(TOKEN_LIST_ITEM, payload);
+    } else if (word == "table+" || word == "row+" || word == "cell+") {  // the long forms
+      const uint8_t subtype = word == "table+" ? TABLE_START : word == "row+" ? TABLE_ROW_START : TABLE_CELL_START;
+      const uint32_t value = word == "row+" ? 0 : number();
+      const uint32_t rows = word == "cell+" ? number() : 0;
+      bytes += MakeToken(TOKEN_TABLE, U8Byte(subtype) + U32Bytes(value) + U32Bytes(rows) + U8Byte(number()));
+    } else if (kInlineMarks.count(word)) {
+      bytes += MakeToken(TOKEN_INLINE, U8Byte(kInlineMarks.at(word)));
+    } else if (word == "by") {
+      const std::string author = next();
+      const std::string &date = next();
+      bytes += MakeToken(TOKEN_INLINE, U8Byte(INLINE_COMMENT_BY) + U32Bytes(static_cast<uint32_t>(author.size())) +
+                                           author + U32Bytes(static_cast<uint32_t>(date.size())) + date);
     } else if (word == "table" || word == "cell") {
       uint8_t subtype = word == "table" ? TABLE_START : TABLE_CELL_START;
       bytes += MakeToken(TOKEN_TABLE, U8Byte(subtype) + U32Bytes(number()));

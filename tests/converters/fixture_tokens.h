@@ -2,10 +2,14 @@
 // one or more tokens a line:
 //
 //   text "Hello, \"world\"\n"   end          a TextRun, a ParagraphEnd
-//   on b  off i   (b i u s sup sub)          CharAttribute
+//   on b  off i   (b i u s sup sub smallcaps rtl)          CharAttribute
 //   style 2  outline 1  format center        Style, OutlineLevel, ParagraphFormat
 //   item 0 ordered 7 "1."                    ListItem: level, kind, list id, label
+//   item 0 ordered 7 "b." as 2 2             ... with its number format and number
 //   table 2  row  cell 1  /cell  /row  /table
+//   table+ 2 FLAGS  row+ FLAGS  cell+ SPAN ROWS FLAGS   the long Table forms
+//   format+ 720 rtl                          ParagraphFormat: indent, direction
+//   ruby rt /ruby  ins /ins  del /del  by "author" "date"   Inline marks
 //   footnote 3  endnote 1  comment 4  ref7 2  notepair 1 2
 //   link 5  /link  target 9 "_Toc1"          Link start (name id), end, target
 //   date "1 May"  special 263A  br  tab  page  rule  column  filler
