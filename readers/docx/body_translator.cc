@@ -39,7 +39,7 @@ bool DrawsBorder(const char **attributes) {
 bool IsSkipped(std::string_view local) {
   static constexpr std::string_view kSkipped[] = {
       "del",          "moveFrom",   "sectPr",     "rPrChange",     "pPrChange",       "sectPrChange",
-      "tblPrChange",  "trPrChange", "tcPrChange", "tblGridChange", "numberingChange", "sdtPr",
+      "tblPrChange",  "trPrChange", "tcPrChange", "tblGridChange", "numberingChange",
       "sdtEndPr",     "tblPrEx",       "fldData",         "ffData",
       "background",   "footnotePr", "endnotePr",  "customXmlPr",   "smartTagPr",      "delText",
       "delInstrText", "placeholder"};
@@ -188,6 +188,23 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
     Skip(depth);
     return;
   }
+  if (parent == Kind::kControlProperties) {
+    // w14:checkbox and its w14:checked: a check box showing its state.
+    if (name.local == "checkbox" && !controls_.empty()) {
+      controls_.back().checkbox = true;
+      Push(Kind::kControlProperties);
+      return;
+    }
+    if (name.local == "checked" && !controls_.empty()) {
+      const char *value = nullptr;
+      for (const char **a = attributes; *a; a += 2) {
+        if (SplitName(a[0]).local == "val") value = a[1];
+      }
+      controls_.back().checked = Equals(value, "1") || Equals(value, "true");
+    }
+    Skip(depth);
+    return;
+  }
   if (parent == Kind::kMarkProperties) {
     if (name.Is(Ns::kW, "del") && !paragraphs_.empty()) paragraphs_.back().markDeleted = true;
     Skip(depth);
@@ -301,6 +318,16 @@ void BodyTranslator::StartWordElement(std::string_view local, const char **attri
       rubyBase_ = true;
     }
     Push(Kind::kRubyBase);
+  } else if (local == "sdt") {
+    controls_.emplace_back();
+    Push(Kind::kContentControl);
+  } else if (local == "sdtPr") {
+    Push(parent == Kind::kContentControl ? Kind::kControlProperties : Kind::kLeaf);
+  } else if (local == "sdtContent" && parent == Kind::kContentControl && !controls_.empty() &&
+             controls_.back().checkbox && !paragraphs_.empty()) {
+    // The box's glyph as its state says, whatever the content was left showing.
+    AppendText(controls_.back().checked ? "\xE2\x98\x92" : "\xE2\x98\x90");
+    Push(Kind::kLeaf);
   } else if (local == "rubyPr") {
     Push(Kind::kLeaf);
   } else if (local == "txbxContent") {
@@ -535,6 +562,9 @@ void BodyTranslator::EndFrame(const Frame &frame) {
       break;
     case Kind::kRubyText:
       --rubyTextDepth_;
+      break;
+    case Kind::kContentControl:
+      controls_.pop_back();
       break;
     case Kind::kRuby:
       if (rubyBase_) {

@@ -78,6 +78,8 @@ class BodyTranslator : public XmlHandler {
     kRubyText,
     kRubyBase,
     kTracked,  // w:ins, w:del and moves shown with their marks
+    kContentControl,
+    kControlProperties,
     kTextBox,
     kDrawing,
     kShape,
@@ -212,6 +214,10 @@ class BodyTranslator : public XmlHandler {
   std::vector<FieldState> fields_;
   std::vector<DrawingState> drawings_;
   std::vector<ShapeSize> shapes_;
+  struct ControlState {
+    bool checkbox = false, checked = false;
+  };
+  std::vector<ControlState> controls_;
   std::vector<Merge> merges_;
   int regionDepth_ = 0;
   OmmlBuilder math_;  // active inside an equation, which it reads whole

@@ -140,6 +140,14 @@ std::vector<MappingCase> TableAndTextCases() {
        "style 1\ninline 6\ntext \"gone\"\ninline 7\ninline 4\ntext \"new\"\ninline 5\nend",
        {"charset", "font", "pformat"},
        {1, SX_TRACK_ALL}},
+      {"CheckBoxesShowTheirState",
+       P("<w:sdt><w:sdtPr><w14:checkbox xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
+         "<w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
+         R("\xE2\x98\x90") + "</w:sdtContent></w:sdt>" + R(" yes ") +
+         "<w:sdt><w:sdtPr><w14:checkbox xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
+         "<w14:checked w14:val=\"0\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
+         R("\xE2\x98\x92") + "</w:sdtContent></w:sdt>" + R(" no")),
+       "style 1\ntext \"\xE2\x98\x92 yes \xE2\x98\x90 no\"\nend"},
       {"CommentsDropped", P(R("x") + "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
        "style 1\ntext \"x\"\nend",
        {"charset", "font", "pformat"},
