@@ -84,9 +84,10 @@ void Converter::FinishParagraph(bool keepProperties) {
   CloseMath();
   EndLink();
   CloseAllInline();
-  if (paragraphEmitted_ || !body_.empty()) FlushBody(true);
+  // A paragraph of blanks alone is left out, like an empty one.
+  if (paragraphEmitted_ || (!body_.empty() && paragraphShown_)) FlushBody(true);
   body_.clear();
-  paragraphOpen_ = paragraphEmitted_ = false;
+  paragraphOpen_ = paragraphEmitted_ = paragraphShown_ = false;
   if (keepProperties) {
     pending_.item.reset();
   } else {

@@ -57,7 +57,7 @@ Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word
 void Converter::ResetRun() {
   // A run that failed never saw End: what it left is dropped unwritten.
   pending_ = {};
-  paragraphOpen_ = paragraphEmitted_ = false;
+  paragraphOpen_ = paragraphEmitted_ = paragraphShown_ = false;
   paragraph_ = {};
   body_.clear();
   out_.clear();
@@ -173,7 +173,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
       if (title_) {
         Content(" ");
       } else {
-        BeforeContent();
+        BeforeContent(false);
         LineBreak();
       }
       return length;
@@ -181,7 +181,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
       if (title_) {
         Content(" ");
       } else {
-        BeforeContent();
+        BeforeContent(false);
         Tab();
       }
       return length;
@@ -410,7 +410,7 @@ int32_t Converter::OnInline(const TokenView &token) {
         break;
       }
       // Inline elements close around the ruby's parts, so that they nest.
-      BeforeContent();
+      BeforeContent(false);
       CloseAllInline();
       Ruby(part);
       break;
@@ -478,7 +478,7 @@ void Converter::Content(const std::string &text) {
     if (!titleDone_) requests_.Write(encoding_.ForOutput(text));
     return;
   }
-  BeforeContent();
+  BeforeContent(text.find_first_not_of(" \t\n") != std::string::npos);
   if (link_ && linkText_.size() < kLinkTextLimit)
     linkText_ += text.substr(0, kLinkTextLimit - linkText_.size());
   Text(text);
@@ -486,11 +486,14 @@ void Converter::Content(const std::string &text) {
 }
 
 // Content inside a table but outside its cells gets a cell of its own.
-void Converter::BeforeContent() {
+// Blanks, tabs and line breaks (visible false) open no inline element and do
+// not make a paragraph worth writing on their own.
+void Converter::BeforeContent(bool visible) {
   EnsureNote();
   if (!paragraphOpen_) EnsureCell();
   paragraphOpen_ = true;
-  Reconcile();
+  paragraphShown_ = paragraphShown_ || visible;
+  Reconcile(visible);
 }
 
 std::vector<Inline> Converter::WantedInline() const {
@@ -509,9 +512,9 @@ std::vector<Inline> Converter::WantedInline() const {
 
 // Brings the open inline elements in line with the attributes and link in
 // force: closes from the innermost element that no longer applies, then opens
-// what is missing. Called before content, so toggles without text between
-// them leave no empty elements.
-void Converter::Reconcile() {
+// what is missing (unless open is false). Called before content, so toggles
+// without text between them leave no empty elements.
+void Converter::Reconcile(bool open) {
   std::vector<Inline> wanted = WantedInline();
   size_t keep = 0;
   if (inlineStyle_ == InlineStyle::kFlat) {
@@ -525,6 +528,7 @@ void Converter::Reconcile() {
     CloseInline(openInline_.back());
     openInline_.pop_back();
   }
+  if (!open) return;
   for (const Inline &element : wanted) {
     if (std::find(openInline_.begin(), openInline_.end(), element) != openInline_.end()) continue;
     OpenInline(element);

@@ -210,9 +210,9 @@ class Converter {
   void DocumentText(std::string_view text);
   void CodePointText(uint32_t codePoint);
   void Content(const std::string &text);
-  void BeforeContent();
+  void BeforeContent(bool visible = true);
   void EnsureCell();
-  void Reconcile();
+  void Reconcile(bool open = true);
   std::vector<Inline> WantedInline() const;
   void CloseAllInline();
   void EndLink();
@@ -251,6 +251,7 @@ class Converter {
   Pending pending_;
   bool paragraphOpen_ = false;     // content has started
   bool paragraphEmitted_ = false;  // its first part was written
+  bool paragraphShown_ = false;    // it holds more than blanks
   Paragraph paragraph_;
   std::string body_, out_;
 
