@@ -1,7 +1,7 @@
 /* sectex — the host's services table.
  *
  * HostServices is an array of SX_HOST_WORDS words (see base.h). Words 0, 103,
- * 205 and 212 are data; the others hold entry addresses or 0. Every function
+ * 205, 212 and 213 are data; the others hold entry addresses or 0. Every function
  * takes the table's address first, except the allocator functions (words 34
  * to 37), which take the address of word 33 (SX_HOST_ALLOCATOR).
  *
@@ -41,7 +41,8 @@ enum {
   SX_HOST_TARGET_CHARSET = 103,   /* data: what 89 and 90 convert into */
   SX_HOST_DEFAULT_CHARSET = 205,  /* data: 0 = none */
   SX_HOST_INFLATION_BUDGET = 206, /* data: MiB a reader may inflate from one document; 0 = its default */
-  SX_HOST_ERROR_CODE = 212        /* data: the job's error code */
+  SX_HOST_ERROR_CODE = 212,       /* data: the job's error code */
+  SX_HOST_READER_SETTINGS = 213   /* data: const SxReaderSettings * (reader.h) for ReaderOpen, or 0 */
 };
 
 /* Word 0. Called as (services, message, param, buffer); 0 means no answer.

@@ -127,10 +127,11 @@ typedef void (*SxStreamCloseFn)(sx_word *stream);
  * bytes) and sets `result` to 0, or non-zero when it has none.
  * SX_PASS_LAST_ERROR: a is an int32_t * that receives the reader's last
  * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set. */
-enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3, SX_PASS_SETTINGS = 4 };
+enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3 };
 
-/* SX_PASS_SETTINGS: a is an SxReaderSettings, given before ReaderBegin; a
- * reader that does not know it keeps its defaults. */
+/* What the host asks of the document's reading, in the services word
+ * SX_HOST_READER_SETTINGS when ReaderOpen is called; no settings, and a
+ * reader that does not know them, keep the defaults. */
 enum { SX_TRACK_ACCEPT = 0, SX_TRACK_REJECT = 1, SX_TRACK_ALL = 2 };
 typedef struct SxReaderSettings {
   int32_t comments;     /* 1 keep (the default), 0 drop the comment references */

@@ -20,7 +20,7 @@
 
 namespace docx {
 
-// What the host chose for comments and tracked changes (SX_PASS_SETTINGS).
+// What the host chose for comments and tracked changes (SX_HOST_READER_SETTINGS).
 struct TranslationSettings {
   bool comments = true;  // false: comment references are dropped
   int32_t trackChanges = SX_TRACK_ACCEPT;

@@ -185,6 +185,12 @@ void DocxReader::CopyProperty(SxProperty &request) const {
   request.result = 0;
 }
 
+void DocxReader::Configure(const SxReaderSettings &settings) {
+  settings_.comments = settings.comments != 0;
+  const bool known = settings.trackChanges >= SX_TRACK_ACCEPT && settings.trackChanges <= SX_TRACK_ALL;
+  settings_.trackChanges = known ? settings.trackChanges : SX_TRACK_ACCEPT;
+}
+
 intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
@@ -197,14 +203,7 @@ intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;
       return 0;
-    case SX_PASS_SETTINGS: {
-      const auto &settings = *reinterpret_cast<const SxReaderSettings *>(a);
-      settings_.comments = settings.comments != 0;
-      settings_.trackChanges = settings.trackChanges >= SX_TRACK_ACCEPT && settings.trackChanges <= SX_TRACK_ALL
-                                   ? settings.trackChanges
-                                   : SX_TRACK_ACCEPT;
-      return 0;
-    }
+
     default:
       return 1;
   }

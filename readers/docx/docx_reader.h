@@ -33,6 +33,8 @@ class DocxReader {
   void CloseSubStream();
   int32_t GetName(int32_t id, char *buffer, int32_t size) const;
   intptr_t Pass(intptr_t a, intptr_t b);
+  // The host's settings, before Begin.
+  void Configure(const SxReaderSettings &settings);
 
  private:
   // Notes (kind 0), endnotes (1) and comments (2), each from its own part.

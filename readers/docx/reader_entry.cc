@@ -23,7 +23,10 @@ void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream
   constexpr uint64_t kMaxBudgetMiB = uint64_t{1} << 40;  // far beyond any disk; no overflow below
   const uint64_t budgetMiB =
       services ? std::min<uint64_t>(services[SX_HOST_INFLATION_BUDGET], kMaxBudgetMiB) : 0;
-  return new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20);
+  auto *reader = new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20);
+  if (reader && services && services[SX_HOST_READER_SETTINGS])
+    reader->Configure(*reinterpret_cast<const SxReaderSettings *>(services[SX_HOST_READER_SETTINGS]));
+  return reader;
 }
 
 void DocxClose(void *instance) { delete Instance(instance); }

@@ -84,8 +84,7 @@ Translation Translate(const PartMap &parts, const std::vector<std::string> &skip
                       const SxReaderSettings &settings) {
   TempFile file;
   WriteZip(file.path(), parts);
-  ReaderSession session;
-  session.Settings(settings);
+  ReaderSession session(0, &settings);
   Translation result;
   result.begin = session.Begin(file.path());
   if (result.begin != 0) return result;

@@ -52,8 +52,10 @@ const sx_word *ReaderTable() {
   return table;
 }
 
-ReaderSession::ReaderSession(sx_word inflationBudgetMiB) : table_(ReaderTable()), services_(SX_HOST_WORDS) {
+ReaderSession::ReaderSession(sx_word inflationBudgetMiB, const SxReaderSettings *settings)
+    : table_(ReaderTable()), services_(SX_HOST_WORDS) {
   services_[SX_HOST_INFLATION_BUDGET] = inflationBudgetMiB;
+  services_[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(settings);
   int32_t wantsStream = 0;
   auto open = reinterpret_cast<SxReaderOpenFn>(table_[SX_READER_OPEN]);
   instance_ = open(reinterpret_cast<ExportJob *>(this), &Callback, &wantsStream, services_.data(), 0x2F6);
@@ -160,12 +162,6 @@ int32_t ReaderSession::LastError() {
   reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&error),
                                                            SX_PASS_LAST_ERROR);
   return error;
-}
-
-void ReaderSession::Settings(const SxReaderSettings &settings) {
-  SxReaderSettings copy = settings;
-  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&copy),
-                                                           SX_PASS_SETTINGS);
 }
 
 std::string ReaderSession::Property(const char *name) {

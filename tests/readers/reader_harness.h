@@ -27,8 +27,9 @@ struct StreamResult {
 
 class ReaderSession {
  public:
-  // inflationBudgetMiB: the host's SX_HOST_INFLATION_BUDGET word.
-  explicit ReaderSession(sx_word inflationBudgetMiB = 0);
+  // inflationBudgetMiB: the host's SX_HOST_INFLATION_BUDGET word; settings:
+  // what its SX_HOST_READER_SETTINGS word gives ReaderOpen, if any.
+  explicit ReaderSession(sx_word inflationBudgetMiB = 0, const SxReaderSettings *settings = nullptr);
   ~ReaderSession();
   ReaderSession(const ReaderSession &) = delete;
   ReaderSession &operator=(const ReaderSession &) = delete;
@@ -44,8 +45,6 @@ class ReaderSession {
   StreamResult ReadSubStream(int32_t kind, int32_t id);
   std::string Name(int32_t id);
   int32_t LastError();
-  // Hands the reader its settings (before Begin).
-  void Settings(const SxReaderSettings &settings);
   std::string Property(const char *name);
   // The bytes of an image held in the document; result non-zero when none.
   int32_t ImageBytes(const char *name, std::string *bytes);
