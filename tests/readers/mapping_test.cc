@@ -489,3 +489,39 @@ TEST(DocxMapping, StrictNamespacesReadLikeTransitionalOnes) {
 
 }  // namespace
 }  // namespace docx_test
+
+namespace docx_test {
+namespace {
+
+int CountLines(const std::string &dump, const std::string &line) {
+  int count = 0;
+  size_t at = 0;
+  while ((at = dump.find(line + "\n", at)) != std::string::npos) {
+    if (at == 0 || dump[at - 1] == '\n') ++count;
+    at += line.size();
+  }
+  return count;
+}
+
+// A merged cell keeps its table queued until the merge ends; a merge over
+// more than the reader will hold lets the tokens go, cells unmerged, and a
+// later table merges again.
+TEST(DocxMapping, AMergeOverAHugeTableLetsItsCellsGo) {
+  std::string rows = Tr(Tc(kRestart, "top") + Tc("", "x"));
+  uint32_t seed = 1;  // text that does not compress past the reader's inflation limit
+  for (int i = 0; i < 1600; ++i) {
+    std::string filler(3000, ' ');
+    for (char &c : filler) c = static_cast<char>('a' + ((seed = seed * 1103515245 + 12345) >> 16) % 26);
+    rows += Tr(Tc(kContinue, "") + Tc("", filler));
+  }
+  const std::string small = Tbl(Tr(Tc(kRestart, "a")) + Tr(Tc(kContinue, "")));
+  const Translation result = Translate(StandardParts(Tbl(rows) + small), kTableSkip);
+  ASSERT_EQ(result.stream.error, 0);
+  EXPECT_EQ(result.stream.chunkProblem, "");
+  EXPECT_EQ(CountLines(result.dump, "cell 1 rows 0"), 1);  // only the small table's
+  EXPECT_EQ(CountLines(result.dump, "cell 1 rows 2"), 1);
+  EXPECT_EQ(CountLines(result.dump, "cell 1"), 2 * 1601);
+}
+
+}  // namespace
+}  // namespace docx_test
