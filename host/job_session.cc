@@ -91,6 +91,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix);
+  services_->table()[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(records_->readerSettings());
   handle_ = Registry().Add(this);
 
   int32_t code = 0;

@@ -60,6 +60,9 @@ JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, cons
   words[SX_OPT_OUTPUT_DIR] = reinterpret_cast<sx_word>(outputDir);
   words[SX_OPT_IMAGE_PREFIX] = reinterpret_cast<sx_word>(imagePrefix);
 
+  reader_.comments = options.comments ? 1 : 0;
+  reader_.trackChanges = options.trackChanges;
+
   settings_.headingsInRegions = options.headingsInRegions ? 1 : 0;
   settings_.keepDetecting = options.keepDetecting ? 1 : 0;
   for (int level = 0; level < 6; ++level) {

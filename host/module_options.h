@@ -13,6 +13,7 @@
 
 #include "sectex/base.h"
 #include "sectex/options.h"
+#include "sectex/reader.h"
 
 namespace sectex::host {
 
@@ -34,6 +35,9 @@ struct ModuleOptions {
   bool skipOutline = false;
   int32_t pageMemoryLimit = 32 * 1024 * 1024;
   uint32_t targetCharset = SX_CHARSET_UTF8;
+  // What the reader makes of comments and tracked changes.
+  bool comments = true;
+  int32_t trackChanges = SX_TRACK_ACCEPT;
 };
 
 // "Title" and "Heading 1" to "Heading 6", in the spellings of both the
@@ -55,6 +59,8 @@ class JobRecords {
 
   sx_word *options() { return options_.data(); }
   const HeadingSettings *settings() const { return &settings_; }
+  // For the services word SX_HOST_READER_SETTINGS.
+  const SxReaderSettings *readerSettings() const { return &reader_; }
 
  private:
   std::array<sx_word, SX_OPTIONS_WORDS> options_{};
@@ -62,6 +68,7 @@ class JobRecords {
   std::vector<sx_word> styles_;
   std::array<HeadingDescriptor, 6> descriptors_{};
   HeadingSettings settings_{};
+  SxReaderSettings reader_{};
 };
 
 }  // namespace sectex::host
