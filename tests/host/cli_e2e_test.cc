@@ -192,6 +192,58 @@ TEST(CliConvert, SingleFileAndStandardOutput) {
   EXPECT_NE(html.find("Results"), std::string::npos);
 }
 
+// A merged cell under a header row in a table without borders, tracked
+// changes and a comment: what each becomes, and what the options change.
+DocxFixture MarkedUpDocument() {
+  const auto cell = [](const std::string &properties, const std::string &text) {
+    return "<w:tc><w:tcPr>" + properties + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  DocxFixture doc;
+  doc.Heading(1, "Results")
+      .Raw("<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"nil\"/></w:tblBorders></w:tblPr>"
+           "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
+           "<w:tr><w:trPr><w:tblHeader/></w:trPr>" +
+           cell("", "Name") + cell("", "Value") + "</w:tr><w:tr>" + cell("<w:vMerge w:val=\"restart\"/>", "Both") +
+           cell("", "1") + "</w:tr><w:tr>" + cell("<w:vMerge/>", "") + cell("", "2") + "</w:tr></w:tbl>")
+      .Raw("<w:p><w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>old</w:delText></w:r></w:del>"
+           "<w:ins w:id=\"2\" w:author=\"A\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>")
+      .ParagraphWithComment("Checked.", "Ann Lee", "2010-06-16T10:20:00Z", "Looks right.");
+  return doc;
+}
+
+TEST(CliConvert, TablesChangesAndCommentsAsTheDocumentShowsThem) {
+  TempDir dir;
+  MarkedUpDocument().Write(dir.path() / "marked.docx");
+  const std::string input = (dir.path() / "marked.docx").string();
+  const auto html = [&](std::vector<std::string> options) {
+    const fs::path out = dir.path() / "out.html";
+    std::vector<std::string> args = {"convert", input, "--single", out.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    const CliResult result = Sectex(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return ReadText(out);
+  };
+  const std::string shown = html({});
+  EXPECT_NE(shown.find("<table class=\"borderless\">\n<thead>\n<tr>\n<th>"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("<td rowspan=\"2\">\n<p>Both</p>"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("<p>new</p>"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("old"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("<span class=\"comment-by\">Ann Lee, 2010-06-16</span> Looks right."), std::string::npos)
+      << shown;
+
+  const std::string rejected = html({"--track-changes=reject", "--comments=drop"});
+  EXPECT_NE(rejected.find("<p>old</p>"), std::string::npos) << rejected;
+  EXPECT_EQ(rejected.find("new"), std::string::npos) << rejected;
+  EXPECT_EQ(rejected.find("Looks right."), std::string::npos) << rejected;
+
+  const std::string all = html({"--track-changes", "all"});
+  EXPECT_NE(all.find("<p><del>old</del><ins>new</ins></p>"), std::string::npos) << all;
+
+  const CliResult wrong = Sectex({"convert", input, "--single", "-", "--track-changes=maybe"});
+  EXPECT_NE(wrong.exitCode, 0);
+  EXPECT_NE(wrong.err.find("track-changes"), std::string::npos) << wrong.err;
+}
+
 TEST(CliToc, PrintsTheSectionTreeAsTextAndJson) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");

@@ -65,6 +65,20 @@ DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const s
   return *this;
 }
 
+DocxFixture &DocxFixture::ParagraphWithComment(const std::string &text, const std::string &author,
+                                               const std::string &date, const std::string &comment) {
+  const std::string id = std::to_string(comments_.size());
+  comments_.push_back("<w:comment w:id=\"" + id + "\" w:author=\"" + Escaped(author) + "\" w:date=\"" + date +
+                      "\"><w:p>" + Run(comment) + "</w:p></w:comment>");
+  body_ += "<w:p>" + Run(text) + "<w:r><w:commentReference w:id=\"" + id + "\"/></w:r></w:p>";
+  return *this;
+}
+
+DocxFixture &DocxFixture::Raw(const std::string &xml) {
+  body_ += xml;
+  return *this;
+}
+
 DocxFixture &DocxFixture::Image(const std::string &name, const std::string &bytes, const std::string &alt) {
   images_.emplace_back(name, bytes);
   const std::string id = "rIdImage" + std::to_string(images_.size());
@@ -134,6 +148,11 @@ std::map<std::string, std::string> DocxFixture::Parts() const {
              "</w:p></w:footnote>";
   }
   parts["word/footnotes.xml"] = notes + "</w:footnotes>";
+  if (!comments_.empty()) {  // found by its usual name beside the main part
+    std::string comments = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:comments " + ns + ">";
+    for (const std::string &comment : comments_) comments += comment;
+    parts["word/comments.xml"] = comments + "</w:comments>";
+  }
   const std::string drawingNs =
       " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""

@@ -21,6 +21,11 @@ class DocxFixture {
   // A paragraph of this WordprocessingML content (properties, runs,
   // equations: the prefixes w and m are declared).
   DocxFixture &Markup(const std::string &content);
+  // A paragraph whose text is followed by a reference to a new comment.
+  DocxFixture &ParagraphWithComment(const std::string &text, const std::string &author, const std::string &date,
+                                    const std::string &comment);
+  // WordprocessingML as it is, in the body.
+  DocxFixture &Raw(const std::string &xml);
 
   // A paragraph holding an image part (name such as "photo.gif") of these bytes.
   DocxFixture &Image(const std::string &name, const std::string &bytes, const std::string &alt);
@@ -32,6 +37,7 @@ class DocxFixture {
  private:
   std::string body_;
   std::vector<std::string> footnotes_;
+  std::vector<std::string> comments_;  // the w:comment elements
   std::vector<std::pair<std::string, std::string>> images_;  // name, bytes
 };
 
