@@ -9,7 +9,8 @@ _sectex() {
 
   local global_options="--modules -v --verbose --version -h --help"
   local module_options="--heading-style --detect --no-default-headings --headings-in-regions
-    --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory"
+    --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
+    --comments --track-changes"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of
@@ -37,6 +38,14 @@ _sectex() {
       ;;
     --single)
       COMPREPLY=($(compgen -f -- "$cur"))
+      return
+      ;;
+    --comments)
+      COMPREPLY=($(compgen -W "keep drop" -- "$cur"))
+      return
+      ;;
+    --track-changes)
+      COMPREPLY=($(compgen -W "accept reject all" -- "$cur"))
       return
       ;;
     -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory)

@@ -95,6 +95,12 @@ std::vector<JobOption> MakeJobOptions() {
       {"charset", K::kValue, "NAME", "charset of the output", "UTF-8", SetCharset},
       {"max-memory", K::kValue, "SIZE", "refuse documents that need more heap than SIZE", "",
        SizeInto(&JobSettings::memoryLimit, 1, UINT64_MAX)},
+      {"comments", K::kValue, "keep|drop", "keep the document's comments, with their authors, or drop them",
+       "keep", Choice(&ModuleOptions::comments, {{"keep", true}, {"drop", false}})},
+      {"track-changes", K::kValue, "accept|reject|all",
+       "tracked changes: the text as accepted, as rejected, or both marked as inserted and deleted", "accept",
+       Choice(&ModuleOptions::trackChanges,
+              {{"accept", SX_TRACK_ACCEPT}, {"reject", SX_TRACK_REJECT}, {"all", SX_TRACK_ALL}})},
   };
 }
 

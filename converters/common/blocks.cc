@@ -107,7 +107,8 @@ void Converter::PlaceInList(const ListItem &item) {
   }
   if (lists_.size() == level + 1) {
     CloseItem();
-    if (lists_.back().kind != item.kind || lists_.back().id != item.list || lists_.back().format != item.format) {
+    if (lists_.back().kind != item.kind || lists_.back().id != item.list ||
+        lists_.back().format != item.format) {
       CloseList(lists_.back());
       lists_.pop_back();
     }
@@ -191,7 +192,9 @@ int32_t Converter::OnTable(const TokenView &token) {
   // is an unmerged cell, an ordinary row and a table with borders.
   const bool longForm = token.length() >= TABLE_LONG_LENGTH;
   const uint32_t rows = longForm ? *token.U32(TABLE_ROWS) : 1;
-  const uint8_t flags = longForm ? *token.U8(TABLE_FLAGS) : *subtype == TABLE_START ? uint8_t{TABLE_FLAG_BORDERED} : 0;
+  const uint8_t flags = longForm                  ? *token.U8(TABLE_FLAGS)
+                        : *subtype == TABLE_START ? uint8_t{TABLE_FLAG_BORDERED}
+                                                  : 0;
   if (title_) return token.length();
   EnsureNote();
   FinishParagraph();

@@ -15,11 +15,11 @@ namespace {
 constexpr size_t kLinkTextLimit = 2048;
 
 // Outermost first: a tracked change holds whatever formatting its text has.
-constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted, ATTR_RTL,         ATTR_BOLD,
-                                        ATTR_ITALIC,    ATTR_UNDERLINE, ATTR_STRIKE,    ATTR_SUPERSCRIPT,
+constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted,   ATTR_RTL,    ATTR_BOLD,
+                                        ATTR_ITALIC,    ATTR_UNDERLINE, ATTR_STRIKE, ATTR_SUPERSCRIPT,
                                         ATTR_SUBSCRIPT, ATTR_SMALL_CAPS};
-constexpr uint32_t kAllAttributes = ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE | ATTR_SUPERSCRIPT |
-                                    ATTR_SUBSCRIPT | ATTR_SMALL_CAPS | ATTR_RTL;
+constexpr uint32_t kAllAttributes = ATTR_BOLD | ATTR_ITALIC | ATTR_UNDERLINE | ATTR_STRIKE |
+                                    ATTR_SUPERSCRIPT | ATTR_SUBSCRIPT | ATTR_SMALL_CAPS | ATTR_RTL;
 
 // Begin's flags use the anchor encoding; tokens use the ATTR_* bits.
 uint32_t AttributesFromAnchor(uint32_t flags) {

@@ -51,15 +51,14 @@ void TagConverter::OpenInline(const Inline &element) {
   if (element.attributes & kAttrDeleted) out += "<del>";
   if (!(element.attributes & ~(kAttrInserted | kAttrDeleted))) return;
   out += "<span";
-  static constexpr std::pair<uint32_t, const char *> kNames[] = {
-      {ATTR_BOLD, "bold"},
-      {ATTR_ITALIC, "italic"},
-      {ATTR_UNDERLINE, "underline"},
-      {ATTR_STRIKE, "strike"},
-      {ATTR_SUPERSCRIPT, "superscript"},
-      {ATTR_SUBSCRIPT, "subscript"},
-      {ATTR_SMALL_CAPS, "smallcaps"},
-      {ATTR_RTL, "rtl"}};
+  static constexpr std::pair<uint32_t, const char *> kNames[] = {{ATTR_BOLD, "bold"},
+                                                                 {ATTR_ITALIC, "italic"},
+                                                                 {ATTR_UNDERLINE, "underline"},
+                                                                 {ATTR_STRIKE, "strike"},
+                                                                 {ATTR_SUPERSCRIPT, "superscript"},
+                                                                 {ATTR_SUBSCRIPT, "subscript"},
+                                                                 {ATTR_SMALL_CAPS, "smallcaps"},
+                                                                 {ATTR_RTL, "rtl"}};
   for (const auto &[bit, name] : kNames)
     if (element.attributes & bit) Attribute(encoding(), out, name, "true");
   out += '>';

@@ -19,8 +19,8 @@ namespace {
 constexpr size_t kMaxRunText = TOKEN_READ_MAX - TEXT_RUN_TEXT;
 constexpr size_t kPauseBytes = 64 * 1024;
 constexpr uint32_t kEmuPerTwip = 635;
-constexpr int32_t kAttributeBits[] = {ATTR_BOLD,        ATTR_ITALIC,     ATTR_UNDERLINE, ATTR_STRIKE,
-                                      ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT,  ATTR_SMALL_CAPS, ATTR_RTL};
+constexpr int32_t kAttributeBits[] = {ATTR_BOLD,        ATTR_ITALIC,    ATTR_UNDERLINE,  ATTR_STRIKE,
+                                      ATTR_SUPERSCRIPT, ATTR_SUBSCRIPT, ATTR_SMALL_CAPS, ATTR_RTL};
 // The bytes a table may keep queued while a merged cell waits for its row
 // count; past it the cells are written unmerged.
 constexpr size_t kMaxHeldTableBytes = 4 << 20;
@@ -38,11 +38,10 @@ bool DrawsBorder(const char **attributes) {
 // records of old properties, section and table properties, form data.
 bool IsSkipped(std::string_view local) {
   static constexpr std::string_view kSkipped[] = {
-      "del",          "moveFrom",   "sectPr",     "rPrChange",     "pPrChange",       "sectPrChange",
-      "tblPrChange",  "trPrChange", "tcPrChange", "tblGridChange", "numberingChange",
-      "sdtEndPr",     "tblPrEx",       "fldData",         "ffData",
-      "background",   "footnotePr", "endnotePr",  "customXmlPr",   "smartTagPr",      "delText",
-      "delInstrText", "placeholder"};
+      "del",         "moveFrom",   "sectPr",     "rPrChange",     "pPrChange",       "sectPrChange",
+      "tblPrChange", "trPrChange", "tcPrChange", "tblGridChange", "numberingChange", "sdtEndPr",
+      "tblPrEx",     "fldData",    "ffData",     "background",    "footnotePr",      "endnotePr",
+      "customXmlPr", "smartTagPr", "delText",    "delInstrText",  "placeholder"};
   for (const auto &skipped : kSkipped) {
     if (local == skipped) return true;
   }
@@ -876,8 +875,8 @@ void BodyTranslator::StartTracked(bool deletion) {
 }
 
 void BodyTranslator::SymbolCharacter(const char **attributes) {
-  const auto code = SymbolCodePoint(FindAttribute(attributes, Ns::kW, "font"),
-                                    FindAttribute(attributes, Ns::kW, "char"));
+  const auto code =
+      SymbolCodePoint(FindAttribute(attributes, Ns::kW, "font"), FindAttribute(attributes, Ns::kW, "char"));
   if (!code) return;
   char utf8[4];
   const size_t length = EncodeUtf8(*code, utf8);

@@ -106,8 +106,8 @@ class BodyTranslator : public XmlHandler {
   struct TableState {
     uint32_t columns = 0;
     bool started = false;
-    std::string style;                 // w:tblStyle
-    std::optional<bool> borders;       // w:tblBorders: some border is drawn
+    std::string style;            // w:tblStyle
+    std::optional<bool> borders;  // w:tblBorders: some border is drawn
     bool rowStarted = false, headerRow = false;
     uint32_t row = 0, column = 0;  // the current row and grid column
   };

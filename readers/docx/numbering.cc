@@ -198,11 +198,13 @@ std::string BulletText(const std::string &text) {
 }  // namespace
 
 uint8_t ListFormatCode(std::string_view format) {
-  static constexpr std::pair<std::string_view, uint8_t> kCodes[] = {
-      {"decimal", LIST_FORMAT_DECIMAL},         {"lowerLetter", LIST_FORMAT_LOWER_LETTER},
-      {"upperLetter", LIST_FORMAT_UPPER_LETTER}, {"lowerRoman", LIST_FORMAT_LOWER_ROMAN},
-      {"upperRoman", LIST_FORMAT_UPPER_ROMAN},   {"bullet", LIST_FORMAT_BULLET},
-      {"none", LIST_FORMAT_NONE}};
+  static constexpr std::pair<std::string_view, uint8_t> kCodes[] = {{"decimal", LIST_FORMAT_DECIMAL},
+                                                                    {"lowerLetter", LIST_FORMAT_LOWER_LETTER},
+                                                                    {"upperLetter", LIST_FORMAT_UPPER_LETTER},
+                                                                    {"lowerRoman", LIST_FORMAT_LOWER_ROMAN},
+                                                                    {"upperRoman", LIST_FORMAT_UPPER_ROMAN},
+                                                                    {"bullet", LIST_FORMAT_BULLET},
+                                                                    {"none", LIST_FORMAT_NONE}};
   for (const auto &[name, code] : kCodes) {
     if (format == name) return code;
   }

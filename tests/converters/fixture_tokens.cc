@@ -19,12 +19,11 @@ std::string U8Byte(uint32_t value) { return std::string(1, static_cast<char>(val
 
 uint32_t Number(const std::string &word) { return static_cast<uint32_t>(std::stoll(word, nullptr, 0)); }
 
-const std::map<std::string, uint32_t> kAttributes = {{"b", ATTR_BOLD},          {"i", ATTR_ITALIC},
-                                                     {"u", ATTR_UNDERLINE},     {"s", ATTR_STRIKE},
-                                                     {"sup", ATTR_SUPERSCRIPT}, {"sub", ATTR_SUBSCRIPT},
-                                                     {"smallcaps", ATTR_SMALL_CAPS}, {"rtl", ATTR_RTL}};
-const std::map<std::string, uint8_t> kInlineMarks = {{"ruby", INLINE_RUBY},      {"rt", INLINE_RUBY_TEXT},
-                                                     {"/ruby", INLINE_RUBY_END}, {"ins", INLINE_INSERTED},
+const std::map<std::string, uint32_t> kAttributes = {
+    {"b", ATTR_BOLD},          {"i", ATTR_ITALIC},      {"u", ATTR_UNDERLINE},          {"s", ATTR_STRIKE},
+    {"sup", ATTR_SUPERSCRIPT}, {"sub", ATTR_SUBSCRIPT}, {"smallcaps", ATTR_SMALL_CAPS}, {"rtl", ATTR_RTL}};
+const std::map<std::string, uint8_t> kInlineMarks = {{"ruby", INLINE_RUBY},         {"rt", INLINE_RUBY_TEXT},
+                                                     {"/ruby", INLINE_RUBY_END},    {"ins", INLINE_INSERTED},
                                                      {"/ins", INLINE_INSERTED_END}, {"del", INLINE_DELETED},
                                                      {"/del", INLINE_DELETED_END}};
 
@@ -128,8 +127,8 @@ void AppendTokens(std::string_view line, std::string &bytes) {
       uint8_t kind = next() == "ordered" ? LIST_ORDERED : LIST_BULLET;
       uint32_t list = number();
       const std::string &label = next();
-      std::string payload =
-          U8Byte(level) + U8Byte(kind) + U32Bytes(list) + U32Bytes(static_cast<uint32_t>(label.size())) + label;
+      std::string payload = U8Byte(level) + U8Byte(kind) + U32Bytes(list) +
+                            U32Bytes(static_cast<uint32_t>(label.size())) + label;
       if (i < w.size() && w[i] == "as") {  // the long form: "as" FORMAT NUMBER
         ++i;
         payload += U8Byte(number());
@@ -137,7 +136,9 @@ void AppendTokens(std::string_view line, std::string &bytes) {
       }
       bytes += MakeToken(TOKEN_LIST_ITEM, payload);
     } else if (word == "table+" || word == "row+" || word == "cell+") {  // the long forms
-      const uint8_t subtype = word == "table+" ? TABLE_START : word == "row+" ? TABLE_ROW_START : TABLE_CELL_START;
+      const uint8_t subtype = word == "table+" ? TABLE_START
+                              : word == "row+" ? TABLE_ROW_START
+                                               : TABLE_CELL_START;
       const uint32_t value = word == "row+" ? 0 : number();
       const uint32_t rows = word == "cell+" ? number() : 0;
       bytes += MakeToken(TOKEN_TABLE, U8Byte(subtype) + U32Bytes(value) + U32Bytes(rows) + U8Byte(number()));
@@ -146,8 +147,9 @@ void AppendTokens(std::string_view line, std::string &bytes) {
     } else if (word == "by") {
       const std::string author = next();
       const std::string &date = next();
-      bytes += MakeToken(TOKEN_INLINE, U8Byte(INLINE_COMMENT_BY) + U32Bytes(static_cast<uint32_t>(author.size())) +
-                                           author + U32Bytes(static_cast<uint32_t>(date.size())) + date);
+      bytes +=
+          MakeToken(TOKEN_INLINE, U8Byte(INLINE_COMMENT_BY) + U32Bytes(static_cast<uint32_t>(author.size())) +
+                                      author + U32Bytes(static_cast<uint32_t>(date.size())) + date);
     } else if (word == "table" || word == "cell") {
       uint8_t subtype = word == "table" ? TABLE_START : TABLE_CELL_START;
       bytes += MakeToken(TOKEN_TABLE, U8Byte(subtype) + U32Bytes(number()));

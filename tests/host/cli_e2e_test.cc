@@ -200,13 +200,16 @@ DocxFixture MarkedUpDocument() {
   };
   DocxFixture doc;
   doc.Heading(1, "Results")
-      .Raw("<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"nil\"/></w:tblBorders></w:tblPr>"
-           "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
-           "<w:tr><w:trPr><w:tblHeader/></w:trPr>" +
-           cell("", "Name") + cell("", "Value") + "</w:tr><w:tr>" + cell("<w:vMerge w:val=\"restart\"/>", "Both") +
-           cell("", "1") + "</w:tr><w:tr>" + cell("<w:vMerge/>", "") + cell("", "2") + "</w:tr></w:tbl>")
-      .Raw("<w:p><w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>old</w:delText></w:r></w:del>"
-           "<w:ins w:id=\"2\" w:author=\"A\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>")
+      .Raw(
+          "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"nil\"/></w:tblBorders></w:tblPr>"
+          "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
+          "<w:tr><w:trPr><w:tblHeader/></w:trPr>" +
+          cell("", "Name") + cell("", "Value") + "</w:tr><w:tr>" +
+          cell("<w:vMerge w:val=\"restart\"/>", "Both") + cell("", "1") + "</w:tr><w:tr>" +
+          cell("<w:vMerge/>", "") + cell("", "2") + "</w:tr></w:tbl>")
+      .Raw(
+          "<w:p><w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>old</w:delText></w:r></w:del>"
+          "<w:ins w:id=\"2\" w:author=\"A\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>")
       .ParagraphWithComment("Checked.", "Ann Lee", "2010-06-16T10:20:00Z", "Looks right.");
   return doc;
 }
@@ -228,7 +231,8 @@ TEST(CliConvert, TablesChangesAndCommentsAsTheDocumentShowsThem) {
   EXPECT_NE(shown.find("<td rowspan=\"2\">\n<p>Both</p>"), std::string::npos) << shown;
   EXPECT_NE(shown.find("<p>new</p>"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("old"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("<span class=\"comment-by\">Ann Lee, 2010-06-16</span> Looks right."), std::string::npos)
+  EXPECT_NE(shown.find("<span class=\"comment-by\">Ann Lee, 2010-06-16</span> Looks right."),
+            std::string::npos)
       << shown;
 
   const std::string rejected = html({"--track-changes=reject", "--comments=drop"});

@@ -22,8 +22,8 @@ class DocxFixture {
   // equations: the prefixes w and m are declared).
   DocxFixture &Markup(const std::string &content);
   // A paragraph whose text is followed by a reference to a new comment.
-  DocxFixture &ParagraphWithComment(const std::string &text, const std::string &author, const std::string &date,
-                                    const std::string &comment);
+  DocxFixture &ParagraphWithComment(const std::string &text, const std::string &author,
+                                    const std::string &date, const std::string &comment);
   // WordprocessingML as it is, in the body.
   DocxFixture &Raw(const std::string &xml);
 
@@ -37,7 +37,7 @@ class DocxFixture {
  private:
   std::string body_;
   std::vector<std::string> footnotes_;
-  std::vector<std::string> comments_;  // the w:comment elements
+  std::vector<std::string> comments_;                        // the w:comment elements
   std::vector<std::pair<std::string, std::string>> images_;  // name, bytes
 };
 

@@ -148,7 +148,8 @@ std::vector<MappingCase> TableAndTextCases() {
          "<w14:checked w14:val=\"0\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
          R("\xE2\x98\x92") + "</w:sdtContent></w:sdt>" + R(" no")),
        "style 1\ntext \"\xE2\x98\x92 yes \xE2\x98\x90 no\"\nend"},
-      {"CommentsDropped", P(R("x") + "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
+      {"CommentsDropped",
+       P(R("x") + "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
        "style 1\ntext \"x\"\nend",
        {"charset", "font", "pformat"},
        {0, SX_TRACK_ACCEPT}},
