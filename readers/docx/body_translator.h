@@ -180,6 +180,7 @@ class BodyTranslator : public XmlHandler {
   void EndMerges(size_t table, bool all);
   void EndMerge(size_t index);
   void AbandonMerges();
+  void LimitHeldTable();  // lets a held table go once it holds too much
   void EndJoinedParagraph();
   void StartTracked(bool deletion);
   void SymbolCharacter(const char **attributes);
