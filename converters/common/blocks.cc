@@ -64,10 +64,11 @@ void Converter::FlushBody(bool last) {
     paragraph_.rightToLeft = pending_.rightToLeft;
     if (pending_.item && paragraph_.level == 0) {
       PlaceInList(*pending_.item);
+      lists_.back().itemIndent = pending_.indent;
       paragraph_.item = pending_.item;
-    } else if (!pending_.item && paragraph_.level == 0 && pending_.indent > 0 && !lists_.empty()) {
-      // An indented paragraph without a number goes on with the list's item.
-      paragraph_.continuesItem = static_cast<int>(lists_.size()) - 1;
+    } else if (auto continued =
+                   pending_.item || paragraph_.level ? std::nullopt : ContinuedLevel(pending_.indent)) {
+      paragraph_.continuesItem = *continued;
     } else {
       CloseLists();
       if (pending_.item) paragraph_.label = pending_.item->label;
@@ -118,6 +119,22 @@ void Converter::PlaceInList(const ListItem &item) {
     OpenList(lists_.back());
   }
   OpenItem(item);
+}
+
+// An indented paragraph without a number goes on with the deepest open item
+// it is indented at least as far as; the lists inside that item end. None:
+// the paragraph is no part of the lists.
+std::optional<int> Converter::ContinuedLevel(uint32_t indent) {
+  if (indent == 0) return std::nullopt;
+  size_t level = lists_.size();
+  while (level > 0 && lists_[level - 1].itemIndent > indent) --level;
+  if (level == 0) return std::nullopt;
+  while (lists_.size() > level) {
+    CloseItem();
+    CloseList(lists_.back());
+    lists_.pop_back();
+  }
+  return static_cast<int>(level) - 1;
 }
 
 void Converter::CloseLists() {

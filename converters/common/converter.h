@@ -66,6 +66,7 @@ struct List {
   uint32_t id = 0;
   int start = 1;  // the first item's number
   uint8_t format = LIST_FORMAT_UNKNOWN;
+  uint32_t itemIndent = 0;  // the left indent of its last item's paragraph, twips
 };
 
 struct TableStart {
@@ -222,6 +223,7 @@ class Converter {
   int ResolveLevel(const std::optional<StyleInfo> &style);
   const std::optional<StyleInfo> &StyleOf(int32_t number);
   void PlaceInList(const ListItem &item);
+  std::optional<int> ContinuedLevel(uint32_t indent);
   void CloseLists();
   void CloseTables();
   void CloseTableLevel();

@@ -667,9 +667,19 @@ void BodyTranslator::EnsureParagraphStarted() {
   if (paragraph.style) effective.Inherit(paragraph.style->paragraph);
   effective.Inherit(styles.defaultParagraph());
 
+  std::optional<ListLabel> label;
+  int numId = 0, level = 0;
+  if (!paragraph.listDone) {
+    paragraph.listDone = true;
+    numId = effective.numberingId.value_or(0);
+    level = effective.numberingLevel.value_or(0);
+    if (numId > 0) label = lists_.Next(context_.numbering, styles, numId, level);
+  }
   const uint32_t flag = (effective.keepNext.value_or(false) ? SX_PFLAG_KEEP_NEXT : 0) |
                         (effective.pageBreakBefore.value_or(false) ? SX_PFLAG_PAGE_BREAK_BEFORE : 0);
-  const uint32_t indent = effective.leftIndent.value_or(0);
+  // The list level's indent lies between the style's and the paragraph's own.
+  const uint32_t indent = paragraph.direct.leftIndent.value_or(
+      label && label->indent ? label->indent : effective.leftIndent.value_or(0));
   const uint8_t alignment = effective.alignment.value_or(SX_ALIGN_LEFT);
   const uint32_t direction = effective.rightToLeft.value_or(false) ? SX_PDIR_RTL : SX_PDIR_LTR;
   // Converters take a paragraph without the token for a plain one: every
@@ -685,16 +695,9 @@ void BodyTranslator::EnsureParagraphStarted() {
   }
   if (paragraph.style && paragraph.style->number > 0) queue_.Style(STYLE_PARAGRAPH, paragraph.style->number);
   if (effective.outlineLevel && *effective.outlineLevel < 9) queue_.OutlineLevel(*effective.outlineLevel + 1);
-  if (!paragraph.listDone) {
-    paragraph.listDone = true;
-    const int numId = effective.numberingId.value_or(0);
-    if (numId > 0) {
-      const int level = effective.numberingLevel.value_or(0);
-      if (const auto label = lists_.Next(context_.numbering, styles, numId, level)) {
-        queue_.ListItem(static_cast<uint8_t>(level), label->kind, static_cast<uint32_t>(numId), label->text,
-                        label->format, static_cast<uint32_t>(std::max(label->number, 0)));
-      }
-    }
+  if (label) {
+    queue_.ListItem(static_cast<uint8_t>(level), label->kind, static_cast<uint32_t>(numId), label->text,
+                    label->format, static_cast<uint32_t>(std::max(label->number, 0)));
   }
   if (!runs_.empty()) runs_.back().formatReady = false;
 }

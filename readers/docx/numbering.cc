@@ -63,6 +63,11 @@ class NumberingHandler : public XmlHandler {
       if (local == "lvlRestart" && number && *number >= 0 && *number <= kListLevels) {
         level_->restart = static_cast<int>(*number);
       }
+      if (local == "ind") {
+        const char *left = FindAttribute(attributes, Ns::kW, "left");
+        const auto indent = NumberValue(left ? left : FindAttribute(attributes, Ns::kW, "start"));
+        if (indent && *indent > 0 && *indent < INT32_MAX) level_->leftIndent = static_cast<uint32_t>(*indent);
+      }
     }
   }
 
@@ -258,6 +263,7 @@ std::optional<ListLabel> ListCounters::Next(const Numbering &numbering, const St
   label.kind = own.format == "bullet" ? LIST_BULLET : LIST_ORDERED;
   label.format = ListFormatCode(own.format);
   label.number = counters.value[level];
+  label.indent = own.leftIndent;
   if (own.format == "bullet") {
     label.text = BulletText(own.text);
   } else {

@@ -23,6 +23,7 @@ struct ListLevel {
   std::string format = "decimal";  // w:numFmt
   std::string text;                // w:lvlText, with %1 to %9
   int restart = -1;                // w:lvlRestart; -1 when absent
+  uint32_t leftIndent = 0;         // w:pPr/w:ind w:left (or w:start), twips
 };
 
 struct AbstractList {
@@ -53,9 +54,10 @@ class Numbering {
 
 struct ListLabel {
   std::string text;
-  uint8_t kind = 0;    // LIST_BULLET or LIST_ORDERED
-  uint8_t format = 0;  // LIST_FORMAT_* of the item's own level
-  int number = 0;      // the item's own number
+  uint8_t kind = 0;     // LIST_BULLET or LIST_ORDERED
+  uint8_t format = 0;   // LIST_FORMAT_* of the item's own level
+  int number = 0;       // the item's own number
+  uint32_t indent = 0;  // the level's left indent, twips (0: none)
 };
 
 // The running counters of one token stream.
