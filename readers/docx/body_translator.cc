@@ -253,6 +253,7 @@ void BodyTranslator::StartWordElement(std::string_view local, const char **attri
     Push(Kind::kRun);
   } else if (local == "p") {
     FlushText();
+    joining_ = false;  // this paragraph takes up the one whose end was left out
     paragraphs_.emplace_back();
     Push(Kind::kParagraph);
   } else if (local == "pPr" && parent == Kind::kParagraph) {

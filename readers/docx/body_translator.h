@@ -223,7 +223,7 @@ class BodyTranslator : public XmlHandler {
   int regionDepth_ = 0;
   OmmlBuilder math_;  // active inside an equation, which it reads whole
   ListCounters lists_;
-  bool joining_ = false;  // the last paragraph's end was left out: the next continues it
+  bool joining_ = false;  // a paragraph's end was left out and no paragraph has taken it up yet
   int rubyTextDepth_ = 0;
   std::string rubyText_;
   bool rubyBase_ = false;

@@ -122,6 +122,11 @@ std::vector<MappingCase> TableAndTextCases() {
       {"DropCapJoinsTheNextParagraph",
        P(R("D"), "<w:framePr w:dropCap=\"drop\" w:lines=\"3\"/>") + P(R("rop cap.")) + P(R("Next")),
        "style 1\ntext \"D\"\nstyle 1\ntext \"rop cap.\"\nend\nstyle 1\ntext \"Next\"\nend"},
+      // A joined paragraph that a table follows ends before it.
+      {"DropCapBeforeATable", P(R("D"), "<w:framePr w:dropCap=\"drop\"/>") + Tbl(Tr(Tc("", "cell"))),
+       "style 1\ntext \"D\"\nend\nregion enter\ntable start 2\nrow\ncell 1\nstyle 1\ntext "
+       "\"cell\"\nend\n/cell\n/row\n"
+       "table end\nregion leave"},
       {"DeletedParagraphMarkJoins",
        P(R("one "), "<w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>") + P(R("two")),
        "style 1\ntext \"one \"\nstyle 1\ntext \"two\"\nend"},
