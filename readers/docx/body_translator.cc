@@ -197,6 +197,7 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
   }
   if (parent == Kind::kMarkProperties) {
     if (name.Is(Ns::kW, "del") && !paragraphs_.empty()) paragraphs_.back().markDeleted = true;
+    if (name.Is(Ns::kW, "ins") && !paragraphs_.empty()) paragraphs_.back().markInserted = true;
     Skip(depth);
     return;
   }
@@ -502,9 +503,11 @@ void BodyTranslator::EndFrame(const Frame &frame) {
       FlushText();
       const ParagraphState &paragraph = paragraphs_.back();
       // A drop cap's frame holds the first letter of the next paragraph; a
-      // deleted paragraph mark, once accepted, joins the two paragraphs.
-      joining_ = paragraph.direct.dropCap ||
-                 (paragraph.markDeleted && context_.settings.trackChanges == SX_TRACK_ACCEPT);
+      // paragraph mark deleted (changes accepted) or inserted (changes
+      // rejected) is gone, and the paragraph runs on into the next.
+      const int32_t track = context_.settings.trackChanges;
+      joining_ = paragraph.direct.dropCap || (paragraph.markDeleted && track == SX_TRACK_ACCEPT) ||
+                 (paragraph.markInserted && track == SX_TRACK_REJECT);
       if (!joining_) queue_.ParagraphEnd();
       paragraphs_.pop_back();
       break;

@@ -97,7 +97,8 @@ class BodyTranslator : public XmlHandler {
     const Style *style = nullptr;
     bool started = false;
     bool listDone = false;
-    bool markDeleted = false;  // a tracked deletion of its paragraph mark
+    bool markDeleted = false;   // a tracked deletion of its paragraph mark
+    bool markInserted = false;  // a tracked insertion of its paragraph mark
   };
   struct RunState {
     RunProperties direct;
