@@ -44,7 +44,7 @@ enum {
   TOKEN_STYLE = 28,
   TOKEN_OPAQUE29 = 29,
   TOKEN_OPAQUE30 = 30,
-  TOKEN_MATH = 31, /* ours: an equation, its MathML and its linear text */
+  TOKEN_MATH = 31,   /* ours: an equation, its MathML and its linear text */
   TOKEN_INLINE = 32, /* ours: ruby, tracked changes, comment author (module: stepped over) */
   TOKEN_FIXED33 = 33,
   TOKEN_OPAQUE34 = 34,
