@@ -64,4 +64,14 @@ std::string EscapeJson(std::string_view text) {
   return out;
 }
 
+std::string EscapeMarkdownText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+    if (std::string_view("\\`*_[]<>|~&#").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace sectex::host

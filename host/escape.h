@@ -11,6 +11,10 @@ namespace sectex::host {
 // tab and newline are dropped, since XML cannot hold them.
 std::string EscapeMarkup(std::string_view text);
 
+// Markdown inline text that shows literally: punctuation that could be
+// markup gets a backslash.
+std::string EscapeMarkdownText(std::string_view text);
+
 // A JSON string body (without the quotes); the text is UTF-8.
 std::string EscapeJson(std::string_view text);
 

@@ -58,6 +58,7 @@ constexpr int kMaxEmptyChunks = 1000;
 // The plain-text converter serves text output through the HTML job kind.
 std::map<std::string, std::string> ModuleAliases(OutputKind kind) {
   if (kind == OutputKind::kText) return {{"webemit", "plainemit"}};
+  if (kind == OutputKind::kMarkdown) return {{"webemit", "mdemit"}};
   return {};
 }
 

@@ -9,6 +9,7 @@ std::optional<OutputKind> OutputKindByName(std::string_view name) {
   if (name == "text" || name == "txt") return OutputKind::kText;
   if (name == "html") return OutputKind::kHtml;
   if (name == "xml") return OutputKind::kXml;
+  if (name == "md" || name == "markdown") return OutputKind::kMarkdown;
   return std::nullopt;
 }
 
@@ -20,6 +21,8 @@ const char *OutputKindName(OutputKind kind) {
       return "html";
     case OutputKind::kXml:
       return "xml";
+    case OutputKind::kMarkdown:
+      return "md";
   }
   return "";
 }
@@ -32,6 +35,8 @@ const char *FileExtension(OutputKind kind) {
       return ".html";
     case OutputKind::kXml:
       return ".xml";
+    case OutputKind::kMarkdown:
+      return ".md";
   }
   return "";
 }
@@ -71,6 +76,7 @@ std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::stri
   const std::string escaped = EscapeMarkup(title);
   switch (kind) {
     case OutputKind::kText:
+    case OutputKind::kMarkdown:
       return {};
     case OutputKind::kHtml:
       return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) +
@@ -86,6 +92,7 @@ std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::stri
 std::string FileWrapper::Close(OutputKind kind) {
   switch (kind) {
     case OutputKind::kText:
+    case OutputKind::kMarkdown:
       return {};
     case OutputKind::kHtml:
       return "\n</body>\n</html>\n";
@@ -98,6 +105,7 @@ std::string FileWrapper::Close(OutputKind kind) {
 std::string FileWrapper::NotesOpen(OutputKind kind, uint32_t noteKind) {
   switch (kind) {
     case OutputKind::kText:
+    case OutputKind::kMarkdown:
       return "\n\n";
     case OutputKind::kHtml:
       return std::string("\n<section class=\"notes\" data-kind=\"") + NoteKindName(noteKind) + "\">\n<ol>\n";
@@ -110,6 +118,7 @@ std::string FileWrapper::NotesOpen(OutputKind kind, uint32_t noteKind) {
 std::string FileWrapper::NotesClose(OutputKind kind) {
   switch (kind) {
     case OutputKind::kText:
+    case OutputKind::kMarkdown:
       return "\n";
     case OutputKind::kHtml:
       return "\n</ol>\n</section>\n";

@@ -1,4 +1,4 @@
-// The three kinds of output the host writes, and the text each file kind
+// The kinds of output the host writes, and the text each file kind
 // puts around what the converter renders.
 #ifndef SECTEX_HOST_OUTPUT_KIND_H
 #define SECTEX_HOST_OUTPUT_KIND_H
@@ -10,12 +10,13 @@
 
 namespace sectex::host {
 
-enum class OutputKind { kText, kHtml, kXml };
+enum class OutputKind { kText, kHtml, kXml, kMarkdown };
 
-std::optional<OutputKind> OutputKindByName(std::string_view name);  // "text", "html", "xml"
+std::optional<OutputKind> OutputKindByName(std::string_view name);  // "text", "html", "xml", "md"
 const char *OutputKindName(OutputKind kind);
-const char *FileExtension(OutputKind kind);  // ".txt", ".html", ".xml"
-// The module's output kind that runs the job: 1 for text and HTML, 2 for XML.
+const char *FileExtension(OutputKind kind);  // ".txt", ".html", ".xml", ".md"
+// The module's output kind that runs the job: 1 for text, HTML and Markdown,
+// 2 for XML.
 int32_t JobOutputKind(OutputKind kind);
 
 // The kinds of notes that a section's references call for, as the

@@ -1,6 +1,7 @@
 // Section files, the table of contents and single-file output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,21 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
       }
       text += "</ol>\n</nav>";
       break;
+    case OutputKind::kMarkdown: {
+      // A nested list item may go one level deeper than the one before it,
+      // no further: more indent would make it code.
+      int depth = -1;
+      auto item = [&](int level, const std::string &line) {
+        depth = std::min(std::max(level, 1) - 1, depth + 1);
+        text += std::string(2 * static_cast<size_t>(depth), ' ') + "- " + line + "\n";
+      };
+      for (const SectionInfo &section : sections) {
+        item(section.level, "[" + EscapeMarkdownText(DisplayTitle(section.title, section.number)) + "](" +
+                                section.file + ")");
+        for (const SubSectionInfo &sub : section.subsections) item(sub.level, EscapeMarkdownText(sub.title));
+      }
+      break;
+    }
     case OutputKind::kXml:
       for (const SectionInfo &section : sections) {
         text += "<entry number=\"" + std::to_string(section.number) + "\" level=\"" +

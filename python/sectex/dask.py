@@ -124,7 +124,7 @@ def document_sections(path, kind="text", options=None):
 def sections_bag(paths, *, kind="text", npartitions=None, **options):
     """A Dask bag of the sections of every document: one record per section
     with ``document``, ``number``, ``title``, ``level``, the rendered body
-    under the key ``kind`` ("text", "html" or "xml") and its ``notes``.
+    under the key ``kind`` ("text", "html", "xml" or "md") and its ``notes``.
     Nothing is read before the bag is computed; a document that fails fails
     the computation with its exception.
     """

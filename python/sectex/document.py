@@ -272,7 +272,7 @@ def convert(document, kind="html", *, progress=None, cancel=None, **options):
     file object (read from its current position; a file without a
     descriptor is read into memory first).
 
-    ``kind`` is "html", "text" or "xml". ``progress(fraction)`` is called on
+    ``kind`` is "html", "text", "xml" or "md". ``progress(fraction)`` is called on
     the converting thread as rendering advances; a False answer (or an
     exception, which is raised again) cancels, as does ``cancel.set()`` on a
     ``sectex.CancelToken`` from any thread. Module options are keyword

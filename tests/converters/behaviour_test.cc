@@ -14,7 +14,7 @@
 namespace sectex::test {
 namespace {
 
-const char *const kModules[] = {"plainemit", "webemit", "tagemit"};
+const char *const kModules[] = {"plainemit", "webemit", "tagemit", "mdemit"};
 
 std::string Tokens(std::string_view line) {
   std::string bytes;

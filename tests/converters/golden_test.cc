@@ -34,7 +34,7 @@ namespace sectex::test {
 namespace {
 
 struct GoldenCase {
-  std::string converter;  // plain, web or tag
+  std::string converter;  // plain, web, tag or md
   std::string name;
   std::vector<std::string> lines;  // directives and tokens
   std::string expected;
@@ -146,7 +146,7 @@ TEST_P(Golden, Renders) {
   const GoldenCase &c = GetParam();
   FakeModule fake;
   static const std::map<std::string, std::string> kModules = {
-      {"plain", "plainemit"}, {"web", "webemit"}, {"tag", "tagemit"}};
+      {"plain", "plainemit"}, {"web", "webemit"}, {"tag", "tagemit"}, {"md", "mdemit"}};
   ConverterModule module(kModules.at(c.converter));
 
   struct Run {
@@ -229,6 +229,7 @@ TEST_P(Golden, Renders) {
 INSTANTIATE_TEST_SUITE_P(Plain, Golden, testing::ValuesIn(LoadCases("plain")), TestName);
 INSTANTIATE_TEST_SUITE_P(Web, Golden, testing::ValuesIn(LoadCases("web")), TestName);
 INSTANTIATE_TEST_SUITE_P(Tag, Golden, testing::ValuesIn(LoadCases("tag")), TestName);
+INSTANTIATE_TEST_SUITE_P(Md, Golden, testing::ValuesIn(LoadCases("md")), TestName);
 
 }  // namespace
 }  // namespace sectex::test

@@ -1,0 +1,508 @@
+#include "converters/md/md_converter.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "converters/common/notes.h"
+#include "converters/common/text.h"
+
+namespace sectex::conv {
+namespace {
+
+// Characters that are markup wherever they stand.
+bool AlwaysEscaped(char c) {
+  switch (c) {
+    case '\\':
+    case '`':
+    case '*':
+    case '_':
+    case '[':
+    case ']':
+    case '<':
+    case '|':
+    case '~':
+    case '&':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters that are markup only at the start of a line.
+bool LineStartEscaped(char c) { return c == '#' || c == '>' || c == '+' || c == '-' || c == '='; }
+
+// A word that the Markdown reader turns into a link by itself reads its
+// characters literally: backslashes would show.
+bool IsAddressWord(std::string_view text, size_t at) {
+  std::string_view word = text.substr(at, text.find(' ', at) - at);
+  return word.substr(0, 4) == "www." || word.find("://") != std::string_view::npos ||
+         word.find('@') != std::string_view::npos;
+}
+
+// Document text as Markdown that shows it literally. lineStart: the text
+// begins a line, where blocks (headings, quotes, lists, code) could start.
+std::string Escaped(std::string_view text, bool lineStart) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  size_t i = 0;
+  if (lineStart) {
+    while (i < text.size() && text[i] == ' ') ++i;  // leading blanks would make code
+    if (i < text.size() && LineStartEscaped(text[i])) {
+      out += '\\';
+    } else {
+      size_t digits = i;
+      while (digits < text.size() && digits - i < 9 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+      if (digits > i && digits < text.size() && (text[digits] == '.' || text[digits] == ')')) {
+        out.append(text.substr(i, digits - i));
+        out += '\\';
+        i = digits;
+      }
+    }
+  }
+  bool address = false;
+  for (; i < text.size(); ++i) {
+    if (i == 0 || text[i - 1] == ' ') address = IsAddressWord(text, i);
+    char c = text[i];
+    if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A blank as emphasis sees it at the start of text: ASCII or no-break space.
+bool StartsBlank(std::string_view text) {
+  return !text.empty() && (text[0] == ' ' || text[0] == '\t' || text.substr(0, 2) == "\xC2\xA0");
+}
+bool EndsBlank(std::string_view text) {
+  return !text.empty() && (text.back() == ' ' || text.back() == '\t' ||
+                           (text.size() >= 2 && text.substr(text.size() - 2) == "\xC2\xA0"));
+}
+
+// True when nothing but emphasis openers stands between the last line start
+// and the end of text.
+bool AtLineStart(const std::string &text) {
+  size_t start = text.rfind('\n');
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.find_first_not_of("*~", start) == std::string::npos;
+}
+
+bool IsPunctuation(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x80 && std::ispunct(byte);
+}
+
+const char *HtmlTag(uint32_t attribute, bool open) {
+  switch (attribute) {
+    case ATTR_BOLD:
+      return open ? "<strong>" : "</strong>";
+    case ATTR_ITALIC:
+      return open ? "<em>" : "</em>";
+    case ATTR_STRIKE:
+      return open ? "<del>" : "</del>";
+    default:
+      return "";
+  }
+}
+
+const char *Delimiter(uint32_t attribute, bool open) {
+  switch (attribute) {
+    case ATTR_BOLD:
+      return "**";
+    case ATTR_ITALIC:
+      return "*";
+    case ATTR_STRIKE:
+      return "~~";
+    case ATTR_UNDERLINE:
+      return open ? "<u>" : "</u>";
+    case ATTR_SUPERSCRIPT:
+      return open ? "<sup>" : "</sup>";
+    default:
+      return open ? "<sub>" : "</sub>";
+  }
+}
+
+// A link destination that needs no brackets: blanks, parentheses and angle
+// brackets percent-encoded.
+std::string Destination(std::string_view href) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : href) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\' || byte == 0x7f) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsCodeStyle(const std::string &style) {
+  std::string lower = LowerAscii(style);
+  return lower.find("code") != std::string::npos || lower.find("preformatted") != std::string::npos ||
+         lower.find("verbatim") != std::string::npos;
+}
+
+std::string Fence(std::string_view text) {
+  std::string fence = "```";
+  while (text.find(fence) != std::string_view::npos) fence += '`';
+  return fence;
+}
+
+}  // namespace
+
+void MdConverter::RunStarted(bool) {
+  lists_.clear();
+  tables_.clear();
+  marks_.clear();
+  notePrefix_.clear();
+  inNote_ = false;
+  raw_.clear();
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::InsertBeforeOpeners(std::string_view text) {
+  body().insert(openersStart_, text);
+  for (Mark &mark : marks_)
+    if (mark.at != kFlushed && mark.at >= openersStart_) mark.at += text.size();
+  openersStart_ += text.size();
+  openersEnd_ += text.size();
+}
+
+void MdConverter::Text(std::string_view text) {
+  if (body().size() == openersEnd_) {
+    // Emphasis must not open before a blank: the blanks go in front of it.
+    size_t blanks = text.find_first_not_of(' ');
+    if (blanks == std::string_view::npos) blanks = text.size();
+    InsertBeforeOpeners(text.substr(0, blanks));
+    text.remove_prefix(blanks);
+  }
+  raw_ += text;
+  body() += Escaped(text, !InTable() && AtLineStart(body()));
+  if (!text.empty()) openersEnd_ = std::string::npos;
+}
+
+void MdConverter::OpenInline(const Inline &element) {
+  std::string &out = body();
+  if (out.size() != openersEnd_) openersStart_ = out.size();
+  std::string opener = element.link ? "[" : Delimiter(element.attributes, true);
+  std::string closer = element.link ? std::string() : Delimiter(element.attributes, false);
+  if (const Link *current = link(); element.link && current) {
+    // The link's address is known now; the link may end after it is gone.
+    std::string href =
+        current->address.kind == Address::Kind::kInternal ? "#" + current->targetId : current->address.href;
+    if (!href.empty()) {
+      closer = "](";
+      encoding().Utf8(closer, Destination(href), Escape::kNone);
+      closer += ')';
+    }
+  }
+  marks_.push_back(Mark{out.size(), opener, closer});
+  out += opener;
+  openersEnd_ = out.size();
+}
+
+void MdConverter::CloseInline(const Inline &element) {
+  std::string &out = body();
+  Mark mark = marks_.empty() ? Mark{kFlushed, "", ""} : marks_.back();
+  if (!marks_.empty()) marks_.pop_back();
+  const size_t contentAt = mark.at + mark.opener.size();
+  if (mark.at != kFlushed && out.size() == contentAt && !element.link) {
+    out.resize(mark.at);  // an element with nothing in it is left out
+    openersEnd_ = out.size() > openersStart_ ? out.size() : std::string::npos;
+    return;
+  }
+  openersEnd_ = std::string::npos;
+  size_t blanks = out.size();
+  while (blanks > contentAt && out[blanks - 1] == ' ') --blanks;
+  std::string trailing = out.substr(blanks);
+  out.resize(blanks);
+  if (mark.at != kFlushed && blanks == contentAt && !element.link) {
+    out.resize(mark.at);
+    out += trailing;
+    return;
+  }
+  if (element.link) {
+    if (!mark.closer.empty()) {
+      out += mark.closer;
+    } else if (mark.at != kFlushed) {
+      out.erase(mark.at, 1);  // nowhere to go: the text alone
+    }
+  } else if (mark.at != kFlushed && mark.opener[0] != '<' &&
+             (IsPunctuation(out[contentAt]) || IsPunctuation(out.back()) ||
+              StartsBlank(std::string_view(out).substr(contentAt)) || EndsBlank(out))) {
+    // Next to punctuation a delimiter run may not open or close: tags always do.
+    out.replace(mark.at, mark.opener.size(), HtmlTag(element.attributes, true));
+    out += HtmlTag(element.attributes, false);
+  } else {
+    out += mark.closer;
+  }
+  out += trailing;
+}
+
+void MdConverter::LineBreak() {
+  body() += InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::Tab() { Text(" "); }
+
+void MdConverter::NoteReference(NoteKind kind, int32_t id, bool) {
+  body() += "[^" + NoteId(kind, id) + "]";
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::Target(const std::string &id) {
+  std::string anchor = "<a id=\"";
+  encoding().Utf8(anchor, id, Escape::kMarkup);
+  anchor += "\"></a>";
+  if (body().size() == openersEnd_) {
+    InsertBeforeOpeners(anchor);  // an anchor alone would leave the emphasis empty
+  } else {
+    body() += anchor;
+  }
+}
+
+void MdConverter::Image(const ImageToken &image, const PlacedImage &placed) {
+  std::string alt;
+  encoding().Utf8(alt, image.alt, Escape::kNone);
+  std::string &out = body();
+  if (placed.reference.empty()) {
+    out += Escaped(alt, false);
+  } else {
+    out += "![" + Escaped(alt, false) + "](";
+    encoding().Utf8(out, Destination(placed.reference), Escape::kNone);
+    out += ')';
+  }
+  openersEnd_ = std::string::npos;
+}
+
+MdConverter::Cell *MdConverter::CurrentCell() {
+  if (tables_.empty() || tables_.back().rows.empty() || tables_.back().rows.back().empty()) return nullptr;
+  return &tables_.back().rows.back().back();
+}
+
+std::string MdConverter::Indent(bool outer) const {
+  std::string indent = inNote_ ? "    " : "";
+  size_t levels = lists_.size() - (outer && !lists_.empty() ? 1 : 0);
+  if (levels > 0) indent += lists_[levels - 1].indent;
+  return indent;
+}
+
+void MdConverter::WriteLines(const std::string &firstPrefix, std::string_view text,
+                             const std::string &indent) {
+  std::string &o = out();
+  o += firstPrefix;
+  for (size_t start = 0;;) {
+    size_t end = text.find('\n', start);
+    o.append(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end + 1 - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+    o += indent;
+  }
+}
+
+void MdConverter::WriteCode(std::string_view text) {
+  std::string indent = Indent();
+  std::string fence = Fence(text);
+  out() += indent + fence + '\n';
+  WriteLines(indent, text, indent);
+  out() += '\n' + indent + fence + '\n';
+}
+
+void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool last) {
+  std::string text = body();
+  std::string raw = std::move(raw_);
+  raw_.clear();
+  openersEnd_ = std::string::npos;
+  for (Mark &mark : marks_) mark.at = kFlushed;
+  if (first) text.erase(0, text.find_first_not_of(' '));  // leading blanks would make code
+  bool heading = paragraph.level > 0 && !inNote_ && !paragraph.item;
+  for (size_t at; heading && (at = text.find("  \n")) != std::string::npos;)
+    text.replace(at, 3, " ");  // a heading is one line
+  if (last) {                  // a line break that ends the paragraph shows nothing
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  }
+  std::string label;
+  if (first && !paragraph.label.empty()) {
+    encoding().Utf8(label, paragraph.label, Escape::kNone);
+    label = Escaped(label, false) + ' ';
+  }
+  if (Cell *cell = CurrentCell()) {
+    // A pipe-table cell is one line: paragraphs apart by <br>, lists as tags.
+    bool afterTag = cell->text.size() >= 4 && cell->text.compare(cell->text.size() - 4, 4, "<li>") == 0;
+    if (first && !cell->text.empty() && !afterTag) cell->text += "<br>";
+    cell->text += label + text;
+    return;
+  }
+  bool inItem = paragraph.item && !lists_.empty();
+  if (IsCodeStyle(paragraph.style) && paragraph.level == 0 && !paragraph.item) {
+    if (first && !lists_.empty()) out() += '\n';
+    WriteCode(raw);
+    if (last) out() += '\n';
+    return;
+  }
+  std::string prefix;
+  std::string indent = Indent();
+  if (first) {
+    if (inItem) {
+      prefix = Indent(true) + lists_.back().marker;
+      lists_.back().marker.clear();
+      if (prefix.size() == Indent(true).size()) {  // a later paragraph of the same item
+        out() += '\n';
+        prefix = indent;
+      }
+    } else if (paragraph.level > 0 && !inNote_) {
+      prefix = std::string(static_cast<size_t>(paragraph.level), '#') + ' ';
+    } else if (!notePrefix_.empty()) {
+      prefix = notePrefix_;
+      notePrefix_.clear();
+    } else {
+      if (!lists_.empty()) out() += '\n';
+      prefix = indent;
+    }
+    prefix += label;
+  }
+  if (last && paragraph.level > 0 && !inNote_ && !inItem && !text.empty() && text.back() == '#') {
+    size_t run = text.find_last_not_of('#');
+    text.insert(run == std::string::npos ? 0 : run + 1, "\\");  // not a closing sequence
+  }
+  WriteLines(prefix, text, indent);
+  if (last) out() += inItem ? "\n" : "\n\n";
+}
+
+void MdConverter::OpenList(const List &list) {
+  if (Cell *cell = CurrentCell()) {
+    cell->text += list.kind == LIST_ORDERED ? "<ol>" : "<ul>";
+    return;
+  }
+  if (InTable()) return;
+  if (!lists_.empty() && list.kind == LIST_ORDERED && list.start != 1)
+    out() += '\n';  // or it would not interrupt
+
+  ListLevel level;
+  level.ordered = list.kind == LIST_ORDERED;
+  level.next = list.start;
+  lists_.push_back(std::move(level));
+}
+
+void MdConverter::CloseList(const List &list) {
+  if (Cell *cell = CurrentCell()) {
+    cell->text += list.kind == LIST_ORDERED ? "</ol>" : "</ul>";
+    return;
+  }
+  if (InTable() || lists_.empty()) return;
+  lists_.pop_back();
+  if (lists_.empty()) out() += '\n';
+}
+
+void MdConverter::OpenItem(const ListItem &) {
+  if (Cell *cell = CurrentCell()) {
+    cell->text += "<li>";
+    return;
+  }
+  if (InTable() || lists_.empty()) return;
+  ListLevel &level = lists_.back();
+  level.marker = level.ordered ? std::to_string(std::clamp(level.next++, 0, 999999999)) + ". " : "- ";
+  level.indent = (lists_.size() > 1 ? lists_[lists_.size() - 2].indent : std::string()) +
+                 std::string(level.marker.size(), ' ');
+}
+
+void MdConverter::CloseItem() {
+  if (Cell *cell = CurrentCell()) cell->text += "</li>";
+}
+
+void MdConverter::Break(uint8_t kind) {
+  if (InTable() || kind != BREAK_RULE) return;
+  if (!lists_.empty()) out() += '\n';
+  out() += Indent() + "* * *\n\n";
+}
+
+void MdConverter::OpenTable(uint32_t) {
+  tables_.emplace_back();
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::OpenRow() {
+  if (!tables_.empty()) tables_.back().rows.emplace_back();
+}
+
+void MdConverter::CloseRow() {}
+
+void MdConverter::OpenCell(uint32_t span) {
+  if (tables_.empty() || tables_.back().rows.empty()) return;
+  tables_.back().rows.back().push_back(Cell{std::string(), span});
+}
+
+void MdConverter::CloseCell() {}
+
+// A table as pipe-table lines. Its first row is the header row, which a
+// pipe table must have; spanned columns are empty cells.
+std::vector<std::string> MdConverter::PipeRows(const Table &table) {
+  size_t columns = 1;
+  for (const Row &row : table.rows) {
+    size_t used = 0;
+    for (const Cell &cell : row) used += cell.span;
+    columns = std::max(columns, used);
+  }
+  columns = std::min<size_t>(columns, 1000);
+  std::vector<std::string> lines;
+  for (const Row &row : table.rows) {
+    std::string line = "|";
+    size_t column = 0;
+    for (const Cell &cell : row) {
+      for (uint32_t part = 0; part < cell.span && column < columns; ++part, ++column)
+        line += " " + (part == 0 ? cell.text : std::string()) + " |";
+    }
+    for (; column < columns; ++column) line += "  |";
+    lines.push_back(std::move(line));
+    if (lines.size() == 1) {
+      std::string rule = "|";
+      for (size_t c = 0; c < columns; ++c) rule += " --- |";
+      lines.push_back(std::move(rule));
+    }
+  }
+  return lines;
+}
+
+// A table nested in a cell, as inline HTML that fits the cell's line.
+std::string MdConverter::HtmlTable(const Table &table) {
+  std::string html = "<table>";
+  for (const Row &row : table.rows) {
+    html += "<tr>";
+    for (const Cell &cell : row) {
+      html += cell.span > 1 ? "<td colspan=\"" + std::to_string(cell.span) + "\">" : std::string("<td>");
+      html += cell.text + "</td>";
+    }
+    html += "</tr>";
+  }
+  return html + "</table>";
+}
+
+void MdConverter::CloseTable() {
+  if (tables_.empty()) return;
+  Table table = std::move(tables_.back());
+  tables_.pop_back();
+  if (Cell *cell = CurrentCell()) {
+    cell->text += HtmlTable(table);
+    return;
+  }
+  if (table.rows.empty()) return;
+  std::string indent = Indent();
+  for (const std::string &line : PipeRows(table)) out() += indent + line + '\n';
+  out() += '\n';
+}
+
+void MdConverter::OpenNote(const Note &note) {
+  inNote_ = true;
+  notePrefix_ = note.id && !note.continued ? "[^" + NoteId(note.kind, *note.id) + "]: " : "";
+}
+
+void MdConverter::CloseNote(const Note &) {
+  inNote_ = false;
+  notePrefix_.clear();
+}
+
+}  // namespace sectex::conv
