@@ -56,6 +56,9 @@ def main():
         folders.append(str(Path(os.environ["SECTEX_CORPUS"]) / "docx"))
     for argument in folders:
         path = Path(argument)
+        if not path.exists():
+            print(f"FAIL: {path} does not exist", file=sys.stderr)
+            return 1
         documents += sorted(path.glob("*.docx")) if path.is_dir() else [path]
     if not documents:
         print("no documents given", file=sys.stderr)
