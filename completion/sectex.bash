@@ -33,7 +33,7 @@ _sectex() {
       return
       ;;
     -t | --type)
-      COMPREPLY=($(compgen -W "text html xml" -- "$cur"))
+      COMPREPLY=($(compgen -W "text html xml md markdown" -- "$cur"))
       return
       ;;
     --single)
