@@ -56,7 +56,9 @@ std::vector<std::string> CutMarkdown(const std::string &markdown, const std::vec
   return pieces;
 }
 
-void Append(ChunkPiece &piece, const std::string &text, const std::string &markdown) {
+void Append(ChunkPiece &piece, const std::string &text, const std::string &markdown, size_t block) {
+  if (piece.endBlock == piece.firstBlock) piece.firstBlock = block;
+  piece.endBlock = block + 1;
   if (!piece.text.empty() && !text.empty()) piece.text += "\n\n";
   piece.text += text;
   piece.markdown += markdown;
@@ -72,18 +74,19 @@ size_t CountCharacters(const std::string &text) {
 
 std::vector<ChunkPiece> SplitChunk(const std::vector<ChunkBlock> &blocks, size_t maxChars) {
   std::vector<ChunkPiece> pieces(1);
-  for (const ChunkBlock &block : blocks) {
+  for (size_t index = 0; index < blocks.size(); ++index) {
+    const ChunkBlock &block = blocks[index];
     const size_t characters = CountCharacters(block.text);
     ChunkPiece &current = pieces.back();
     const size_t joined = current.characters + (current.text.empty() ? 0 : 2) + characters;
     if (maxChars == 0 || joined <= maxChars || (current.text.empty() && current.markdown.empty())) {
       if (maxChars == 0 || characters <= maxChars || block.table) {
-        Append(current, block.text, block.markdown);
+        Append(current, block.text, block.markdown, index);
         continue;
       }
     } else if (characters <= maxChars || block.table) {
       pieces.emplace_back();
-      Append(pieces.back(), block.text, block.markdown);
+      Append(pieces.back(), block.text, block.markdown, index);
       continue;
     }
     // A paragraph longer than a piece: its own pieces, cut inside it.
@@ -96,7 +99,7 @@ std::vector<ChunkPiece> SplitChunk(const std::vector<ChunkBlock> &blocks, size_t
       std::string text = block.text.substr(start, end - start);
       while (!text.empty() && text.back() == ' ') text.pop_back();
       if (i > 0) pieces.emplace_back();
-      Append(pieces.back(), text, markdown[i]);
+      Append(pieces.back(), text, markdown[i], index);
       start = end;
     }
   }

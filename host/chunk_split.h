@@ -21,6 +21,7 @@ struct ChunkPiece {
   std::string text;      // the blocks' texts, apart by a blank line
   std::string markdown;  // the blocks' Markdown, as written
   size_t characters = 0;
+  size_t firstBlock = 0, endBlock = 0;  // the blocks it holds (all or part of)
 };
 
 // Code points of valid UTF-8 text.

@@ -19,6 +19,8 @@
 
 namespace sectex::host {
 
+class ChunkRecorder;
+
 struct ServiceSettings {
   std::filesystem::path moduleDirectory;
   // Module stems resolved to other stems ({"webemit", "plainemit"}).
@@ -62,6 +64,10 @@ class HostServices {
   const std::vector<std::string> &diagnostics() const { return diagnostics_; }
   static constexpr size_t kMaxDiagnostics = 100;
 
+  // Where converters' chunk events go; null when nobody listens.
+  void setChunkRecorder(ChunkRecorder *recorder) { chunkRecorder_ = recorder; }
+  ChunkRecorder *chunkRecorder() const { return chunkRecorder_; }
+
  private:
   // Word SX_HOST_WORDS holds the object, for the entries to find it.
   std::array<sx_word, SX_HOST_WORDS + 1> table_{};
@@ -71,6 +77,7 @@ class HostServices {
   ModuleLoader modules_;
   Transcoder transcoder_;
   std::vector<std::string> diagnostics_;
+  ChunkRecorder *chunkRecorder_ = nullptr;
 };
 
 }  // namespace sectex::host

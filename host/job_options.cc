@@ -101,6 +101,9 @@ std::vector<JobOption> MakeJobOptions() {
        "tracked changes: the text as accepted, as rejected, or both marked as inserted and deleted", "accept",
        Choice(&ModuleOptions::trackChanges,
               {{"accept", SX_TRACK_ACCEPT}, {"reject", SX_TRACK_REJECT}, {"all", SX_TRACK_ALL}})},
+      {"max-chars", K::kValue, "N",
+       "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
+       SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},
   };
 }
 

@@ -58,7 +58,7 @@ constexpr int kMaxEmptyChunks = 1000;
 // The plain-text converter serves text output through the HTML job kind.
 std::map<std::string, std::string> ModuleAliases(OutputKind kind) {
   if (kind == OutputKind::kText) return {{"webemit", "plainemit"}};
-  if (kind == OutputKind::kMarkdown) return {{"webemit", "mdemit"}};
+  if (kind == OutputKind::kMarkdown || kind == OutputKind::kJson) return {{"webemit", "mdemit"}};
   return {};
 }
 
@@ -87,12 +87,19 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.moduleDirectory = settings_.moduleDirectory;
   serviceSettings.moduleAliases = ModuleAliases(settings_.kind);
   serviceSettings.documentPath = input_.documentPath();
-  serviceSettings.targetCharset = settings_.module.targetCharset;
+  // JSON is UTF-8, whatever charset was asked for.
+  const bool chunks = settings_.kind == OutputKind::kJson;
+  serviceSettings.targetCharset = chunks ? uint32_t{SX_CHARSET_UTF8} : settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix);
   services_->table()[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(records_->readerSettings());
+  if (chunks) {
+    // Chunks are Markdown whose converter also tells the host each block's text.
+    records_->options()[SX_OPT_CHUNK_EVENTS] = 1;
+    records_->options()[SX_OPT_TARGET_CHARSET] = SX_CHARSET_UTF8;
+  }
   handle_ = Registry().Add(this);
 
   int32_t code = 0;
@@ -239,8 +246,16 @@ Failure JobSession::RenderFailure() {
 }
 
 Failure JobSession::RenderNotes(const SectionInfo &section, OutputSink &out) {
-  current_ = &out;
   const auto rendered = static_cast<uint32_t>(Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0));
+  return RenderNoteKinds(section, out, rendered);
+}
+
+Failure JobSession::RenderAllNotes(const SectionInfo &section, OutputSink &out) {
+  return RenderNoteKinds(section, out, kFootnotes | kEndnotes | kComments | kReferences);
+}
+
+Failure JobSession::RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t rendered) {
+  current_ = &out;
   auto writeNotes = Op<SxWriteNotesFn>(SX_SLOT_WRITE_NOTES);
   struct NoteMode {
     uint32_t kind;

@@ -44,6 +44,8 @@ struct JobSettings {
   std::function<void(double)> readProgress;
   // Called on the job's thread with the fraction of the document rendered.
   std::function<void(double)> progress;
+  // JSON chunks longer than this many characters are split; 0 for none.
+  uint64_t maxChunkChars = 0;
 };
 
 struct SubSectionInfo {
@@ -103,6 +105,8 @@ class JobSession {
   // the section files wrap it. Sections render in any order, again and again.
   Failure RenderBody(const SectionInfo &section, OutputSink &out);
   Failure RenderNotes(const SectionInfo &section, OutputSink &out);
+  // Every note and reference of a section, whether rendered or not.
+  Failure RenderAllNotes(const SectionInfo &section, OutputSink &out);
   // Progress then counts from 0 to 1 over this section alone, rather than
   // over the whole document.
   void RestartProgress(const SectionInfo &section);
@@ -138,6 +142,7 @@ class JobSession {
   void FollowReads(uint64_t size);
   Failure ReadSections();
   Failure RenderAnchor(int32_t anchor, OutputSink &out);
+  Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
   Failure OutputFailure(const OutputSink &out) const;
   Failure LostToMemory() const;

@@ -10,6 +10,7 @@ std::optional<OutputKind> OutputKindByName(std::string_view name) {
   if (name == "html") return OutputKind::kHtml;
   if (name == "xml") return OutputKind::kXml;
   if (name == "md" || name == "markdown") return OutputKind::kMarkdown;
+  if (name == "json") return OutputKind::kJson;
   return std::nullopt;
 }
 
@@ -23,6 +24,8 @@ const char *OutputKindName(OutputKind kind) {
       return "xml";
     case OutputKind::kMarkdown:
       return "md";
+    case OutputKind::kJson:
+      return "json";
   }
   return "";
 }
@@ -37,6 +40,8 @@ const char *FileExtension(OutputKind kind) {
       return ".xml";
     case OutputKind::kMarkdown:
       return ".md";
+    case OutputKind::kJson:
+      return ".jsonl";
   }
   return "";
 }
@@ -77,6 +82,7 @@ std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::stri
   switch (kind) {
     case OutputKind::kText:
     case OutputKind::kMarkdown:
+    case OutputKind::kJson:
       return {};
     case OutputKind::kHtml:
       return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) +
@@ -93,6 +99,7 @@ std::string FileWrapper::Close(OutputKind kind) {
   switch (kind) {
     case OutputKind::kText:
     case OutputKind::kMarkdown:
+    case OutputKind::kJson:
       return {};
     case OutputKind::kHtml:
       return "\n</body>\n</html>\n";
@@ -107,6 +114,8 @@ std::string FileWrapper::NotesOpen(OutputKind kind, uint32_t noteKind) {
     case OutputKind::kText:
     case OutputKind::kMarkdown:
       return "\n\n";
+    case OutputKind::kJson:
+      return {};
     case OutputKind::kHtml:
       return std::string("\n<section class=\"notes\" data-kind=\"") + NoteKindName(noteKind) + "\">\n<ol>\n";
     case OutputKind::kXml:
@@ -120,6 +129,8 @@ std::string FileWrapper::NotesClose(OutputKind kind) {
     case OutputKind::kText:
     case OutputKind::kMarkdown:
       return "\n";
+    case OutputKind::kJson:
+      return {};
     case OutputKind::kHtml:
       return "\n</ol>\n</section>\n";
     case OutputKind::kXml:

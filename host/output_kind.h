@@ -10,13 +10,12 @@
 
 namespace sectex::host {
 
-enum class OutputKind { kText, kHtml, kXml, kMarkdown };
+enum class OutputKind { kText, kHtml, kXml, kMarkdown, kJson };
 
-std::optional<OutputKind> OutputKindByName(std::string_view name);  // "text", "html", "xml", "md"
+std::optional<OutputKind> OutputKindByName(std::string_view name);  // "text", "html", "xml", "md", "json"
 const char *OutputKindName(OutputKind kind);
-const char *FileExtension(OutputKind kind);  // ".txt", ".html", ".xml", ".md"
-// The module's output kind that runs the job: 1 for text, HTML and Markdown,
-// 2 for XML.
+const char *FileExtension(OutputKind kind);  // ".txt", ".html", ".xml", ".md", ".jsonl"
+// The module's output kind that runs the job: 2 for XML, 1 for the others.
 int32_t JobOutputKind(OutputKind kind);
 
 // The kinds of notes that a section's references call for, as the

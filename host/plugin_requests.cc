@@ -2,9 +2,11 @@
 // plug-ins hand the host a message this way (a stage reached, something
 // skipped or approximated); the host keeps it among the job's diagnostics,
 // which the CLI prints with --verbose. A null message is answered 0.
+// Converters also hand over chunk events, for the chunk recorder.
 #include <cstring>
 #include <string>
 
+#include "host/chunk_recorder.h"
 #include "host/host_services.h"
 #include "host/service_entries.h"
 
@@ -40,9 +42,18 @@ static intptr_t HostReaderRequest10(sx_word *services, void *data, intptr_t, int
   return Keep(services, "reader", data, kMaxMessage);
 }
 
-// p: the message; n: not used.
-static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t) {
-  return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
+// n: what p is, a message or a chunk event record.
+static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t n) {
+  if (n != SX_PASS_CHUNK_EVENT)
+    return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
+  ChunkRecorder *recorder = HostServices::FromTable(services).chunkRecorder();
+  if (!recorder || p == 0) return 0;
+  try {
+    recorder->Add(reinterpret_cast<const sx_word *>(p));
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // extern "C"

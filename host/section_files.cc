@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/chunk_output.h"
 #include "host/conversion.h"
 #include "host/escape.h"
 #include "host/file_streams.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr const char *kImageFolder = "images";
 constexpr const char *kImagePrefix = "images/";
+constexpr const char *kChunkFile = "chunks.jsonl";
 
 std::string SectionFileName(const SectionInfo &section, size_t count, OutputKind kind) {
   const int width = count >= 1000 ? static_cast<int>(std::to_string(count).size()) : 3;
@@ -103,6 +105,8 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
         text += "</entry>\n";
       }
       break;
+    case OutputKind::kJson:  // chunks.jsonl stands for itself
+      break;
   }
   return text;
 }
@@ -139,6 +143,22 @@ Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, Outpu
   return {};
 }
 
+ChunkDocument ChunkDocumentOf(const std::vector<SectionInfo> &sections, const InputSource &input) {
+  const std::string name =
+      input.kind() == InputSource::Kind::kPath ? input.path().filename().string() : input.DisplayName();
+  return {name, DocumentTitle(sections, input)};
+}
+
+// chunks.jsonl of a begun job, written whole or not at all.
+Failure WriteChunkFile(JobSession &session, const JobSettings &settings, const InputSource &input,
+                       const fs::path &path) {
+  OutputFile out;
+  if (!out.Create(path)) return WriteFailure(path, out.error());
+  Failure failure = WriteChunks(session, settings, ChunkDocumentOf(session.sections(), input), out);
+  if (!out.Finish() && !failure) failure = WriteFailure(path, out.error());
+  return failure;
+}
+
 }  // namespace
 
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
@@ -155,7 +175,13 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   const std::string imageDir = (staging.path() / kImageFolder).string();
   JobSession session(module, settings);
   report.failure = session.Begin(input, JobSession::Mode::kSections, imageDir.c_str(), kImagePrefix);
-  if (!report.failure) {
+  if (!report.failure && settings.kind == OutputKind::kJson) {
+    report.sections = session.sections();
+    report.failure = WriteChunkFile(session, settings, input, staging.path() / kChunkFile);
+    if (!report.failure)
+      report.failure =
+          WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, kChunkFile));
+  } else if (!report.failure) {
     report.sections = session.sections();
     const OutputKind kind = settings.kind;
     for (SectionInfo &section : report.sections) {
@@ -223,7 +249,9 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
     if (!report.failure) {
       out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
                                                    session.CharsetLabel(), 0)));
-      report.failure = RenderAll(session, report.sections, out);
+      report.failure = settings.kind == OutputKind::kJson
+                           ? WriteChunks(session, settings, ChunkDocumentOf(report.sections, input), out)
+                           : RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
     }

@@ -170,6 +170,7 @@ class Converter {
   virtual void CloseNote(const Note &note) = 0;
 
   const Encoding &encoding() const { return encoding_; }
+  const Requests &requests() const { return requests_; }
   std::string &body() { return body_; }
   std::string &out() { return out_; }
   const Link *link() const { return link_ ? &*link_ : nullptr; }

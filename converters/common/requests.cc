@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sectex/host.h"
 #include "sectex/options.h"
 
 namespace sectex::conv {
@@ -53,6 +54,10 @@ bool Requests::ReaderImageBytes(SxImageBytes *bytes) const {
   bytes->result = -1;
   Call(CREQ_READER_PASS, reinterpret_cast<intptr_t>(bytes), SX_PASS_IMAGE_BYTES);
   return bytes->result == 0;
+}
+
+void Requests::ChunkEvent(const sx_word *record) const {
+  Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_PASS_CHUNK_EVENT);
 }
 
 }  // namespace sectex::conv

@@ -36,6 +36,8 @@ class Requests {
   void Image(sx_word *request, bool release) const;
   // Asks the reader to stream the bytes of an image held in the document.
   bool ReaderImageBytes(SxImageBytes *bytes) const;
+  // Hands the host a chunk event record (sectex/host.h).
+  void ChunkEvent(const sx_word *record) const;
 
  private:
   intptr_t Call(int32_t code, intptr_t p, intptr_t n) const { return request_(job_, code, p, n); }

@@ -5,6 +5,7 @@
 
 #include "converters/common/notes.h"
 #include "converters/common/text.h"
+#include "sectex/host.h"
 
 namespace sectex::conv {
 namespace {
@@ -250,6 +251,7 @@ void MdConverter::LineBreak() {
 void MdConverter::Tab() { Text(" "); }
 
 void MdConverter::NoteReference(NoteKind kind, int32_t id, bool) {
+  if (chunkEvents_) Report(SX_CHUNK_NOTE_REF, {}, NoteLabel(kind, id), 0, 0, static_cast<int32_t>(kind));
   body() += "[^" + NoteId(kind, id) + "]";
   openersEnd_ = std::string::npos;
 }
@@ -269,6 +271,8 @@ void MdConverter::Image(const ImageToken &image, const PlacedImage &placed) {
   std::string alt;
   encoding().Utf8(alt, image.alt, Escape::kNone);
   std::string &out = body();
+  if (chunkEvents_)
+    Report(SX_CHUNK_IMAGE, alt, placed.reference, TwipsToPixels(placed.width), TwipsToPixels(placed.height));
   if (placed.reference.empty()) {
     out += Escaped(alt, false);
   } else {
@@ -316,6 +320,7 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
   std::string text = body();
   std::string raw = std::move(raw_);
   raw_.clear();
+  const size_t written = out().size();
   openersEnd_ = std::string::npos;
   for (Mark &mark : marks_) mark.at = kFlushed;
   if (first) text.erase(0, text.find_first_not_of(' '));  // leading blanks would make code
@@ -335,6 +340,8 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
     bool afterTag = cell->text.size() >= 4 && cell->text.compare(cell->text.size() - 4, 4, "<li>") == 0;
     if (first && !cell->text.empty() && !afterTag) cell->text += "<br>";
     cell->text += label + text;
+    if (first && !cell->raw.empty()) cell->raw += ' ';
+    cell->raw += raw;
     return;
   }
   bool inItem = paragraph.item && !lists_.empty();
@@ -342,6 +349,7 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
     if (first && !lists_.empty()) out() += '\n';
     WriteCode(raw);
     if (last) out() += '\n';
+    CollectBlock(SX_CHUNK_BLOCK, raw, written, last);
     return;
   }
   std::string prefix;
@@ -371,6 +379,32 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
   }
   WriteLines(prefix, text, indent);
   if (last) out() += inItem ? "\n" : "\n\n";
+  if (first && !paragraph.label.empty()) raw = paragraph.label + ' ' + raw;
+  CollectBlock(heading ? SX_CHUNK_HEADING : SX_CHUNK_BLOCK, raw, written, last);
+}
+
+void MdConverter::CollectBlock(int kind, const std::string &raw, size_t written, bool last) {
+  if (!chunkEvents_) return;
+  blockText_ += raw;
+  blockMarkdown_.append(out(), written);
+  if (!last) return;
+  Report(kind, blockText_, blockMarkdown_);
+  blockText_.clear();
+  blockMarkdown_.clear();
+}
+
+void MdConverter::Report(int kind, std::string_view text, std::string_view value, int32_t width,
+                         int32_t height, int32_t noteKind) const {
+  sx_word record[SX_CHUNK_EVENT_WORDS] = {};
+  record[SX_CHUNK_KIND] = static_cast<sx_word>(kind);
+  record[SX_CHUNK_TEXT] = reinterpret_cast<sx_word>(text.data());
+  record[SX_CHUNK_TEXT_LENGTH] = text.size();
+  record[SX_CHUNK_VALUE] = reinterpret_cast<sx_word>(value.data());
+  record[SX_CHUNK_VALUE_LENGTH] = value.size();
+  record[SX_CHUNK_WIDTH] = static_cast<sx_word>(width);
+  record[SX_CHUNK_HEIGHT] = static_cast<sx_word>(height);
+  record[SX_CHUNK_NOTE_KIND] = static_cast<sx_word>(noteKind);
+  requests().ChunkEvent(record);
 }
 
 void MdConverter::OpenList(const List &list) {
@@ -433,7 +467,7 @@ void MdConverter::CloseRow() {}
 
 void MdConverter::OpenCell(uint32_t span) {
   if (tables_.empty() || tables_.back().rows.empty()) return;
-  tables_.back().rows.back().push_back(Cell{std::string(), span});
+  tables_.back().rows.back().push_back(Cell{std::string(), std::string(), span});
 }
 
 void MdConverter::CloseCell() {}
@@ -487,17 +521,37 @@ void MdConverter::CloseTable() {
   tables_.pop_back();
   if (Cell *cell = CurrentCell()) {
     cell->text += HtmlTable(table);
+    for (const Row &row : table.rows)
+      for (const Cell &inner : row) cell->raw += (cell->raw.empty() ? "" : " ") + inner.raw;
     return;
   }
   if (table.rows.empty()) return;
+  const size_t written = out().size();
   std::string indent = Indent();
   for (const std::string &line : PipeRows(table)) out() += indent + line + '\n';
   out() += '\n';
+  if (chunkEvents_) {
+    std::string text;
+    for (const Row &row : table.rows) {
+      for (size_t c = 0; c < row.size(); ++c) text += (c ? " | " : "") + row[c].raw;
+      text += '\n';
+    }
+    if (!text.empty()) text.pop_back();
+    Report(SX_CHUNK_TABLE, text, std::string_view(out()).substr(written));
+  }
 }
 
 void MdConverter::OpenNote(const Note &note) {
   inNote_ = true;
   notePrefix_ = note.id && !note.continued ? "[^" + NoteId(note.kind, *note.id) + "]: " : "";
+  if (chunkEvents_ && note.id && !note.continued)
+    Report(SX_CHUNK_NOTE, {}, NoteLabel(note.kind, *note.id), 0, 0, static_cast<int32_t>(note.kind));
+}
+
+void MdConverter::LinkEnded(const Link &link, std::string_view text) {
+  if (!chunkEvents_) return;
+  std::string href = link.address.kind == Address::Kind::kInternal ? "#" + link.targetId : link.address.href;
+  Report(SX_CHUNK_LINK, text, href);
 }
 
 void MdConverter::CloseNote(const Note &) {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "converters/common/converter.h"
+#include "sectex/options.h"
 
 namespace sectex::conv {
 
 class MdConverter : public Converter {
  public:
   MdConverter(ExportJob *job, SxConverterRequestFn request, const sx_word *services, const sx_word *options)
-      : Converter(job, request, services, options) {
+      : Converter(job, request, services, options),
+        chunkEvents_(options && options[SX_OPT_CHUNK_EVENTS] != 0) {
     SetTextEscape(Escape::kNone);
   }
 
@@ -41,6 +43,7 @@ class MdConverter : public Converter {
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
   void RunStarted(bool continuesNotes) override;
+  void LinkEnded(const Link &link, std::string_view text) override;
 
  private:
   struct ListLevel {
@@ -51,6 +54,7 @@ class MdConverter : public Converter {
   };
   struct Cell {
     std::string text;  // inline Markdown, paragraphs joined by <br>
+    std::string raw;   // its plain text
     uint32_t span = 1;
   };
   using Row = std::vector<Cell>;
@@ -67,6 +71,11 @@ class MdConverter : public Converter {
   static constexpr size_t kFlushed = std::string::npos;  // its paragraph part was written
 
   bool InTable() const { return !tables_.empty(); }
+  // Chunk events: a block's plain text and Markdown once its last part is
+  // written, and the links, images and notes as they come.
+  void CollectBlock(int kind, const std::string &raw, size_t written, bool last);
+  void Report(int kind, std::string_view text, std::string_view value = {}, int32_t width = 0,
+              int32_t height = 0, int32_t noteKind = 0) const;
   void InsertBeforeOpeners(std::string_view text);
   Cell *CurrentCell();
   // The indent of lines inside the open note and list items; outer: without
@@ -84,7 +93,9 @@ class MdConverter : public Converter {
   std::vector<Mark> marks_;  // the inline elements open in the paragraph
   std::vector<ListLevel> lists_;
   std::vector<Table> tables_;
-  std::string notePrefix_;  // "[^fn-3]: " before the first paragraph of a note
+  const bool chunkEvents_;
+  std::string blockText_, blockMarkdown_;  // the parts of a long paragraph so far
+  std::string notePrefix_;                 // "[^fn-3]: " before the first paragraph of a note
   bool inNote_ = false;
 };
 

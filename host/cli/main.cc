@@ -227,8 +227,8 @@ int Main(int argc, char **argv) {
       ->add_option("-o,--output", line.outDir,
                    "folder for the output (one subfolder per document when several)")
       ->type_name("DIR");
-  convert->add_option("-t,--type", line.type, "text, html, xml or md (default html)")
-      ->check(CLI::IsMember({"text", "html", "xml", "md", "markdown"}));
+  convert->add_option("-t,--type", line.type, "text, html, xml, md or json (default html)")
+      ->check(CLI::IsMember({"text", "html", "xml", "md", "markdown", "json"}));
   convert->add_option("--single", line.single, "write all sections into FILE (- for standard output)")
       ->type_name("FILE");
   convert->add_option("-j,--jobs", line.jobs, "documents converted at the same time (default: all cores)")

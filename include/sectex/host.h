@@ -79,8 +79,36 @@ typedef void (*SxUpperCaseFn)(sx_word *services, char *text);
 typedef int32_t (*SxCountCharsFn)(sx_word *services, const void *text, int32_t bytes, uint32_t charset);
 /* 80: reader request 10, answered for the reader. */
 typedef intptr_t (*SxReaderRequest10Fn)(sx_word *services, void *data, intptr_t a, intptr_t b, intptr_t c);
-/* 81: converter request 10, answered for the converter. */
+/* 81: converter request 10, answered for the converter. n says what p is:
+ * SX_PASS_MESSAGE a zero-terminated message for the job's diagnostics,
+ * SX_PASS_CHUNK_EVENT a chunk event record (below). */
 typedef intptr_t (*SxConverterRequest10Fn)(sx_word *services, intptr_t p, intptr_t n);
+enum { SX_PASS_MESSAGE = 0, SX_PASS_CHUNK_EVENT = 1 };
+
+/* A chunk event: what a converter asked for block texts (options word
+ * SX_OPT_CHUNK_EVENTS) tells the host as it writes each block, so that the
+ * host can cut the output into chunks with their plain text. Eight words;
+ * texts are UTF-8, with their byte counts. */
+#define SX_CHUNK_EVENT_WORDS 8
+enum {
+  SX_CHUNK_KIND = 0,        /* SX_CHUNK_* */
+  SX_CHUNK_TEXT = 1,        /* the block's plain text, a link's text, an image's alt text */
+  SX_CHUNK_TEXT_LENGTH = 2,
+  SX_CHUNK_VALUE = 3,       /* a link's address, an image's file, a note's label */
+  SX_CHUNK_VALUE_LENGTH = 4,
+  SX_CHUNK_WIDTH = 5,       /* an image's CSS pixels, 0 when unknown */
+  SX_CHUNK_HEIGHT = 6,
+  SX_CHUNK_NOTE_KIND = 7    /* a note: 0 footnote, 1 endnote, 2 comment, 3 reference */
+};
+enum {
+  SX_CHUNK_BLOCK = 1,   /* a paragraph or code block; its Markdown is the write that follows */
+  SX_CHUNK_HEADING = 2, /* a heading paragraph */
+  SX_CHUNK_TABLE = 3,   /* a whole table, cells apart by " | ", rows by newlines */
+  SX_CHUNK_LINK = 4,
+  SX_CHUNK_IMAGE = 5,
+  SX_CHUNK_NOTE = 6,    /* a note begins; the blocks until the next one are its text */
+  SX_CHUNK_NOTE_REF = 7 /* a reference to the note of this label and kind */
+};
 /* 89: convert 16-bit text (charset 51) into hostTargetCharset. A destination
  * without text only receives the length needed; a second call fills it.
  * replacement stands for what cannot be converted. flag 1: byte order

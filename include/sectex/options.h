@@ -37,7 +37,8 @@ enum {
 
   /* Words of the host and the converters; the module does not read them. */
   SX_OPT_OUTPUT_DIR = 80,  /* const char *: folder that receives image files, or 0 */
-  SX_OPT_IMAGE_PREFIX = 81 /* const char *: how section files refer to that folder ("" or "images/") */
+  SX_OPT_IMAGE_PREFIX = 81, /* const char *: how section files refer to that folder ("" or "images/") */
+  SX_OPT_CHUNK_EVENTS = 82   /* non-zero: the Markdown converter reports its blocks (host.h, chunk events) */
 };
 
 enum { SX_DATE_FIXED = 1 }; /* date fields read "01/01/2000" */
