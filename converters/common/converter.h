@@ -139,6 +139,9 @@ class Converter {
   virtual void NoteReference(NoteKind kind, int32_t id, bool first) = 0;
   virtual void Target(const std::string &id) = 0;
   virtual void Image(const ImageToken &image, const PlacedImage &placed) = 0;
+  // An equation written as its linear text starts or ends (display: one of
+  // a math paragraph); its text comes through Text() between the two.
+  virtual void LinearMath(bool /*start*/, bool /*display*/) {}
   // A link ends while its paragraph is still open; text is what it showed.
   virtual void LinkEnded(const Link &, std::string_view /*text*/) {}
   // A run other than a title begins; continues_notes: a note run that

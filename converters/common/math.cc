@@ -1,6 +1,7 @@
 // Equations: the reader sends each one as MathML markup followed by its
 // linear text. Markup styles write the math element and drop the text;
 // the linear style writes the text like any other.
+#include <optional>
 #include <string_view>
 
 #include "converters/common/converter.h"
@@ -34,7 +35,16 @@ int32_t Converter::OnMath(const TokenView &token) {
   const int32_t length = token.length();
   auto subtype = token.U8(MATH_SUBTYPE);
   if (!subtype) return -1;
-  if (mathStyle_ == MathStyle::kLinear || title_) return length;
+  if (title_) return length;
+  if (mathStyle_ == MathStyle::kLinear) {
+    if (*subtype == MATH_START || *subtype == MATH_END) {
+      auto display = *subtype == MATH_START ? token.U8(MATH_DISPLAY) : std::optional<uint8_t>(0);
+      if (!display) return -1;
+      if (*subtype == MATH_START) BeforeContent();
+      LinearMath(*subtype == MATH_START, *display != 0);
+    }
+    return length;
+  }
   switch (*subtype) {
     case MATH_START: {
       auto display = token.U8(MATH_DISPLAY);

@@ -23,6 +23,7 @@ bool AlwaysEscaped(char c) {
     case '|':
     case '~':
     case '&':
+    case '$':
       return true;
     default:
       return false;
@@ -85,6 +86,15 @@ bool AtLineStart(const std::string &text) {
   size_t start = text.rfind('\n');
   start = start == std::string::npos ? 0 : start + 1;
   return text.find_first_not_of("*~", start) == std::string::npos;
+}
+
+std::string MathText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '$' || c == '|' || c == '\\' || c == '<' || c == '`') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 bool IsPunctuation(char c) {
@@ -181,8 +191,25 @@ void MdConverter::Text(std::string_view text) {
     text.remove_prefix(blanks);
   }
   raw_ += text;
+  if (!mathDelimiter_.empty()) {
+    body() += MathText(text);
+    return;
+  }
   body() += Escaped(text, !InTable() && AtLineStart(body()));
   if (!text.empty()) openersEnd_ = std::string::npos;
+}
+
+// An equation's linear text between dollar signs, the way math-aware
+// Markdown readers take it: only what would end it or a table cell escaped.
+void MdConverter::LinearMath(bool start, bool display) {
+  if (start) {
+    mathDelimiter_ = display ? "$$" : "$";
+    body() += mathDelimiter_;
+  } else if (!mathDelimiter_.empty()) {
+    body() += mathDelimiter_;
+    mathDelimiter_.clear();
+  }
+  openersEnd_ = std::string::npos;
 }
 
 void MdConverter::OpenInline(const Inline &element) {

@@ -44,6 +44,7 @@ class MdConverter : public Converter {
   void CloseNote(const Note &note) override;
   void RunStarted(bool continuesNotes) override;
   void LinkEnded(const Link &link, std::string_view text) override;
+  void LinearMath(bool start, bool display) override;
 
  private:
   struct ListLevel {
@@ -94,6 +95,7 @@ class MdConverter : public Converter {
   std::vector<ListLevel> lists_;
   std::vector<Table> tables_;
   const bool chunkEvents_;
+  std::string mathDelimiter_;              // "$" or "$$" while an equation is open
   std::string blockText_, blockMarkdown_;  // the parts of a long paragraph so far
   std::string notePrefix_;                 // "[^fn-3]: " before the first paragraph of a note
   bool inNote_ = false;

@@ -5,9 +5,11 @@ its rendering equals the text of sectex's own HTML of the same document.
 Usage: markdown_text_test.py SECTEX DOCUMENT_OR_FOLDER...
 The DOCX folder of the corpus that SECTEX_CORPUS names is added when it is set.
 Note marks and back-links are left out of both texts: the Markdown reader
-numbers footnotes itself. Whitespace is ignored, since the two outputs lay
+numbers footnotes itself. Equations too: HTML writes MathML, Markdown the
+linear text between dollar signs. Whitespace is ignored, since the two outputs lay
 out cells and line breaks differently."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -15,12 +17,13 @@ from pathlib import Path
 
 from bs4 import BeautifulSoup
 
+MATH = re.compile(r"(?<!\\)(\$\$?)(?:\\.|[^\\$])*\1")
 CMARK = ["cmark-gfm", "--unsafe", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "footnotes"]
 
 
 def text_of(html):
     soup = BeautifulSoup(html, "html.parser")
-    for element in soup(["style", "title", "script"]):
+    for element in soup(["style", "title", "script", "math"]):
         element.decompose()
     for ref in soup.select("sup.footnote-ref, a.footnote-backref, a.note-back"):
         ref.decompose()
@@ -74,7 +77,8 @@ def main():
             failures += 1
             continue
         for name in sorted(html):
-            rendered = subprocess.run(CMARK, input=markdown[name].encode(), capture_output=True,
+            source = MATH.sub("", markdown[name])
+            rendered = subprocess.run(CMARK, input=source.encode(), capture_output=True,
                                       check=True).stdout
             want, got = text_of(html[name]), text_of(rendered.decode("utf-8", "replace"))
             if want != got:
