@@ -102,6 +102,11 @@ std::string Line(const ChunkDocument &document, const SectionInfo &section, cons
 
 }  // namespace
 
+ChunkDocument ChunkDocumentOf(const InputSource &input, const std::string &title) {
+  const bool path = input.kind() == InputSource::Kind::kPath;
+  return {path ? input.path().filename().string() : input.DisplayName(), title};
+}
+
 Failure WriteChunks(JobSession &session, const JobSettings &settings, const ChunkDocument &document,
                     OutputSink &out) {
   ChunkRecorder recorder;

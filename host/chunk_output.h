@@ -17,6 +17,9 @@ struct ChunkDocument {
   std::string title;
 };
 
+// What the chunks say of a document read from input.
+ChunkDocument ChunkDocumentOf(const InputSource &input, const std::string &title);
+
 // Renders the chunks of a begun job of kind json into out, one line each;
 // chunks longer than settings.maxChunkChars characters are split.
 Failure WriteChunks(JobSession &session, const JobSettings &settings, const ChunkDocument &document,

@@ -37,6 +37,9 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
 ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
                                const InputSource &input, const std::filesystem::path &file);
 
+// The title of a document: its first section title, else the file name.
+std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input);
+
 // The section tree only, its titles tidied (TidyTitle).
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,
                                  const InputSource &input);

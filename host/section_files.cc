@@ -34,13 +34,6 @@ std::string DisplayTitle(const std::string &title, int32_t number) {
 
 // The first section title, else the document's file name without extension,
 // else "document" (standard input, memory).
-std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input) {
-  for (const SectionInfo &section : sections) {
-    if (!section.title.empty()) return section.title;
-  }
-  const std::string stem = input.path().stem().string();
-  return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
-}
 
 std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level - 1) : 0, ' '); }
 
@@ -143,23 +136,26 @@ Failure RenderAll(JobSession &session, std::vector<SectionInfo> &sections, Outpu
   return {};
 }
 
-ChunkDocument ChunkDocumentOf(const std::vector<SectionInfo> &sections, const InputSource &input) {
-  const std::string name =
-      input.kind() == InputSource::Kind::kPath ? input.path().filename().string() : input.DisplayName();
-  return {name, DocumentTitle(sections, input)};
-}
-
 // chunks.jsonl of a begun job, written whole or not at all.
 Failure WriteChunkFile(JobSession &session, const JobSettings &settings, const InputSource &input,
                        const fs::path &path) {
   OutputFile out;
   if (!out.Create(path)) return WriteFailure(path, out.error());
-  Failure failure = WriteChunks(session, settings, ChunkDocumentOf(session.sections(), input), out);
+  Failure failure =
+      WriteChunks(session, settings, ChunkDocumentOf(input, DocumentTitle(session.sections(), input)), out);
   if (!out.Finish() && !failure) failure = WriteFailure(path, out.error());
   return failure;
 }
 
 }  // namespace
+
+std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input) {
+  for (const SectionInfo &section : sections) {
+    if (!section.title.empty()) return section.title;
+  }
+  const std::string stem = input.path().stem().string();
+  return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
+}
 
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
                                     const InputSource &input, const fs::path &outDir) {
@@ -250,7 +246,8 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
                                                    session.CharsetLabel(), 0)));
       report.failure = settings.kind == OutputKind::kJson
-                           ? WriteChunks(session, settings, ChunkDocumentOf(report.sections, input), out)
+                           ? WriteChunks(session, settings,
+                                         ChunkDocumentOf(input, DocumentTitle(report.sections, input)), out)
                            : RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());

@@ -1,6 +1,7 @@
 """Documents: one conversion job, its sections and their rendering."""
 
 import contextlib
+import json
 import os
 from dataclasses import dataclass
 from typing import Optional, Tuple
@@ -161,6 +162,7 @@ class Document:
         self._progress = progress
         self._cancel = cancel
         self._job = None
+        self._companions = {}
         with self._source.opened() as source:
             self._job = _sectex.Job(source, self._source.name, kind, job_options(options), module_directory(),
                                     progress, cancel)
@@ -177,6 +179,9 @@ class Document:
         job, self._job = self._job, None
         if job is not None:
             job.close()
+        companions, self._companions = self._companions, {}
+        for companion in companions.values():
+            companion.close()
 
     @property
     def closed(self):
@@ -256,6 +261,37 @@ class Document:
         """The notes and references that a section's body refers to,
         rendered as its file ends with them; empty when it has none."""
         return self._open_job().decode(self._render(section)[1])
+
+    def _companion(self, kind):
+        """A job of another kind over the same source, opened once."""
+        if kind == self.kind:
+            return self._open_job()
+        self._open_job()
+        job = self._companions.get(kind)
+        if job is None:
+            with self._source.opened() as source:
+                job = _sectex.Job(source, self._source.name, kind, job_options(self._options), module_directory(),
+                                  None, self._cancel)
+            self._companions[kind] = job
+        return job
+
+    def markdown(self, section):
+        """The body of a section (a Section or its number from 1) and its
+        notes as Markdown."""
+        number = section.number if isinstance(section, Section) else section
+        job = self._companion("md")
+        body, notes, _ = job.render(number)
+        return job.decode(body) + job.decode(notes)
+
+    def chunks(self, max_chars=None):
+        """The document's JSON chunks as dicts, the records of
+        ``chunks.jsonl`` (docs/chunks.md); chunks longer than ``max_chars``
+        characters are split."""
+        if max_chars is not None and (isinstance(max_chars, bool) or not isinstance(max_chars, int)
+                                      or max_chars < 1):
+            raise ValueError(f"max_chars must be a positive number, not {max_chars!r}")
+        lines = self._companion("json").chunks(max_chars or 0)
+        return [json.loads(line) for line in lines.split("\n") if line]
 
     def write(self, outdir):
         """Writes what ``sectex convert`` writes for the document into

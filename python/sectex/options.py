@@ -19,7 +19,7 @@ strings, as the command's repeated flags; two of them also take a dict:
 
 from . import _sectex
 
-KINDS = ("html", "text", "xml", "md")
+KINDS = ("html", "text", "xml", "md", "json")
 
 OPTIONS = tuple(_sectex.option_table())
 _BY_KEYWORD = {option["keyword"]: option for option in OPTIONS}

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cancel_token.h"
+#include "host/chunk_output.h"
 #include "host/conversion.h"
 #include "host/export_module.h"
 #include "host/job_session.h"
@@ -142,6 +143,20 @@ class Job {
     if (failure) Raise(failure, source_.name());
     const uint64_t characters = Characters(body.text()) + Characters(notes.text());
     return py::make_tuple(py::bytes(body.text()), py::bytes(notes.text()), characters);
+  }
+
+  // The JSON lines of the document's chunks (a job of kind json).
+  py::str Chunks(uint64_t maxChars) {
+    host::MemoryOutput out;
+    Failure failure = Run([&] {
+      host::JobSettings settings = settings_;
+      settings.maxChunkChars = maxChars;
+      const host::ChunkDocument document =
+          host::ChunkDocumentOf(source_.input(), host::DocumentTitle(session_->sections(), source_.input()));
+      return host::WriteChunks(*session_, settings, document, out);
+    });
+    if (failure) Raise(failure, source_.name());
+    return Text(out.text());
   }
 
   py::str Decode(const py::bytes &bytes) {
@@ -326,6 +341,7 @@ PYBIND11_MODULE(_sectex, m) {
       .def("sections", &Job::Sections)
       .def("render", &Job::Render, py::arg("number"))
       .def("decode", &Job::Decode, py::arg("data"))
+      .def("chunks", &Job::Chunks, py::arg("max_chars"))
       .def("links", &Job::Links)
       .def("names", &Job::Names)
       .def("charset_label", &Job::CharsetLabel)
