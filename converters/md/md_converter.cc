@@ -127,6 +127,14 @@ const char *Delimiter(uint32_t attribute, bool open) {
       return open ? "<u>" : "</u>";
     case ATTR_SUPERSCRIPT:
       return open ? "<sup>" : "</sup>";
+    case ATTR_SMALL_CAPS:
+      return open ? "<span style=\"font-variant:small-caps\">" : "</span>";
+    case ATTR_RTL:
+      return open ? "<span dir=\"rtl\">" : "</span>";
+    case kAttrInserted:
+      return open ? "<ins>" : "</ins>";
+    case kAttrDeleted:
+      return open ? "<del>" : "</del>";
     default:
       return open ? "<sub>" : "</sub>";
   }
@@ -244,7 +252,7 @@ void MdConverter::CloseInline(const Inline &element) {
   }
   openersEnd_ = std::string::npos;
   size_t blanks = out.size();
-  while (blanks > contentAt && out[blanks - 1] == ' ') --blanks;
+  while (blanks > contentAt && (out[blanks - 1] == ' ' || out[blanks - 1] == '\n')) --blanks;
   std::string trailing = out.substr(blanks);
   out.resize(blanks);
   if (mark.at != kFlushed && blanks == contentAt && !element.link) {
@@ -271,8 +279,12 @@ void MdConverter::CloseInline(const Inline &element) {
 }
 
 void MdConverter::LineBreak() {
-  body() += InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
-  openersEnd_ = std::string::npos;
+  const char *lineBreak = InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
+  if (body().size() == openersEnd_) {
+    InsertBeforeOpeners(lineBreak);  // emphasis must not open before it
+  } else {
+    body() += lineBreak;
+  }
 }
 
 void MdConverter::Tab() { Text(" "); }
@@ -350,7 +362,7 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
   const size_t written = out().size();
   openersEnd_ = std::string::npos;
   for (Mark &mark : marks_) mark.at = kFlushed;
-  if (first) text.erase(0, text.find_first_not_of(' '));  // leading blanks would make code
+  if (first) text.erase(0, text.find_first_not_of(" \n"));  // leading blanks would make code
   bool heading = paragraph.level > 0 && !inNote_ && !paragraph.item;
   for (size_t at; heading && (at = text.find("  \n")) != std::string::npos;)
     text.replace(at, 3, " ");  // a heading is one line
@@ -481,21 +493,38 @@ void MdConverter::Break(uint8_t kind) {
   out() += Indent() + "* * *\n\n";
 }
 
-void MdConverter::OpenTable(uint32_t) {
+void MdConverter::Ruby(RubyPart part) {
+  body() += part == RubyPart::kBase ? "<ruby>" : part == RubyPart::kText ? "<rt>" : "</rt></ruby>";
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::CommentBy(std::string_view author, std::string_view date) {
+  std::string by;
+  encoding().Utf8(by, author, Escape::kNone);
+  if (!author.empty() && !date.empty()) by += ", ";
+  encoding().Utf8(by, date, Escape::kNone);
+  body() += "*" + Escaped(by, false) + "* ";
+  openersEnd_ = std::string::npos;
+}
+
+void MdConverter::OpenTable(const TableStart &) {
   tables_.emplace_back();
   openersEnd_ = std::string::npos;
 }
 
-void MdConverter::OpenRow() {
+void MdConverter::OpenRow(bool) {
   if (!tables_.empty()) tables_.back().rows.emplace_back();
 }
 
 void MdConverter::CloseRow() {}
 
-void MdConverter::OpenCell(uint32_t span) {
+void MdConverter::OpenCell(const CellStart &cell) {
   if (tables_.empty() || tables_.back().rows.empty()) return;
-  tables_.back().rows.back().push_back(Cell{std::string(), std::string(), span});
+  tables_.back().rows.back().push_back(Cell{std::string(), std::string(), cell.span});
 }
+
+// A pipe table has no row spans: the cell spanned into stays empty.
+void MdConverter::CoveredCell(uint32_t span) { OpenCell({span, 1, false, false}); }
 
 void MdConverter::CloseCell() {}
 

@@ -34,12 +34,15 @@ class MdConverter : public Converter {
   void OpenItem(const ListItem &item) override;
   void CloseItem() override;
   void Break(uint8_t kind) override;
-  void OpenTable(uint32_t columns) override;
+  void OpenTable(const TableStart &table) override;
   void CloseTable() override;
-  void OpenRow() override;
+  void OpenRow(bool header) override;
   void CloseRow() override;
-  void OpenCell(uint32_t span) override;
+  void OpenCell(const CellStart &cell) override;
+  void CoveredCell(uint32_t span) override;
   void CloseCell() override;
+  void Ruby(RubyPart part) override;
+  void CommentBy(std::string_view author, std::string_view date) override;
   void OpenNote(const Note &note) override;
   void CloseNote(const Note &note) override;
   void RunStarted(bool continuesNotes) override;
