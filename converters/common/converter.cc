@@ -311,7 +311,10 @@ int32_t Converter::OnLink(const TokenView &token) {
     EndLink();
     Link link;
     if (auto name = requests_.Name(*id)) link.address = ClassifyAddress(*name);
-    if (link.address.kind == Address::Kind::kInternal) link.targetId = targetIds_.IdFor(link.address.href);
+    if (link.address.kind == Address::Kind::kInternal) {
+      link.targetId = targetIds_.IdFor(link.address.href);
+      link.targetFile = requests_.TargetFile(*id);
+    }
     link_ = std::move(link);
     linkText_.clear();
   } else if (*subtype == LINK_END) {

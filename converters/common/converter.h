@@ -90,7 +90,10 @@ constexpr uint32_t kAttrDeleted = 1u << 17;
 
 struct Link {
   Address address;
-  std::string targetId;  // kInternal: the id of the link target
+  std::string targetId;    // kInternal: the id of the link target
+  std::string targetFile;  // kInternal: the file that holds it, empty for this one
+  // How the output refers to an internal link's target: "#id" or "file#id".
+  std::string InternalHref() const { return targetFile + "#" + targetId; }
 };
 
 // One open inline element: an attribute (bits ATTR_*) or the current link.

@@ -60,4 +60,12 @@ void Requests::ChunkEvent(const sx_word *record) const {
   Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_PASS_CHUNK_EVENT);
 }
 
+std::string Requests::TargetFile(int32_t nameId) const {
+  sx_word record[2] = {static_cast<sx_word>(static_cast<uint32_t>(nameId)), 0};
+  if (Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_PASS_TARGET_FILE) != 1 || record[1] == 0)
+    return {};
+  const char *file = reinterpret_cast<const char *>(record[1]);
+  return std::string(file, strnlen(file, 4096));
+}
+
 }  // namespace sectex::conv

@@ -38,6 +38,9 @@ class Requests {
   bool ReaderImageBytes(SxImageBytes *bytes) const;
   // Hands the host a chunk event record (sectex/host.h).
   void ChunkEvent(const sx_word *record) const;
+  // The file that holds the target of internal link nameId, when it is not
+  // the file being written; empty otherwise.
+  std::string TargetFile(int32_t nameId) const;
 
  private:
   intptr_t Call(int32_t code, intptr_t p, intptr_t n) const { return request_(job_, code, p, n); }

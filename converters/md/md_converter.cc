@@ -606,7 +606,7 @@ void MdConverter::OpenNote(const Note &note) {
 
 void MdConverter::LinkEnded(const Link &link, std::string_view text) {
   if (!chunkEvents_) return;
-  std::string href = link.address.kind == Address::Kind::kInternal ? "#" + link.targetId : link.address.href;
+  std::string href = link.address.kind == Address::Kind::kInternal ? link.InternalHref() : link.address.href;
   Report(SX_CHUNK_LINK, text, href);
 }
 

@@ -39,9 +39,10 @@ void TagConverter::OpenInline(const Inline &element) {
   if (element.link) {
     const Link *current = link();
     out += "<link";
-    if (current->address.kind == Address::Kind::kInternal)
+    if (current->address.kind == Address::Kind::kInternal) {
       Attribute(encoding(), out, "target", current->targetId);
-    else
+      if (!current->targetFile.empty()) Attribute(encoding(), out, "file", current->targetFile);
+    } else
       Attribute(encoding(), out, "href", current->address.href);
     out += '>';
     return;

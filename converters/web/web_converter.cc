@@ -70,7 +70,7 @@ void WebConverter::OpenInline(const Inline &element) {
   const Link *current = link();
   body() += "<a";
   if (current->address.kind == Address::Kind::kInternal)
-    Attribute(encoding(), body(), "href", "#" + current->targetId);
+    Attribute(encoding(), body(), "href", current->InternalHref());
   else
     Attribute(encoding(), body(), "href", current->address.href);
   body() += '>';

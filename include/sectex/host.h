@@ -81,9 +81,13 @@ typedef int32_t (*SxCountCharsFn)(sx_word *services, const void *text, int32_t b
 typedef intptr_t (*SxReaderRequest10Fn)(sx_word *services, void *data, intptr_t a, intptr_t b, intptr_t c);
 /* 81: converter request 10, answered for the converter. n says what p is:
  * SX_PASS_MESSAGE a zero-terminated message for the job's diagnostics,
- * SX_PASS_CHUNK_EVENT a chunk event record (below). */
+ * SX_PASS_CHUNK_EVENT a chunk event record (below),
+ * SX_PASS_TARGET_FILE two words: the name id of an internal link, and a
+ * const char * the host sets to the file that holds the link's target
+ * (valid while the job lasts); answered 1 when that is another file than
+ * the one being written, else 0. */
 typedef intptr_t (*SxConverterRequest10Fn)(sx_word *services, intptr_t p, intptr_t n);
-enum { SX_PASS_MESSAGE = 0, SX_PASS_CHUNK_EVENT = 1 };
+enum { SX_PASS_MESSAGE = 0, SX_PASS_CHUNK_EVENT = 1, SX_PASS_TARGET_FILE = 2 };
 
 /* A chunk event: what a converter asked for block texts (options word
  * SX_OPT_CHUNK_EVENTS) tells the host as it writes each block, so that the
