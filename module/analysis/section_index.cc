@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "module/analysis/format_state.h"
+#include "module/analysis/paragraph_notes.h"
 #include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/output/section_rendering.h"
@@ -84,6 +85,7 @@ int32_t StartSection(ExportJob *job, int32_t noAnchor, int32_t untitled) {
     const int32_t anchor = job->anchorCount;
     job->sections[index].firstAnchor = anchor;
     if (!AddAnchor(job, job->pageIndex, job->segmentStart)) return 0;
+    MoveParagraphNotesToAnchor(job);
     if (untitled) {
       job->anchors[anchor].titleEnd = job->tokenOffset + kHeaderAfterToken;
     } else {
@@ -123,6 +125,7 @@ int32_t AddSubSection(ExportJob *job, int32_t level) {
   }
   const int32_t anchor = job->anchorCount;
   if (!AddAnchor(job, page, offset)) return finish(0);
+  MoveParagraphNotesToAnchor(job);
   char *title = nullptr;
   int32_t titleLength = 0;
   if (!ExtractTitle(job, &title, &titleLength, anchor, nullptr)) return finish(0);
