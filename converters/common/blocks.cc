@@ -31,7 +31,10 @@ void Converter::ParagraphEnd() {
     titleDone_ = true;
     return;
   }
-  if (noteMode_ && !paragraphOpen_ && !noteOpen_) lastNote_.reset();  // the separator between notes
+  if (noteMode_ && !paragraphOpen_ && !noteOpen_) {  // the separator between notes
+    lastNote_.reset();
+    droppingNote_ = false;
+  }
   FinishParagraph();
   pending_ = {};
   sectionStart_ = false;

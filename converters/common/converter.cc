@@ -80,12 +80,12 @@ int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t noteMode) {
   titleDone_ = false;
   noteMode_ = title_ ? 0 : noteMode;
   sectionStart_ = !title_ && noteMode_ == 0;
-  if (sectionStart_) {
-    referenced_.clear();
-    targetsPlaced_.clear();
-  }
+  if (sectionStart_) targetsPlaced_.clear();
   bool continuesNotes = noteMode_ != 0 && noteMode_ == lastNoteMode_;
-  if (!continuesNotes) lastNote_.reset();
+  if (!continuesNotes) {
+    lastNote_.reset();
+    droppingNote_ = false;
+  }
   if (!title_) {
     lastNoteMode_ = noteMode_;
     RunStarted(continuesNotes);
@@ -106,6 +106,9 @@ int32_t Converter::End() {
 intptr_t Converter::Passthrough() {
   intptr_t refs = renderedRefs_;
   renderedRefs_ = 0;
+  noteFilter_ = std::move(referenced_);
+  referenced_.clear();
+  noteFilterArmed_ = true;
   return refs;
 }
 
@@ -287,6 +290,7 @@ void Converter::OnNoteReference(NoteKind kind, int32_t id) {
   if (noteMode_ && RunNoteKind() == kind) {
     // The mark of the next note.
     CloseNoteElement();
+    droppingNote_ = noteFilterArmed_ && noteFilter_.erase({static_cast<int>(kind), id}) == 0;
     note_ = Note{kind, id, false};
     OpenNote(note_);
     noteOpen_ = true;
@@ -544,6 +548,7 @@ void Converter::CloseAllInline() {
 }
 
 void Converter::Flush() {
+  if (droppingNote_) out_.clear();
   if (out_.empty()) return;
   requests_.Write(encoding_.ForOutput(std::move(out_)));
   out_.clear();

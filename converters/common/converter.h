@@ -275,7 +275,14 @@ class Converter {
   std::optional<Note> lastNote_;
 
   intptr_t renderedRefs_ = 0;
-  std::set<std::pair<int, int32_t>> referenced_;  // notes referenced in this section
+  // Notes referenced since the host last asked (Passthrough): the section's.
+  std::set<std::pair<int, int32_t>> referenced_;
+  // Once the host has asked, the notes that the following note runs may
+  // write, each once: a note that the section did not reference, or wrote
+  // already, is read and dropped.
+  bool noteFilterArmed_ = false;
+  std::set<std::pair<int, int32_t>> noteFilter_;
+  bool droppingNote_ = false;
   std::unordered_set<std::string> targetsPlaced_;
   std::unordered_map<int32_t, std::optional<StyleInfo>> styles_;
 };
