@@ -58,6 +58,12 @@ struct SectionInfo {
   int32_t level = 0;
   int32_t anchor = 0;     // the section's first anchor
   int32_t endAnchor = 0;  // the next section's first anchor, or the end anchor
+  // Text before the first heading shares the first anchor with that
+  // heading's section: the opening section renders the anchor up to the
+  // heading, the heading's section renders it from there.
+  enum class Part { kWhole, kBeforeHeading, kFromHeading };
+  Part part = Part::kWhole;
+  AnchorEntry heading{};  // where the heading's paragraph begins, for the two parts
   std::vector<SubSectionInfo> subsections;
   // Filled by whoever writes the section.
   std::string file;
@@ -137,7 +143,7 @@ class JobSession {
   }
   void FollowReads(uint64_t size);
   Failure ReadSections();
-  Failure RenderAnchor(int32_t anchor, OutputSink &out);
+  Failure RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out);
   Failure RenderFailure();
   Failure OutputFailure(const OutputSink &out) const;
   Failure LostToMemory() const;

@@ -46,14 +46,16 @@ const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
   return styles_.emplace(number, requests_.Style(number)).first->second;
 }
 
+// Only the paragraph that the module took for a heading is one: the first
+// paragraph of a run that starts at a heading's anchor. The module's level
+// for it is the one its outline level or style gave; the section level
+// that the converter asks for is 0 for a run that starts at no heading
+// (untitled text before the first heading). Everything else, heading
+// styles inside notes and comments included, is a body paragraph, and so
+// is a paragraph whose style is never a heading.
 int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
-  int level = pending_.outlineLevel;
-  if (level <= 0 && style) {
-    if (style->level < 0) return 0;  // a style that is never a heading
-    level = style->level;
-  }
-  if (level <= 0 && sectionStart_) level = requests_.SectionLevel();
-  return std::clamp(level, 0, 6);
+  if (!sectionStart_ || title_ || noteMode_ || (style && style->level < 0)) return 0;
+  return std::clamp(requests_.SectionLevel(), 0, 6);
 }
 
 // Writes the body so far; on the first part the paragraph's form is decided.

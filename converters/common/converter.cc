@@ -216,8 +216,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
       return OnMath(token);
     case TOKEN_OUTLINE_LEVEL: {
       auto level = token.I32(OUTLINE_LEVEL_VALUE);
-      if (!level) return -1;
-      pending_.outlineLevel = *level == -1 ? 1 : std::max(0, *level);
+      if (!level) return -1;  // the module decides which paragraph is a heading
       return length;
     }
     case TOKEN_STYLE: {

@@ -183,7 +183,6 @@ class Converter {
     bool bodyStarted = false;  // a row other than a leading header row came
   };
   struct Pending {  // properties of the paragraph being read
-    int outlineLevel = 0;
     int32_t style = 0;
     uint8_t align = SX_ALIGN_LEFT;
     uint32_t indent = 0;

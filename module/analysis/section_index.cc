@@ -37,6 +37,16 @@ void AttachPendingLinkTargets(ExportJob *job, bool sectionToo) {
   }
 }
 
+// The first anchor lies at the document's start even when text comes before
+// the first heading; the section's reserved words tell the host where the
+// heading's paragraph begins (page, offset), so that it can keep that text
+// apart. They stay 0 when the heading is the document's start.
+void RecordOpeningText(const ExportJob *job, SectionEntry &section, int32_t anchor) {
+  if (anchor != 0) return;
+  section.reserved[0] = static_cast<uint32_t>(job->pageIndex);
+  section.reserved[1] = static_cast<uint32_t>(job->segmentStart);
+}
+
 const OutlineEntry *SelectedOutlineEntry(const ExportJob *job) {
   const int32_t index = job->currentOutlineEntry;
   if (!job->outlineEntries || index < 0 || index >= job->outlineCount) return nullptr;
@@ -89,6 +99,7 @@ int32_t StartSection(ExportJob *job, int32_t noAnchor, int32_t untitled) {
     if (untitled) {
       job->anchors[anchor].titleEnd = job->tokenOffset + kHeaderAfterToken;
     } else {
+      RecordOpeningText(job, job->sections[index], anchor);
       char *title = nullptr;
       int32_t titleLength = 0;
       if (!ExtractTitle(job, &title, &titleLength, anchor, nullptr)) return 0;

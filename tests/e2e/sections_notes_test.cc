@@ -59,5 +59,49 @@ TEST(SectionNotesTest, EachSectionFileHoldsExactlyItsOwnNotes) {
   }
 }
 
+// The heading elements of an HTML file: their texts, tags stripped.
+std::vector<std::string> Headings(const std::string &html) {
+  std::vector<std::string> found;
+  static const std::regex heading("<h([1-6])[^>]*>([\\s\\S]*?)</h\\1>"), tag("<[^>]*>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it)
+    found.push_back(std::regex_replace((*it)[2].str(), tag, ""));
+  return found;
+}
+
+TEST(SectionNotesTest, TextBeforeTheFirstHeadingIsAnUntitledSectionOfItsOwn) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Paragraph("Opening words.")
+      .ParagraphWithFootnote("More opening.", "Opening note.")
+      .HeadingWithFootnote(1, "One", "Heading note.")
+      .Paragraph("Body one.")
+      .Heading(1, "Two")
+      .Paragraph("Body two.");
+  doc.Write(dir.path() / "opening.docx");
+  const host::ConversionReport report = Convert(dir.path() / "opening.docx", dir.path() / "out");
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  ASSERT_EQ(report.sections.size(), 3u);
+  EXPECT_EQ(report.sections[0].title, "");
+  EXPECT_EQ(report.sections[0].level, 0);
+  EXPECT_EQ(report.sections[1].title, "One");
+  EXPECT_EQ(report.sections[2].title, "Two");
+  const std::string opening = ReadText(dir.path() / "out" / report.sections[0].file);
+  const std::string one = ReadText(dir.path() / "out" / report.sections[1].file);
+  EXPECT_TRUE(Headings(opening).empty()) << opening;
+  EXPECT_NE(opening.find("Opening words."), std::string::npos);
+  EXPECT_EQ(Count(opening, "Opening note."), 1u) << opening;
+  EXPECT_EQ(Count(opening, "Heading note."), 0u) << opening;
+  EXPECT_EQ(opening.find("Body one."), std::string::npos);
+  EXPECT_EQ(Headings(one), std::vector<std::string>{"One2"}) << one;  // the title and its note's mark
+  EXPECT_EQ(one.find("Opening words."), std::string::npos);
+  EXPECT_EQ(Count(one, "Heading note."), 1u) << one;
+  EXPECT_EQ(Count(one, "Opening note."), 0u) << one;
+  const std::string json = ReadText(dir.path() / "out" / "sections.json");
+  EXPECT_NE(json.find("{\"number\": 1, \"title\": \"\", \"level\": 0, \"anchor\": 0"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"number\": 2, \"title\": \"One\", \"level\": 1, \"anchor\": 0"), std::string::npos)
+      << json;
+}
+
 }  // namespace
 }  // namespace sectex::test
