@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "converters/common/notes.h"
 #include "converters/common/text.h"
 #include "sectex/host.h"
 #include "sectex/options.h"
@@ -13,6 +14,7 @@ namespace {
 
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
+constexpr size_t kMaxCachedLabels = 4096;
 
 // Outermost first: a tracked change holds whatever formatting its text has.
 constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted,   ATTR_RTL,    ATTR_BOLD,
@@ -282,6 +284,16 @@ std::optional<NoteKind> Converter::RunNoteKind() const {
   if (noteMode_ & (SX_NOTE_REFS6 | SX_NOTE_ALL6)) return NoteKind::kComment;
   if (noteMode_ & (SX_NOTE_REFS7 | SX_NOTE_ALL7)) return NoteKind::kReference;
   return std::nullopt;
+}
+
+const std::string &Converter::LabelOf(NoteKind kind, int32_t id) {
+  const std::pair<int, int32_t> key{static_cast<int>(kind), id};
+  if (auto found = labels_.find(key); found != labels_.end()) return found->second;
+  std::optional<std::string> label;
+  if (kind == NoteKind::kFootnote || kind == NoteKind::kEndnote)
+    label = requests_.ReaderNoteLabel(kind == NoteKind::kFootnote ? 0 : 1, id);
+  if (labels_.size() >= kMaxCachedLabels) labels_.clear();
+  return labels_.emplace(key, label && !label->empty() ? *label : NoteLabel(kind, id)).first->second;
 }
 
 void Converter::OnNoteReference(NoteKind kind, int32_t id) {

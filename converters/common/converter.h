@@ -16,6 +16,7 @@
 #define SECTEX_CONVERTERS_COMMON_CONVERTER_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -175,6 +176,10 @@ class Converter {
   const Link *link() const { return link_ ? &*link_ : nullptr; }
   uint32_t attributes() const { return attributes_; }  // ATTR_* in force
   bool in_note_run() const { return noteMode_ != 0; }
+  // What a reference to the note and the note itself show, in UTF-8: the
+  // document's own label when the reader gives one (a footnote's number in
+  // its format, a custom mark), else NoteLabel.
+  const std::string &LabelOf(NoteKind kind, int32_t id);
 
  private:
   struct Table {
@@ -284,6 +289,7 @@ class Converter {
   bool droppingNote_ = false;
   std::unordered_set<std::string> targetsPlaced_;
   std::unordered_map<int32_t, std::optional<StyleInfo>> styles_;
+  std::map<std::pair<int, int32_t>, std::string> labels_;
 };
 
 }  // namespace sectex::conv

@@ -55,4 +55,11 @@ bool Requests::ReaderImageBytes(SxImageBytes *bytes) const {
   return bytes->result == 0;
 }
 
+std::optional<std::string> Requests::ReaderNoteLabel(int32_t kind, int32_t id) const {
+  SxNoteLabel request{kind, id, {}, -1};
+  Call(CREQ_READER_PASS, reinterpret_cast<intptr_t>(&request), SX_PASS_NOTE_LABEL);
+  if (request.result != 0) return std::nullopt;
+  return std::string(request.label, strnlen(request.label, sizeof(request.label)));
+}
+
 }  // namespace sectex::conv

@@ -36,6 +36,9 @@ class Requests {
   void Image(sx_word *request, bool release) const;
   // Asks the reader to stream the bytes of an image held in the document.
   bool ReaderImageBytes(SxImageBytes *bytes) const;
+  // The label that the document shows for footnote (kind 0) or endnote
+  // (kind 1) id, in UTF-8, when the reader knows it.
+  std::optional<std::string> ReaderNoteLabel(int32_t kind, int32_t id) const;
 
  private:
   intptr_t Call(int32_t code, intptr_t p, intptr_t n) const { return request_(job_, code, p, n); }

@@ -83,6 +83,7 @@ void TagConverter::NoteReference(NoteKind kind, int32_t id, bool) {
   body() += "<note-ref";
   Attribute(encoding(), body(), "kind", NoteKindName(kind));
   Attribute(encoding(), body(), "id", std::to_string(id));
+  Attribute(encoding(), body(), "label", LabelOf(kind, id));
   body() += "/>";
 }
 
@@ -185,6 +186,7 @@ void TagConverter::OpenNote(const Note &note) {
   out() += "<note";
   Attribute(encoding(), out(), "kind", NoteKindName(note.kind));
   if (note.id) Attribute(encoding(), out(), "id", std::to_string(*note.id));
+  if (note.id) Attribute(encoding(), out(), "label", LabelOf(note.kind, *note.id));
   if (note.continued) Attribute(encoding(), out(), "continued", "true");
   out() += ">\n";
 }
