@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/allocator.h"
@@ -62,6 +63,17 @@ class HostServices {
   const std::vector<std::string> &diagnostics() const { return diagnostics_; }
   static constexpr size_t kMaxDiagnostics = 100;
 
+  // The heading id proposed for the anchor about to be rendered; the
+  // converter's request answers with it, or with the heading's bookmark,
+  // and TakeHeadingId gives (and clears) what the converter took.
+  void ProposeHeadingId(std::string id) {
+    proposedHeadingId_ = std::move(id);
+    headingId_.clear();
+  }
+  const char *AnswerHeadingId(const char *bookmark);
+  static constexpr size_t kMaxHeadingId = 256;
+  std::string TakeHeadingId() { return std::exchange(headingId_, std::string()); }
+
  private:
   // Word SX_HOST_WORDS holds the object, for the entries to find it.
   std::array<sx_word, SX_HOST_WORDS + 1> table_{};
@@ -71,6 +83,7 @@ class HostServices {
   ModuleLoader modules_;
   Transcoder transcoder_;
   std::vector<std::string> diagnostics_;
+  std::string proposedHeadingId_, headingId_;
 };
 
 }  // namespace sectex::host

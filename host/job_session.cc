@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/charsets.h"
+#include "host/heading_ids.h"
 #include "host/opening_section.h"
 #include "sectex/export.h"
 #include "sectex/reader.h"
@@ -180,6 +181,7 @@ Failure JobSession::ReadSections() {
   anchorTotal_ = end > 0 ? end : 1;
   SplitOpeningText(entries[0], sections_);
   if (sections_.front().part != SectionInfo::Part::kWhole) ++anchorTotal_;  // the first anchor, twice
+  proposedIds_ = ProposeHeadingIds(sections_);
   return {};
 }
 
@@ -201,7 +203,10 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
   Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
   for (int32_t anchor = section.anchor; anchor < section.endAnchor; ++anchor) {
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
+    const auto proposed = proposedIds_.find(anchor);
+    services_->ProposeHeadingId(proposed == proposedIds_.end() ? std::string() : proposed->second);
     if (Failure failure = RenderAnchor(section, anchor, out)) return failure;
+    if (std::string id = services_->TakeHeadingId(); !id.empty()) headingIds_[anchor] = std::move(id);
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,9 @@ class JobSession {
   // over the whole document.
   void RestartProgress(const SectionInfo &section);
 
+  // The ids that the converter gave the headings rendered so far, by anchor.
+  const std::map<int32_t, std::string> &headingIds() const { return headingIds_; }
+
   // The link-target table and the name list of a sectioned job.
   std::vector<LinkTarget> Links();
   std::vector<NameItem> Names();
@@ -157,6 +161,7 @@ class JobSession {
   ExportJob *job_ = nullptr;
   std::vector<SectionInfo> sections_;
   OutputSink *current_ = nullptr;
+  std::map<int32_t, std::string> proposedIds_, headingIds_;
   int32_t anchorTotal_ = 1;
   int32_t anchorsDone_ = 0;
   int32_t errorCode_ = 0;

@@ -40,9 +40,18 @@ static intptr_t HostReaderRequest10(sx_word *services, void *data, intptr_t, int
   return Keep(services, "reader", data, kMaxMessage);
 }
 
-// p: the message; n: not used.
-static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t) {
-  return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
+// n: SX_HOST_PASS_MESSAGE, p the message; SX_HOST_PASS_HEADING_ID, p an SxHeadingId.
+static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t n) {
+  if (n != SX_HOST_PASS_HEADING_ID)
+    return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
+  auto *request = reinterpret_cast<SxHeadingId *>(p);
+  if (!request) return 0;
+  try {
+    request->id = HostServices::FromTable(services).AnswerHeadingId(request->bookmark);
+    return request->id ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // extern "C"

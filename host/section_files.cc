@@ -160,6 +160,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(path, out.error());
       if (report.failure) break;
     }
+    report.headingIds = session.headingIds();
     if (!report.failure) {
       const std::string index = std::string("index") + FileExtension(kind);
       const std::string title = DocumentTitle(report.sections, input);

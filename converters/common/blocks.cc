@@ -11,6 +11,7 @@ constexpr size_t kMaxTableDepth = 16;
 constexpr size_t kMaxListDepth = 9;
 constexpr size_t kMaxCachedStyles = 4096;
 constexpr uint32_t kMaxSpan = 1000;
+constexpr size_t kMaxSlug = 64;
 
 int ListStart(const ListItem &item) {
   if (item.kind != LIST_ORDERED) return 1;
@@ -38,6 +39,8 @@ void Converter::ParagraphEnd() {
   FinishParagraph();
   pending_ = {};
   sectionStart_ = false;
+  headingTarget_.clear();
+  headingText_.clear();
 }
 
 const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
@@ -58,6 +61,38 @@ int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
   return std::clamp(requests_.SectionLevel(), 0, 6);
 }
 
+// The level the paragraph being read takes when it ends.
+int Converter::PendingLevel() {
+  if (!sectionStart_) return 0;
+  return ResolveLevel(pending_.style > 0 ? StyleOf(pending_.style) : std::nullopt);
+}
+
+// A heading's id: the host's answer (its own stable proposal, or the
+// bookmark), else the target id of a bookmark in it, else its text's
+// letters and digits in lower case, joined by '-', unique among the ids
+// given so far.
+std::string Converter::HeadingId() {
+  if (auto id = requests_.HeadingId(headingTarget_)) {
+    if (*id != headingTarget_) targetIds_.Reserve(*id);
+    return *id;
+  }
+  if (!headingTarget_.empty()) return headingTarget_;
+  std::string slug;
+  for (char c : headingText_) {
+    if (c == 0) continue;  // the high bytes of UTF-16 text
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      slug += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      slug += static_cast<char>(c - 'A' + 'a');
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+    if (slug.size() >= kMaxSlug) break;
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return targetIds_.Unique(slug.empty() ? "heading" : slug);
+}
+
 // Writes the body so far; on the first part the paragraph's form is decided.
 void Converter::FlushBody(bool last) {
   if (!paragraphEmitted_) {
@@ -67,6 +102,7 @@ void Converter::FlushBody(bool last) {
     paragraph_.level = ResolveLevel(style ? *style : std::nullopt);
     paragraph_.align = pending_.align;
     paragraph_.rightToLeft = pending_.rightToLeft;
+    if (paragraph_.level > 0) paragraph_.id = HeadingId();
     if (pending_.item && paragraph_.level == 0) {
       PlaceInList(*pending_.item);
       lists_.back().itemIndent = pending_.indent;

@@ -15,6 +15,8 @@ namespace {
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
 constexpr size_t kMaxCachedLabels = 4096;
+// What a heading keeps of its text for its id.
+constexpr size_t kHeadingTextLimit = 256;
 
 // Outermost first: a tracked change holds whatever formatting its text has.
 constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted,   ATTR_RTL,    ATTR_BOLD,
@@ -83,6 +85,8 @@ int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t noteMode) {
   noteMode_ = title_ ? 0 : noteMode;
   sectionStart_ = !title_ && noteMode_ == 0;
   if (sectionStart_) targetsPlaced_.clear();
+  headingTarget_.clear();
+  headingText_.clear();
   bool continuesNotes = noteMode_ != 0 && noteMode_ == lastNoteMode_;
   if (!continuesNotes) {
     lastNote_.reset();
@@ -343,7 +347,11 @@ int32_t Converter::OnLink(const TokenView &token) {
     }
     if (name.empty()) name = std::string("target-") + std::to_string(*target);
     const std::string &id = targetIds_.IdFor(name);
-    if (targetsPlaced_.insert(id).second) {
+    // A bookmark in a heading names the heading element itself.
+    if (headingTarget_.empty() && !noteMode_ && PendingLevel() > 0) {
+      headingTarget_ = id;
+      targetsPlaced_.insert(id);
+    } else if (targetsPlaced_.insert(id).second) {
       BeforeContent();
       Target(id);
     }
@@ -477,6 +485,8 @@ int32_t Converter::OnImage(const TokenView &token) {
 // --- content and inline elements -------------------------------------------------
 
 void Converter::DocumentText(std::string_view text) {
+  if (sectionStart_ && !title_ && headingText_.size() < kHeadingTextLimit)
+    headingText_.append(text.substr(0, kHeadingTextLimit));
   std::string converted;
   encoding_.Document(converted, text, title_ ? Escape::kNone : textEscape_);
   Content(converted);

@@ -60,6 +60,7 @@ struct Paragraph {
   std::optional<ListItem> item;  // set for a list paragraph that is no heading
   std::string label;             // a heading's list label, written before its text
   int continuesItem = -1;        // an indented paragraph inside a list item: the item's level
+  std::string id;                // a heading's: its bookmark's target id, else a slug of its text
 };
 
 struct List {
@@ -225,6 +226,8 @@ class Converter {
   void FlushBody(bool last);
   void ParagraphEnd();
   int ResolveLevel(const std::optional<StyleInfo> &style);
+  int PendingLevel();
+  std::string HeadingId();
   const std::optional<StyleInfo> &StyleOf(int32_t number);
   void PlaceInList(const ListItem &item);
   std::optional<int> ContinuedLevel(uint32_t indent);
@@ -252,6 +255,8 @@ class Converter {
   uint32_t noteMode_ = 0;
   uint32_t lastNoteMode_ = 0;
   bool sectionStart_ = false;  // the run's first paragraph is still to end
+  // What the run's first paragraph, the heading, holds for its id.
+  std::string headingTarget_, headingText_;
 
   // The paragraph.
   Pending pending_;

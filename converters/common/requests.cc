@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sectex/host.h"
 #include "sectex/options.h"
 
 namespace sectex::conv {
@@ -60,6 +61,13 @@ std::optional<std::string> Requests::ReaderNoteLabel(int32_t kind, int32_t id) c
   Call(CREQ_READER_PASS, reinterpret_cast<intptr_t>(&request), SX_PASS_NOTE_LABEL);
   if (request.result != 0) return std::nullopt;
   return std::string(request.label, strnlen(request.label, sizeof(request.label)));
+}
+
+std::optional<std::string> Requests::HeadingId(const std::string &bookmark) const {
+  SxHeadingId request{bookmark.empty() ? nullptr : bookmark.c_str(), nullptr};
+  if (Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(&request), SX_HOST_PASS_HEADING_ID) != 1 || !request.id)
+    return std::nullopt;
+  return std::string(request.id, strnlen(request.id, 256));
 }
 
 }  // namespace sectex::conv

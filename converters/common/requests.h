@@ -39,6 +39,9 @@ class Requests {
   // The label that the document shows for footnote (kind 0) or endnote
   // (kind 1) id, in UTF-8, when the reader knows it.
   std::optional<std::string> ReaderNoteLabel(int32_t kind, int32_t id) const;
+  // The id that the host gives the heading of the anchor being rendered,
+  // told the target id of a bookmark in the heading (empty for none).
+  std::optional<std::string> HeadingId(const std::string &bookmark) const;
 
  private:
   intptr_t Call(int32_t code, intptr_t p, intptr_t n) const { return request_(job_, code, p, n); }

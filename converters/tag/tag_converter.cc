@@ -112,6 +112,7 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     o += '<';
     o += tag;
     if (paragraph.level) Attribute(encoding(), o, "level", std::to_string(paragraph.level));
+    if (!paragraph.id.empty()) Attribute(encoding(), o, "id", paragraph.id);
     if (!paragraph.style.empty()) Attribute(encoding(), o, "style", paragraph.style);
     if (const char *align = AlignName(paragraph.align)) Attribute(encoding(), o, "align", align);
     if (paragraph.rightToLeft) Attribute(encoding(), o, "dir", "rtl");

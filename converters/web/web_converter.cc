@@ -141,6 +141,7 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
   std::string tag = paragraph.level ? std::string("h") + std::to_string(paragraph.level) : "p";
   if (first && !paragraph.item) {
     o += '<' + tag;
+    if (!paragraph.id.empty()) Attribute(encoding(), o, "id", paragraph.id);
     if (!paragraph.level) {
       std::string classes = ParagraphClasses(paragraph);
       if (!classes.empty()) Attribute(encoding(), o, "class", classes);

@@ -81,6 +81,17 @@ typedef int32_t (*SxCountCharsFn)(sx_word *services, const void *text, int32_t b
 typedef intptr_t (*SxReaderRequest10Fn)(sx_word *services, void *data, intptr_t a, intptr_t b, intptr_t c);
 /* 81: converter request 10, answered for the converter. */
 typedef intptr_t (*SxConverterRequest10Fn)(sx_word *services, intptr_t p, intptr_t n);
+/* ConverterRequest10's n: SX_HOST_PASS_MESSAGE (0), p is a message for the
+ * job's diagnostics; SX_HOST_PASS_HEADING_ID (1), p is an SxHeadingId: the
+ * converter, about to write the heading of the anchor it renders, gives the
+ * target id of a bookmark in it (or null); the host answers 1 with the id
+ * to use in `id` (the bookmark's, else its own proposal), valid for the
+ * run, or 0 when it has none to give. */
+enum { SX_HOST_PASS_MESSAGE = 0, SX_HOST_PASS_HEADING_ID = 1 };
+typedef struct SxHeadingId {
+  const char *bookmark;
+  const char *id;
+} SxHeadingId;
 /* 89: convert 16-bit text (charset 51) into hostTargetCharset. A destination
  * without text only receives the length needed; a second call fills it.
  * replacement stands for what cannot be converted. flag 1: byte order

@@ -99,8 +99,37 @@ TEST(SectionNotesTest, TextBeforeTheFirstHeadingIsAnUntitledSectionOfItsOwn) {
   const std::string json = ReadText(dir.path() / "out" / "sections.json");
   EXPECT_NE(json.find("{\"number\": 1, \"title\": \"\", \"level\": 0, \"anchor\": 0"), std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"number\": 2, \"title\": \"One\", \"level\": 1, \"anchor\": 0"), std::string::npos)
+  EXPECT_NE(json.find("{\"number\": 2, \"title\": \"One\", \"level\": 1, \"anchor\": 0, \"id\": \"one\""),
+            std::string::npos)
       << json;
+  EXPECT_NE(one.find("<h1 id=\"one\">"), std::string::npos) << one;
+}
+
+TEST(SectionNotesTest, HeadingIdsAreListedInSectionsJson) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Heading(1, "Same").Heading(2, "Inner part").Heading(1, "Same").Paragraph("Body.");
+  doc.Raw(
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:bookmarkStart w:id=\"1\" w:name=\"_Toc42\"/>"
+      "<w:r><w:t>Marked</w:t></w:r></w:p>");
+  doc.Write(dir.path() / "ids.docx");
+  for (host::OutputKind kind : {host::OutputKind::kHtml, host::OutputKind::kXml}) {
+    const fs::path out = dir.path() / host::OutputKindName(kind);
+    const host::ConversionReport report = Convert(dir.path() / "ids.docx", out, kind);
+    ASSERT_FALSE(report.failure) << report.failure.message;
+    ASSERT_EQ(report.sections.size(), 3u);
+    ASSERT_EQ(report.sections[0].subsections.size(), 1u);
+    const std::map<int32_t, std::string> ids = {{report.sections[0].anchor, "same"},
+                                                {report.sections[0].subsections[0].anchor, "inner-part"},
+                                                {report.sections[1].anchor, "same-2"},
+                                                {report.sections[2].anchor, "_Toc42"}};
+    EXPECT_EQ(report.headingIds, ids);
+    const std::string json = ReadText(out / "sections.json");
+    EXPECT_NE(json.find("\"anchor\": 1, \"id\": \"inner-part\"}"), std::string::npos) << json;
+    const std::string third = ReadText(out / report.sections[2].file);
+    EXPECT_NE(third.find("id=\"_Toc42\""), std::string::npos) << third;
+    EXPECT_EQ(Count(third, "_Toc42"), 1u) << "the bookmark names the heading only\n" << third;
+  }
 }
 
 }  // namespace
