@@ -1,6 +1,7 @@
 // Over whole collections of documents: every heading element outside a
-// table shows the title of a section or sub-section, and every note that a
-// section file holds is referenced in that file and written there once.
+// table shows the title of a section or sub-section, every note that a
+// section file holds is referenced in that file and written there once,
+// and no id stands twice in a file.
 // Runs on generated documents, on tests/corpus/ and, when SECTEX_CORPUS
 // names the shared corpus root, on its docx/ folder.
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ struct Markup {
   std::vector<std::string> headings;      // texts of h1..h6 outside tables, note marks left out
   std::multiset<std::string> noteBodies;  // ids of the notes written: fn-3, en-1, cm-2, rf-4
   std::set<std::string> noteReferences;   // the notes that references link to
+  std::multiset<std::string> ids;         // every id attribute
 };
 
 std::string AttributeValue(const std::string &tag, const std::string &name) {
@@ -116,6 +118,10 @@ Markup Scan(const std::string &html) {
     std::string name = tag.substr(end ? 2 : 1);
     name = name.substr(0, name.find_first_of(" />"));
     if (name == "table") tableDepth += end ? -1 : 1;
+    if (!end) {
+      const std::string id = AttributeValue(tag, "id");
+      if (!id.empty()) markup.ids.insert(id);
+    }
     if (name == "br" && heading) *heading += ' ';
     if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && tableDepth == 0) {
       if (!end) {
@@ -173,6 +179,10 @@ std::vector<std::string> CheckDocument(const fs::path &input, Checked &checked) 
     for (const std::string &heading : markup.headings) {
       if (!titles.count(heading))
         faults.push_back(name + " " + section.file + ": heading \"" + heading + "\" is no section's title");
+    }
+    for (const std::string &id : markup.ids) {
+      if (markup.ids.count(id) > 1)
+        faults.push_back(name + " " + section.file + ": id " + id + " is not unique");
     }
     for (const std::string &note : markup.noteBodies) {
       if (markup.noteBodies.count(note) > 1)
