@@ -16,12 +16,19 @@ constexpr size_t kMaxCustomMark = 64;
 
 size_t Index(NoteKind kind) { return static_cast<size_t>(kind); }
 
-// The w:footnotePr and w:endnotePr children of settings.xml's root.
+// The w:footnotePr and w:endnotePr children of settings.xml's root. They
+// come before w:compat, w:docVars and w:rsids, where the parse stops: the
+// rest of the part is often most of it.
 class SettingsHandler : public XmlHandler {
  public:
   explicit SettingsHandler(std::array<NoteNumbering, 2> &numbering) : numbering_(numbering) {}
+  void Attach(XmlParser *parser) { parser_ = parser; }
   void StartElement(const XmlName &name, const char **attributes, int depth) override {
     if (name.ns != Ns::kW) return;
+    if (depth == 2 && (name.local == "compat" || name.local == "docVars" || name.local == "rsids")) {
+      parser_->Stop();
+      return;
+    }
     if (depth == 2) {
       inside_ = name.local == "footnotePr"  ? &numbering_[Index(NoteKind::kFootnote)]
                 : name.local == "endnotePr" ? &numbering_[Index(NoteKind::kEndnote)]
@@ -38,6 +45,7 @@ class SettingsHandler : public XmlHandler {
  private:
   std::array<NoteNumbering, 2> &numbering_;
   NoteNumbering *inside_ = nullptr;
+  XmlParser *parser_ = nullptr;
 };
 
 // Word's "chicago" marks: *, †, ‡, §, then doubled, tripled ...
@@ -66,9 +74,13 @@ void ReadNoteNumberingElement(std::string_view local, const char *value, NoteNum
 
 NoteLabels NoteLabels::Read(const Package &package, const std::string &settingsPart) {
   NoteLabels labels;
-  if (!settingsPart.empty()) {
+  const auto entry = settingsPart.empty() ? std::nullopt : package.Find(settingsPart);
+  if (entry) {
     SettingsHandler handler(labels.document_);
-    ParsePart(package, settingsPart, handler);
+    PartCursor cursor(package, *entry);
+    XmlParser parser(handler);
+    handler.Attach(&parser);
+    ParseWhole(cursor, parser);
   }
   return labels;
 }
