@@ -126,6 +126,12 @@ TEST(SectionNotesTest, HeadingIdsAreListedInSectionsJson) {
     EXPECT_EQ(report.headingIds, ids);
     const std::string json = ReadText(out / "sections.json");
     EXPECT_NE(json.find("\"anchor\": 1, \"id\": \"inner-part\"}"), std::string::npos) << json;
+    if (kind == host::OutputKind::kHtml) {
+      const std::string index = ReadText(out / "index.html");
+      EXPECT_NE(index.find("<a href=\"" + report.sections[0].file + "#inner-part\">Inner part</a>"),
+                std::string::npos)
+          << index;
+    }
     const std::string third = ReadText(out / report.sections[2].file);
     EXPECT_NE(third.find("id=\"_Toc42\""), std::string::npos) << third;
     EXPECT_EQ(Count(third, "_Toc42"), 1u) << "the bookmark names the heading only\n" << third;
