@@ -84,7 +84,12 @@ void ReadVmlStyle(const char *style, uint32_t &width, uint32_t &height) {
 }  // namespace
 
 BodyTranslator::BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId)
-    : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {}
+    : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {
+  if (scope == Scope::kFootnote || scope == Scope::kEndnote) {
+    const NoteKind kind = scope == Scope::kFootnote ? NoteKind::kFootnote : NoteKind::kEndnote;
+    markToSkip_ = context_.noteLabels.CustomMarkOf(kind, noteId).value_or(std::string());
+  }
+}
 
 bool BodyTranslator::ShouldPause() {
   LimitHeldTable();
@@ -625,7 +630,7 @@ void BodyTranslator::Text(std::string_view text) {
   if (kind == Kind::kText && customMark_) {
     context_.noteLabels.CustomMark(customMark_->first, customMark_->second, text);
   } else if (kind == Kind::kText) {
-    AppendText(text);
+    AppendText(markToSkip_.empty() ? text : WithoutRepeatedMark(text));
   } else if (kind == Kind::kInstruction && !fields_.empty()) {
     FieldState &field = fields_.back();
     if (!field.inResult && field.instruction.size() < kMaxInstructionBytes) {
@@ -1019,6 +1024,21 @@ void BodyTranslator::EndSectionProperties() {
   context_.noteLabels.SetSectionNumbering(NoteKind::kEndnote, sectionNumbering_[1]);
   // A section that a paragraph's properties end lasts to that paragraph's end.
   if (!sectionEndsWithParagraph_) context_.noteLabels.EndSection();
+}
+
+// The note's first text loses the custom mark it begins with, which may
+// come split over several runs.
+std::string_view BodyTranslator::WithoutRepeatedMark(std::string_view text) {
+  if (text.substr(0, markToSkip_.size()) == markToSkip_) {
+    text.remove_prefix(markToSkip_.size());
+    markToSkip_.clear();
+  } else if (std::string_view(markToSkip_).substr(0, text.size()) == text) {
+    markToSkip_.erase(0, text.size());
+    return {};
+  } else {
+    markToSkip_.clear();
+  }
+  return text;
 }
 
 }  // namespace docx

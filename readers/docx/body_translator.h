@@ -170,6 +170,7 @@ class BodyTranslator : public XmlHandler {
   void StartSectionProperty(const XmlName &name, const char **attributes, int depth, Kind parent);
   void EndSectionProperties();
   void NoteReference(bool endnote, int32_t id, const char **attributes);
+  std::string_view WithoutRepeatedMark(std::string_view text);
   void EndFrame(const Frame &frame);
   Kind EnclosingKind() const;
   void Push(Kind kind, bool flag = false) { frames_.push_back({kind, flag}); }
@@ -216,6 +217,9 @@ class BodyTranslator : public XmlHandler {
   const StreamContext &context_;
   // The note whose custom mark the rest of the current run's text is.
   std::optional<std::pair<NoteKind, int32_t>> customMark_;
+  // A note with a custom mark repeats the mark as its first text; the mark
+  // already heads the note, so that text is left out.
+  std::string markToSkip_;
   // The note numbering of the w:sectPr being read, and whether that section
   // ends with the paragraph that holds it (else it ends where it stands).
   std::array<NoteNumbering, 2> sectionNumbering_;

@@ -115,6 +115,12 @@ void NoteLabels::EndSection() {
   for (Counters &counters : counters_) counters.inSection = 0;
 }
 
+std::optional<std::string> NoteLabels::CustomMarkOf(NoteKind kind, int32_t id) const {
+  const auto found = entries_[Index(kind)].find(id);
+  if (found == entries_[Index(kind)].end()) return std::nullopt;
+  return found->second.customMark;
+}
+
 std::optional<std::string> NoteLabels::Label(NoteKind kind, int32_t id) const {
   const auto found = entries_[Index(kind)].find(id);
   if (found == entries_[Index(kind)].end()) return std::nullopt;

@@ -46,6 +46,8 @@ class NoteLabels {
   void EndSection();
 
   std::optional<std::string> Label(NoteKind kind, int32_t id) const;
+  // The custom mark of a note whose reference has one.
+  std::optional<std::string> CustomMarkOf(NoteKind kind, int32_t id) const;
 
  private:
   struct Entry {

@@ -23,11 +23,15 @@ std::string Reference(const char *element, int id, const std::string &custom = "
   return run + "</w:r>";
 }
 
-std::string Notes(const char *root, const char *element, const std::vector<int> &ids) {
+// Each note's text is "<element> <id> text"; the first note begins with
+// mark, as a note with a custom mark does.
+std::string Notes(const char *root, const char *element, const std::vector<int> &ids,
+                  const std::string &mark = "") {
   std::string xml = "<?xml version=\"1.0\"?><w:" + std::string(root) + " " + kNs + ">";
   for (int id : ids) {
-    xml += "<w:" + std::string(element) + " w:id=\"" + std::to_string(id) + "\"><w:p><w:r><w:t>" + element +
-           " " + std::to_string(id) + " text</w:t></w:r></w:p></w:" + element + ">";
+    const std::string lead = id == ids.front() && !mark.empty() ? "<w:r><w:t>" + mark + "</w:t></w:r>" : "";
+    xml += "<w:" + std::string(element) + " w:id=\"" + std::to_string(id) + "\"><w:p>" + lead + "<w:r><w:t>" +
+           element + " " + std::to_string(id) + " text</w:t></w:r></w:p></w:" + element + ">";
   }
   return xml + "</w:" + root + ">";
 }
@@ -59,7 +63,7 @@ std::vector<LabelCase> Cases() {
        {4, 5},
        {7},
        {{"fn", 4, "c"}, {"fn", 5, "d"}, {"en", 7, "1"}}},
-      {"a custom mark is shown as written and takes no number",
+      {"a custom mark is shown as written, once, and takes no number",
        "",
        p + Reference("footnoteReference", 2, "*") + Reference("footnoteReference", 3) + "</w:p>",
        {2, 3},
@@ -84,7 +88,8 @@ TEST(NoteLabelsTest, LabelsAreWordsNumbersAtTheReferenceAndTheNote) {
     DocxFixture fixture;
     fixture.Raw(c.body);
     auto parts = fixture.Parts();
-    parts["word/footnotes.xml"] = Notes("footnotes", "footnote", c.footnotes);
+    const bool custom = std::string(c.name).find("custom") != std::string::npos;
+    parts["word/footnotes.xml"] = Notes("footnotes", "footnote", c.footnotes, custom ? "*" : "");
     parts["word/endnotes.xml"] = Notes("endnotes", "endnote", c.endnotes);
     parts["word/settings.xml"] =
         "<?xml version=\"1.0\"?><w:settings " + kNs + ">" + c.settings + "</w:settings>";
@@ -121,7 +126,7 @@ TEST(NoteLabelsTest, LabelsAreWordsNumbersAtTheReferenceAndTheNote) {
                                                         << text;
         }
       }
-      if (std::string(c.name).find("custom") != std::string::npos) {
+      if (custom) {
         EXPECT_EQ(text.find("Text*"), std::string::npos) << "the mark is not also body text\n" << text;
       }
     }
