@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct ConversionReport {
   std::filesystem::path output;  // the folder or file written
   Failure failure;
   std::vector<SectionInfo> sections;
+  // The ids of the heading elements written, by anchor (untitled text has none).
+  std::map<int32_t, std::string> headingIds;
   std::vector<std::string> diagnostics;
   AllocatorStats memory;
 };

@@ -1,5 +1,7 @@
 #include "host/host_services.h"
 
+#include <cstring>
+
 #include "host/service_entries.h"
 
 namespace sectex::host {
@@ -28,6 +30,13 @@ HostServices &HostServices::FromTable(sx_word *table) {
 
 HostServices &HostServices::FromAllocator(sx_word *allocator) {
   return FromTable(allocator - SX_HOST_ALLOCATOR);
+}
+
+const char *HostServices::AnswerHeadingId(const char *bookmark) {
+  if (proposedHeadingId_.empty()) return nullptr;
+  headingId_ =
+      bookmark && *bookmark ? std::string(bookmark, strnlen(bookmark, kMaxHeadingId)) : proposedHeadingId_;
+  return headingId_.c_str();
 }
 
 void HostServices::AddDiagnostic(std::string message) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/allocator.h"
@@ -64,6 +66,25 @@ class HostServices {
   const std::vector<std::string> &diagnostics() const { return diagnostics_; }
   static constexpr size_t kMaxDiagnostics = 100;
 
+  // The heading id proposed for the anchor about to be rendered; the
+  // converter's request answers with it, or with the heading's bookmark,
+  // and TakeHeadingId gives (and clears) what the converter took.
+  void ProposeHeadingId(std::string id) {
+    proposedHeadingId_ = std::move(id);
+    headingId_.clear();
+  }
+  const char *AnswerHeadingId(const char *bookmark);
+  static constexpr size_t kMaxHeadingId = 256;
+  std::string TakeHeadingId() { return std::exchange(headingId_, std::string()); }
+  // The files that hold link targets, by the name id of the links to them,
+  // and the file being written: a link to another file names that file.
+  void setTargetFiles(std::unordered_map<int32_t, std::string> files) { targetFiles_ = std::move(files); }
+  void setCurrentFile(std::string file) { currentFile_ = std::move(file); }
+  const char *TargetFileOf(int32_t nameId) const {
+    auto found = targetFiles_.find(nameId);
+    return found == targetFiles_.end() || found->second == currentFile_ ? nullptr : found->second.c_str();
+  }
+
   // Where converters' chunk events go; null when nobody listens.
   void setChunkRecorder(ChunkRecorder *recorder) { chunkRecorder_ = recorder; }
   ChunkRecorder *chunkRecorder() const { return chunkRecorder_; }
@@ -77,7 +98,10 @@ class HostServices {
   ModuleLoader modules_;
   Transcoder transcoder_;
   std::vector<std::string> diagnostics_;
+  std::string proposedHeadingId_, headingId_;
   ChunkRecorder *chunkRecorder_ = nullptr;
+  std::unordered_map<int32_t, std::string> targetFiles_;
+  std::string currentFile_;
 };
 
 }  // namespace sectex::host

@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "host/charsets.h"
+#include "host/heading_ids.h"
+#include "host/opening_section.h"
 #include "sectex/export.h"
 #include "sectex/reader.h"
 
@@ -185,6 +187,9 @@ Failure JobSession::ReadSections() {
   while (select(job_, end, nullptr, 0, 0)) ++end;
   sections_.back().endAnchor = end;
   anchorTotal_ = end > 0 ? end : 1;
+  SplitOpeningText(entries[0], sections_);
+  if (sections_.front().part != SectionInfo::Part::kWhole) ++anchorTotal_;  // the first anchor, twice
+  proposedIds_ = ProposeHeadingIds(sections_);
   return {};
 }
 
@@ -206,7 +211,10 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
   Op<SxPassToConverterFn>(SX_SLOT_PASS_TO_CONVERTER)(job_, 0);
   for (int32_t anchor = section.anchor; anchor < section.endAnchor; ++anchor) {
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
-    if (Failure failure = RenderAnchor(anchor, out)) return failure;
+    const auto proposed = proposedIds_.find(anchor);
+    services_->ProposeHeadingId(proposed == proposedIds_.end() ? std::string() : proposed->second);
+    if (Failure failure = RenderAnchor(section, anchor, out)) return failure;
+    if (std::string id = services_->TakeHeadingId(); !id.empty()) headingIds_[anchor] = std::move(id);
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
@@ -223,10 +231,11 @@ Failure JobSession::LostToMemory() const {
   return host::LostToMemory(services_->allocator().stats().failures);
 }
 
-Failure JobSession::RenderAnchor(int32_t anchor, OutputSink &out) {
+Failure JobSession::RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out) {
   SectionRenderState *state =
       Op<SxSelectSectionFn>(SX_SLOT_SELECT_SECTION)(job_, anchor, out.object(), 0, kProgressTotal);
   if (!state) return {FailureKind::kInternal, "the module cannot select anchor " + std::to_string(anchor)};
+  if (anchor == section.anchor) LimitToPart(section, *state);
   auto renderNext = Op<SxRenderNextFn>(SX_SLOT_RENDER_NEXT);
   int32_t done = 0;
   for (int pieces = 0; !done; ++pieces) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ struct SectionInfo {
   int32_t level = 0;
   int32_t anchor = 0;     // the section's first anchor
   int32_t endAnchor = 0;  // the next section's first anchor, or the end anchor
+  // Text before the first heading shares the first anchor with that
+  // heading's section: the opening section renders the anchor up to the
+  // heading, the heading's section renders it from there.
+  enum class Part { kWhole, kBeforeHeading, kFromHeading };
+  Part part = Part::kWhole;
+  AnchorEntry heading{};  // where the heading's paragraph begins, for the two parts
   std::vector<SubSectionInfo> subsections;
   // Filled by whoever writes the section.
   std::string file;
@@ -111,6 +118,9 @@ class JobSession {
   // over the whole document.
   void RestartProgress(const SectionInfo &section);
 
+  // The ids that the converter gave the headings rendered so far, by anchor.
+  const std::map<int32_t, std::string> &headingIds() const { return headingIds_; }
+
   // The link-target table and the name list of a sectioned job.
   std::vector<LinkTarget> Links();
   std::vector<NameItem> Names();
@@ -141,7 +151,7 @@ class JobSession {
   }
   void FollowReads(uint64_t size);
   Failure ReadSections();
-  Failure RenderAnchor(int32_t anchor, OutputSink &out);
+  Failure RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out);
   Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
   Failure OutputFailure(const OutputSink &out) const;
@@ -156,6 +166,7 @@ class JobSession {
   ExportJob *job_ = nullptr;
   std::vector<SectionInfo> sections_;
   OutputSink *current_ = nullptr;
+  std::map<int32_t, std::string> proposedIds_, headingIds_;
   int32_t anchorTotal_ = 1;
   int32_t anchorsDone_ = 0;
   int32_t errorCode_ = 0;

@@ -30,6 +30,25 @@ intptr_t Keep(sx_word *services, const char *from, const void *text, size_t limi
   }
 }
 
+intptr_t RecordChunkEvent(sx_word *services, intptr_t p) {
+  ChunkRecorder *recorder = HostServices::FromTable(services).chunkRecorder();
+  if (!recorder || p == 0) return 0;
+  try {
+    recorder->Add(reinterpret_cast<const sx_word *>(p));
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+intptr_t AnswerTargetFile(sx_word *services, intptr_t p) {
+  auto *request = reinterpret_cast<sx_word *>(p);
+  if (!request) return 0;
+  const char *file = HostServices::FromTable(services).TargetFileOf(static_cast<int32_t>(request[0]));
+  request[1] = reinterpret_cast<sx_word>(file);
+  return file ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,15 +61,19 @@ static intptr_t HostReaderRequest10(sx_word *services, void *data, intptr_t, int
   return Keep(services, "reader", data, kMaxMessage);
 }
 
-// n: what p is, a message or a chunk event record.
+// n: SX_HOST_PASS_MESSAGE, p the message; SX_HOST_PASS_HEADING_ID, p an
+// SxHeadingId; SX_HOST_PASS_CHUNK_EVENT, p a chunk event record;
+// SX_HOST_PASS_TARGET_FILE, p a link's name id and the file to answer.
 static intptr_t HostConverterRequest10(sx_word *services, intptr_t p, intptr_t n) {
-  if (n != SX_PASS_CHUNK_EVENT)
+  if (n == SX_HOST_PASS_CHUNK_EVENT) return RecordChunkEvent(services, p);
+  if (n == SX_HOST_PASS_TARGET_FILE) return AnswerTargetFile(services, p);
+  if (n != SX_HOST_PASS_HEADING_ID)
     return Keep(services, "converter", reinterpret_cast<const void *>(p), kMaxMessage);
-  ChunkRecorder *recorder = HostServices::FromTable(services).chunkRecorder();
-  if (!recorder || p == 0) return 0;
+  auto *request = reinterpret_cast<SxHeadingId *>(p);
+  if (!request) return 0;
   try {
-    recorder->Add(reinterpret_cast<const sx_word *>(p));
-    return 1;
+    request->id = HostServices::FromTable(services).AnswerHeadingId(request->bookmark);
+    return request->id ? 1 : 0;
   } catch (...) {
     return 0;
   }

@@ -39,7 +39,8 @@ std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level 
 
 // The table of contents, in UTF-8: links to the section files, with the
 // sub-sections of each.
-std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind) {
+std::string IndexText(const std::vector<SectionInfo> &sections,
+                      const std::map<int32_t, std::string> &headingIds, OutputKind kind) {
   std::string text;
   switch (kind) {
     case OutputKind::kText:
@@ -57,7 +58,13 @@ std::string IndexText(const std::vector<SectionInfo> &sections, OutputKind kind)
         if (!section.subsections.empty()) {
           text += "\n<ul>\n";
           for (const SubSectionInfo &sub : section.subsections) {
-            text += "<li class=\"level-" + std::to_string(sub.level) + "\">" + EscapeMarkup(sub.title) +
+            // A sub-section links to its heading inside the section's file.
+            const auto id = headingIds.find(sub.anchor);
+            const std::string title = EscapeMarkup(sub.title);
+            text += "<li class=\"level-" + std::to_string(sub.level) + "\">" +
+                    (id == headingIds.end() ? title
+                                            : "<a href=\"" + EscapeMarkup(section.file + "#" + id->second) +
+                                                  "\">" + title + "</a>") +
                     "</li>\n";
           }
           text += "</ul>\n";
@@ -198,13 +205,14 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(path, out.error());
       if (report.failure) break;
     }
+    report.headingIds = session.headingIds();
     if (!report.failure) {
       const std::string index = std::string("index") + FileExtension(kind);
       const std::string title = DocumentTitle(report.sections, input);
-      report.failure =
-          WriteWhole(staging.path() / index,
-                     session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
-                                      IndexText(report.sections, kind) + FileWrapper::Close(kind)));
+      report.failure = WriteWhole(
+          staging.path() / index,
+          session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
+                           IndexText(report.sections, report.headingIds, kind) + FileWrapper::Close(kind)));
       if (!report.failure) {
         report.failure = WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, index));
       }

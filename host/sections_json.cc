@@ -8,6 +8,12 @@ namespace {
 
 std::string Quoted(const std::string &text) { return "\"" + EscapeJson(text) + "\""; }
 
+// ", "id": ..." for a heading that was written with an id, else nothing.
+std::string IdMember(const ConversionReport &report, int32_t anchor) {
+  const auto found = report.headingIds.find(anchor);
+  return found == report.headingIds.end() ? std::string() : ", \"id\": " + Quoted(found->second);
+}
+
 }  // namespace
 
 std::string SectionsJson(const ConversionReport &report, const JobSettings &settings,
@@ -27,6 +33,7 @@ std::string SectionsJson(const ConversionReport &report, const JobSettings &sett
     json += "    {\"number\": " + std::to_string(section.number) + ", \"title\": " + Quoted(section.title) +
             ", \"level\": " + std::to_string(section.level) +
             ", \"anchor\": " + std::to_string(section.anchor);
+    if (!section.title.empty()) json += IdMember(report, section.anchor);
     if (!section.file.empty()) {
       json += ", \"file\": " + Quoted(section.file) +
               ", \"characters\": " + std::to_string(section.characters) +
@@ -37,7 +44,7 @@ std::string SectionsJson(const ConversionReport &report, const JobSettings &sett
       const SubSectionInfo &sub = section.subsections[j];
       json += (j == 0 ? "" : ", ");
       json += "{\"title\": " + Quoted(sub.title) + ", \"level\": " + std::to_string(sub.level) +
-              ", \"anchor\": " + std::to_string(sub.anchor) + "}";
+              ", \"anchor\": " + std::to_string(sub.anchor) + IdMember(report, sub.anchor) + "}";
     }
     json += "]}";
   }

@@ -11,6 +11,7 @@ constexpr size_t kMaxTableDepth = 16;
 constexpr size_t kMaxListDepth = 9;
 constexpr size_t kMaxCachedStyles = 4096;
 constexpr uint32_t kMaxSpan = 1000;
+constexpr size_t kMaxSlug = 64;
 
 int ListStart(const ListItem &item) {
   if (item.kind != LIST_ORDERED) return 1;
@@ -31,10 +32,15 @@ void Converter::ParagraphEnd() {
     titleDone_ = true;
     return;
   }
-  if (noteMode_ && !paragraphOpen_ && !noteOpen_) lastNote_.reset();  // the separator between notes
+  if (noteMode_ && !paragraphOpen_ && !noteOpen_) {  // the separator between notes
+    lastNote_.reset();
+    droppingNote_ = false;
+  }
   FinishParagraph();
   pending_ = {};
   sectionStart_ = false;
+  headingTarget_.clear();
+  headingText_.clear();
 }
 
 const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
@@ -43,14 +49,48 @@ const std::optional<StyleInfo> &Converter::StyleOf(int32_t number) {
   return styles_.emplace(number, requests_.Style(number)).first->second;
 }
 
+// Only the paragraph that the module took for a heading is one: the first
+// paragraph of a run that starts at a heading's anchor. The module's level
+// for it is the one its outline level or style gave; the section level
+// that the converter asks for is 0 for a run that starts at no heading
+// (untitled text before the first heading). Everything else, heading
+// styles inside notes and comments included, is a body paragraph, and so
+// is a paragraph whose style is never a heading.
 int Converter::ResolveLevel(const std::optional<StyleInfo> &style) {
-  int level = pending_.outlineLevel;
-  if (level <= 0 && style) {
-    if (style->level < 0) return 0;  // a style that is never a heading
-    level = style->level;
+  if (!sectionStart_ || title_ || noteMode_ || (style && style->level < 0)) return 0;
+  return std::clamp(requests_.SectionLevel(), 0, 6);
+}
+
+// The level the paragraph being read takes when it ends.
+int Converter::PendingLevel() {
+  if (!sectionStart_) return 0;
+  return ResolveLevel(pending_.style > 0 ? StyleOf(pending_.style) : std::nullopt);
+}
+
+// A heading's id: the host's answer (its own stable proposal, or the
+// bookmark), else the target id of a bookmark in it, else its text's
+// letters and digits in lower case, joined by '-', unique among the ids
+// given so far.
+std::string Converter::HeadingId() {
+  if (auto id = requests_.HeadingId(headingTarget_)) {
+    if (*id != headingTarget_) targetIds_.Reserve(*id);
+    return *id;
   }
-  if (level <= 0 && sectionStart_) level = requests_.SectionLevel();
-  return std::clamp(level, 0, 6);
+  if (!headingTarget_.empty()) return headingTarget_;
+  std::string slug;
+  for (char c : headingText_) {
+    if (c == 0) continue;  // the high bytes of UTF-16 text
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      slug += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      slug += static_cast<char>(c - 'A' + 'a');
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+    if (slug.size() >= kMaxSlug) break;
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return targetIds_.Unique(slug.empty() ? "heading" : slug);
 }
 
 // Writes the body so far; on the first part the paragraph's form is decided.
@@ -62,6 +102,7 @@ void Converter::FlushBody(bool last) {
     paragraph_.level = ResolveLevel(style ? *style : std::nullopt);
     paragraph_.align = pending_.align;
     paragraph_.rightToLeft = pending_.rightToLeft;
+    if (paragraph_.level > 0) paragraph_.id = HeadingId();
     if (pending_.item && paragraph_.level == 0) {
       PlaceInList(*pending_.item);
       lists_.back().itemIndent = pending_.indent;

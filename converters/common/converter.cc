@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "converters/common/notes.h"
 #include "converters/common/text.h"
 #include "sectex/host.h"
 #include "sectex/options.h"
@@ -13,6 +14,9 @@ namespace {
 
 // What one link keeps of its text, for the plain converter's comparison.
 constexpr size_t kLinkTextLimit = 2048;
+constexpr size_t kMaxCachedLabels = 4096;
+// What a heading keeps of its text for its id.
+constexpr size_t kHeadingTextLimit = 256;
 
 // Outermost first: a tracked change holds whatever formatting its text has.
 constexpr uint32_t kAttributeOrder[] = {kAttrInserted,  kAttrDeleted,   ATTR_RTL,    ATTR_BOLD,
@@ -80,12 +84,14 @@ int32_t Converter::Begin(uint32_t flags, int32_t title, uint32_t noteMode) {
   titleDone_ = false;
   noteMode_ = title_ ? 0 : noteMode;
   sectionStart_ = !title_ && noteMode_ == 0;
-  if (sectionStart_) {
-    referenced_.clear();
-    targetsPlaced_.clear();
-  }
+  if (sectionStart_) targetsPlaced_.clear();
+  headingTarget_.clear();
+  headingText_.clear();
   bool continuesNotes = noteMode_ != 0 && noteMode_ == lastNoteMode_;
-  if (!continuesNotes) lastNote_.reset();
+  if (!continuesNotes) {
+    lastNote_.reset();
+    droppingNote_ = false;
+  }
   if (!title_) {
     lastNoteMode_ = noteMode_;
     RunStarted(continuesNotes);
@@ -106,6 +112,9 @@ int32_t Converter::End() {
 intptr_t Converter::Passthrough() {
   intptr_t refs = renderedRefs_;
   renderedRefs_ = 0;
+  noteFilter_ = std::move(referenced_);
+  referenced_.clear();
+  noteFilterArmed_ = true;
   return refs;
 }
 
@@ -213,8 +222,7 @@ int32_t Converter::Dispatch(const TokenView &token) {
       return OnMath(token);
     case TOKEN_OUTLINE_LEVEL: {
       auto level = token.I32(OUTLINE_LEVEL_VALUE);
-      if (!level) return -1;
-      pending_.outlineLevel = *level == -1 ? 1 : std::max(0, *level);
+      if (!level) return -1;  // the module decides which paragraph is a heading
       return length;
     }
     case TOKEN_STYLE: {
@@ -282,11 +290,22 @@ std::optional<NoteKind> Converter::RunNoteKind() const {
   return std::nullopt;
 }
 
+const std::string &Converter::LabelOf(NoteKind kind, int32_t id) {
+  const std::pair<int, int32_t> key{static_cast<int>(kind), id};
+  if (auto found = labels_.find(key); found != labels_.end()) return found->second;
+  std::optional<std::string> label;
+  if (kind == NoteKind::kFootnote || kind == NoteKind::kEndnote)
+    label = requests_.ReaderNoteLabel(kind == NoteKind::kFootnote ? 0 : 1, id);
+  if (labels_.size() >= kMaxCachedLabels) labels_.clear();
+  return labels_.emplace(key, label && !label->empty() ? *label : NoteLabel(kind, id)).first->second;
+}
+
 void Converter::OnNoteReference(NoteKind kind, int32_t id) {
   if (title_) return;
   if (noteMode_ && RunNoteKind() == kind) {
     // The mark of the next note.
     CloseNoteElement();
+    droppingNote_ = noteFilterArmed_ && noteFilter_.erase({static_cast<int>(kind), id}) == 0;
     note_ = Note{kind, id, false};
     OpenNote(note_);
     noteOpen_ = true;
@@ -331,7 +350,11 @@ int32_t Converter::OnLink(const TokenView &token) {
     }
     if (name.empty()) name = std::string("target-") + std::to_string(*target);
     const std::string &id = targetIds_.IdFor(name);
-    if (targetsPlaced_.insert(id).second) {
+    // A bookmark in a heading names the heading element itself.
+    if (headingTarget_.empty() && !noteMode_ && PendingLevel() > 0) {
+      headingTarget_ = id;
+      targetsPlaced_.insert(id);
+    } else if (targetsPlaced_.insert(id).second) {
       BeforeContent();
       Target(id);
     }
@@ -465,6 +488,8 @@ int32_t Converter::OnImage(const TokenView &token) {
 // --- content and inline elements -------------------------------------------------
 
 void Converter::DocumentText(std::string_view text) {
+  if (sectionStart_ && !title_ && headingText_.size() < kHeadingTextLimit)
+    headingText_.append(text.substr(0, kHeadingTextLimit));
   std::string converted;
   encoding_.Document(converted, text, title_ ? Escape::kNone : textEscape_);
   Content(converted);
@@ -547,6 +572,7 @@ void Converter::CloseAllInline() {
 }
 
 void Converter::Flush() {
+  if (droppingNote_) out_.clear();
   if (out_.empty()) return;
   requests_.Write(encoding_.ForOutput(std::move(out_)));
   out_.clear();

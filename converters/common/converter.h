@@ -16,6 +16,7 @@
 #define SECTEX_CONVERTERS_COMMON_CONVERTER_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,6 +60,7 @@ struct Paragraph {
   std::optional<ListItem> item;  // set for a list paragraph that is no heading
   std::string label;             // a heading's list label, written before its text
   int continuesItem = -1;        // an indented paragraph inside a list item: the item's level
+  std::string id;                // a heading's: its bookmark's target id, else a slug of its text
 };
 
 struct List {
@@ -182,6 +184,10 @@ class Converter {
   const Link *link() const { return link_ ? &*link_ : nullptr; }
   uint32_t attributes() const { return attributes_; }  // ATTR_* in force
   bool in_note_run() const { return noteMode_ != 0; }
+  // What a reference to the note and the note itself show, in UTF-8: the
+  // document's own label when the reader gives one (a footnote's number in
+  // its format, a custom mark), else NoteLabel.
+  const std::string &LabelOf(NoteKind kind, int32_t id);
 
  private:
   struct Table {
@@ -190,7 +196,6 @@ class Converter {
     bool bodyStarted = false;  // a row other than a leading header row came
   };
   struct Pending {  // properties of the paragraph being read
-    int outlineLevel = 0;
     int32_t style = 0;
     uint8_t align = SX_ALIGN_LEFT;
     uint32_t indent = 0;
@@ -228,6 +233,8 @@ class Converter {
   void FlushBody(bool last);
   void ParagraphEnd();
   int ResolveLevel(const std::optional<StyleInfo> &style);
+  int PendingLevel();
+  std::string HeadingId();
   const std::optional<StyleInfo> &StyleOf(int32_t number);
   void PlaceInList(const ListItem &item);
   std::optional<int> ContinuedLevel(uint32_t indent);
@@ -255,6 +262,8 @@ class Converter {
   uint32_t noteMode_ = 0;
   uint32_t lastNoteMode_ = 0;
   bool sectionStart_ = false;  // the run's first paragraph is still to end
+  // What the run's first paragraph, the heading, holds for its id.
+  std::string headingTarget_, headingText_;
 
   // The paragraph.
   Pending pending_;
@@ -282,9 +291,17 @@ class Converter {
   std::optional<Note> lastNote_;
 
   intptr_t renderedRefs_ = 0;
-  std::set<std::pair<int, int32_t>> referenced_;  // notes referenced in this section
+  // Notes referenced since the host last asked (Passthrough): the section's.
+  std::set<std::pair<int, int32_t>> referenced_;
+  // Once the host has asked, the notes that the following note runs may
+  // write, each once: a note that the section did not reference, or wrote
+  // already, is read and dropped.
+  bool noteFilterArmed_ = false;
+  std::set<std::pair<int, int32_t>> noteFilter_;
+  bool droppingNote_ = false;
   std::unordered_set<std::string> targetsPlaced_;
   std::unordered_map<int32_t, std::optional<StyleInfo>> styles_;
+  std::map<std::pair<int, int32_t>, std::string> labels_;
 };
 
 }  // namespace sectex::conv

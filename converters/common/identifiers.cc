@@ -31,6 +31,10 @@ std::string SanitizeName(std::string_view text, size_t maxLength) {
 const std::string &TargetIds::IdFor(std::string_view name) {
   std::string key(name);
   if (auto found = ids_.find(key); found != ids_.end()) return found->second;
+  return ids_.emplace(std::move(key), Unique(name)).first->second;
+}
+
+std::string TargetIds::Unique(std::string_view name) {
   std::string base = SanitizeName(name);
   // Ids start with a letter or '_', so they are XML names too.
   bool named = !base.empty() && (isalpha(static_cast<unsigned char>(base[0])) || base[0] == '_');
@@ -38,7 +42,7 @@ const std::string &TargetIds::IdFor(std::string_view name) {
   std::string id = base;
   for (int n = 2; taken_.count(id); ++n) id = base + "-" + std::to_string(n);
   taken_.insert(id);
-  return ids_.emplace(std::move(key), std::move(id)).first->second;
+  return id;
 }
 
 }  // namespace sectex::conv

@@ -19,6 +19,10 @@ std::string SanitizeName(std::string_view text, size_t maxLength = 64);
 class TargetIds {
  public:
   const std::string &IdFor(std::string_view name);
+  // A fresh id from base, unique among all ids given so far: base, base-2, ...
+  std::string Unique(std::string_view base);
+  // Keeps id from being given to a target.
+  void Reserve(const std::string &id) { taken_.insert(id); }
 
  private:
   std::unordered_map<std::string, std::string> ids_;

@@ -56,13 +56,28 @@ bool Requests::ReaderImageBytes(SxImageBytes *bytes) const {
   return bytes->result == 0;
 }
 
+std::optional<std::string> Requests::ReaderNoteLabel(int32_t kind, int32_t id) const {
+  SxNoteLabel request{kind, id, {}, -1};
+  Call(CREQ_READER_PASS, reinterpret_cast<intptr_t>(&request), SX_PASS_NOTE_LABEL);
+  if (request.result != 0) return std::nullopt;
+  return std::string(request.label, strnlen(request.label, sizeof(request.label)));
+}
+
+std::optional<std::string> Requests::HeadingId(const std::string &bookmark) const {
+  SxHeadingId request{bookmark.empty() ? nullptr : bookmark.c_str(), nullptr};
+  if (Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(&request), SX_HOST_PASS_HEADING_ID) != 1 || !request.id)
+    return std::nullopt;
+  return std::string(request.id, strnlen(request.id, 256));
+}
+
 void Requests::ChunkEvent(const sx_word *record) const {
-  Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_PASS_CHUNK_EVENT);
+  Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_HOST_PASS_CHUNK_EVENT);
 }
 
 std::string Requests::TargetFile(int32_t nameId) const {
   sx_word record[2] = {static_cast<sx_word>(static_cast<uint32_t>(nameId)), 0};
-  if (Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_PASS_TARGET_FILE) != 1 || record[1] == 0)
+  if (Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_HOST_PASS_TARGET_FILE) != 1 ||
+      record[1] == 0)
     return {};
   const char *file = reinterpret_cast<const char *>(record[1]);
   return std::string(file, strnlen(file, 4096));

@@ -36,6 +36,12 @@ class Requests {
   void Image(sx_word *request, bool release) const;
   // Asks the reader to stream the bytes of an image held in the document.
   bool ReaderImageBytes(SxImageBytes *bytes) const;
+  // The label that the document shows for footnote (kind 0) or endnote
+  // (kind 1) id, in UTF-8, when the reader knows it.
+  std::optional<std::string> ReaderNoteLabel(int32_t kind, int32_t id) const;
+  // The id that the host gives the heading of the anchor being rendered,
+  // told the target id of a bookmark in the heading (empty for none).
+  std::optional<std::string> HeadingId(const std::string &bookmark) const;
   // Hands the host a chunk event record (sectex/host.h).
   void ChunkEvent(const sx_word *record) const;
   // The file that holds the target of internal link nameId, when it is not

@@ -290,7 +290,7 @@ void MdConverter::LineBreak() {
 void MdConverter::Tab() { Text(" "); }
 
 void MdConverter::NoteReference(NoteKind kind, int32_t id, bool) {
-  if (chunkEvents_) Report(SX_CHUNK_NOTE_REF, {}, NoteLabel(kind, id), 0, 0, static_cast<int32_t>(kind));
+  if (chunkEvents_) Report(SX_CHUNK_NOTE_REF, {}, LabelOf(kind, id), 0, 0, static_cast<int32_t>(kind));
   body() += "[^" + NoteId(kind, id) + "]";
   openersEnd_ = std::string::npos;
 }
@@ -403,6 +403,11 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
       }
     } else if (paragraph.level > 0 && !inNote_) {
       prefix = std::string(static_cast<size_t>(paragraph.level), '#') + ' ';
+      if (!paragraph.id.empty()) {  // the heading's own id, for links to it
+        prefix += "<a id=\"";
+        encoding().Utf8(prefix, paragraph.id, Escape::kMarkup);
+        prefix += "\"></a>";
+      }
     } else if (!notePrefix_.empty()) {
       prefix = notePrefix_;
       notePrefix_.clear();
@@ -600,8 +605,19 @@ void MdConverter::CloseTable() {
 void MdConverter::OpenNote(const Note &note) {
   inNote_ = true;
   notePrefix_ = note.id && !note.continued ? "[^" + NoteId(note.kind, *note.id) + "]: " : "";
+  // The reader numbers footnotes itself; a label that is no number (a
+  // roman numeral, a custom mark) is written out, as HTML does.
+  const bool numbered = note.kind == NoteKind::kFootnote || note.kind == NoteKind::kEndnote;
+  if (numbered && note.id && !note.continued) {
+    const std::string &label = LabelOf(note.kind, *note.id);
+    if (label.find_first_not_of("0123456789") != std::string::npos) {
+      std::string shown;
+      encoding().Utf8(shown, label, Escape::kNone);
+      notePrefix_ += Escaped(shown, false) + ' ';
+    }
+  }
   if (chunkEvents_ && note.id && !note.continued)
-    Report(SX_CHUNK_NOTE, {}, NoteLabel(note.kind, *note.id), 0, 0, static_cast<int32_t>(note.kind));
+    Report(SX_CHUNK_NOTE, {}, LabelOf(note.kind, *note.id), 0, 0, static_cast<int32_t>(note.kind));
 }
 
 void MdConverter::LinkEnded(const Link &link, std::string_view text) {

@@ -45,7 +45,9 @@ void PlainConverter::LineBreak() { body() += ' '; }
 void PlainConverter::Tab() { body() += ' '; }
 
 void PlainConverter::NoteReference(NoteKind kind, int32_t id, bool) {
-  body() += std::string("[") + NoteLabel(kind, id) + "]";
+  body() += '[';
+  encoding().Utf8(body(), LabelOf(kind, id), Escape::kNone);
+  body() += ']';
 }
 
 void PlainConverter::Target(const std::string &) {}
@@ -272,7 +274,11 @@ std::vector<std::string> PlainConverter::RenderTable(const Table &table) const {
 }
 
 void PlainConverter::OpenNote(const Note &note) {
-  notePrefix_ = note.id && !note.continued ? std::string("[") + NoteLabel(note.kind, *note.id) + "] " : "";
+  notePrefix_.clear();
+  if (!note.id || note.continued) return;
+  notePrefix_ = "[";
+  encoding().Utf8(notePrefix_, LabelOf(note.kind, *note.id), Escape::kNone);
+  notePrefix_ += "] ";
 }
 
 void PlainConverter::CloseNote(const Note &) { notePrefix_.clear(); }

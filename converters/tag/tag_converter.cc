@@ -84,6 +84,7 @@ void TagConverter::NoteReference(NoteKind kind, int32_t id, bool) {
   body() += "<note-ref";
   Attribute(encoding(), body(), "kind", NoteKindName(kind));
   Attribute(encoding(), body(), "id", std::to_string(id));
+  Attribute(encoding(), body(), "label", LabelOf(kind, id));
   body() += "/>";
 }
 
@@ -112,6 +113,7 @@ void TagConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
     o += '<';
     o += tag;
     if (paragraph.level) Attribute(encoding(), o, "level", std::to_string(paragraph.level));
+    if (!paragraph.id.empty()) Attribute(encoding(), o, "id", paragraph.id);
     if (!paragraph.style.empty()) Attribute(encoding(), o, "style", paragraph.style);
     if (const char *align = AlignName(paragraph.align)) Attribute(encoding(), o, "align", align);
     if (paragraph.rightToLeft) Attribute(encoding(), o, "dir", "rtl");
@@ -186,6 +188,7 @@ void TagConverter::OpenNote(const Note &note) {
   out() += "<note";
   Attribute(encoding(), out(), "kind", NoteKindName(note.kind));
   if (note.id) Attribute(encoding(), out(), "id", std::to_string(*note.id));
+  if (note.id) Attribute(encoding(), out(), "label", LabelOf(note.kind, *note.id));
   if (note.continued) Attribute(encoding(), out(), "continued", "true");
   out() += ">\n";
 }

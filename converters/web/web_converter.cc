@@ -95,7 +95,8 @@ void WebConverter::NoteReference(NoteKind kind, int32_t id, bool first) {
   if (first) Attribute(encoding(), out, "id", NoteRefId(kind, id));
   Attribute(encoding(), out, "href", std::string("#") + NoteId(kind, id));
   out += '>';
-  out += NoteLabel(kind, id) + "</a>";
+  encoding().Utf8(out, LabelOf(kind, id), Escape::kMarkup);
+  out += "</a>";
   if (!raised) out += "</sup>";
 }
 
@@ -140,6 +141,7 @@ void WebConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool la
   std::string tag = paragraph.level ? std::string("h") + std::to_string(paragraph.level) : "p";
   if (first && !paragraph.item) {
     o += '<' + tag;
+    if (!paragraph.id.empty()) Attribute(encoding(), o, "id", paragraph.id);
     if (!paragraph.level) {
       std::string classes = ParagraphClasses(paragraph);
       if (!classes.empty()) Attribute(encoding(), o, "class", classes);
@@ -264,9 +266,21 @@ void WebConverter::OpenNote(const Note &note) {
   std::string classes = NoteKindName(note.kind);
   if (note.continued) classes += " note-continued";
   Attribute(encoding(), o, "class", classes);
-  if (note.id) Attribute(encoding(), o, "value", std::to_string(*note.id));
-  if (note.continued) Attribute(encoding(), o, "style", "list-style-type:none");
+  // A list item shows a number: a comment's id, a note's label when it is
+  // one; any other label is written out.
+  const bool numbered = note.kind == NoteKind::kFootnote || note.kind == NoteKind::kEndnote;
+  const std::string label =
+      note.id ? (numbered ? LabelOf(note.kind, *note.id) : std::to_string(*note.id)) : "";
+  const bool number =
+      !label.empty() && label.size() < 10 && label.find_first_not_of("0123456789") == std::string::npos;
+  if (number) Attribute(encoding(), o, "value", label);
+  if (note.continued || (note.id && !number)) Attribute(encoding(), o, "style", "list-style-type:none");
   o += ">\n";
+  if (note.id && !number && !note.continued) {
+    o += "<span class=\"note-label\">";
+    encoding().Utf8(o, label, Escape::kMarkup);
+    o += "</span>\n";
+  }
 }
 
 void WebConverter::CloseNote(const Note &note) {

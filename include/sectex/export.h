@@ -112,6 +112,9 @@ typedef struct SectionEntry {
   int32_t firstAnchor;
   char *title;
   int32_t titleLength;
+  /* The first section, when text comes before its heading: the page and
+     offset of the heading's paragraph (its anchor is the document start).
+     0 and 0 otherwise. */
   uint32_t reserved[2];
 } SectionEntry;
 

@@ -79,15 +79,28 @@ typedef void (*SxUpperCaseFn)(sx_word *services, char *text);
 typedef int32_t (*SxCountCharsFn)(sx_word *services, const void *text, int32_t bytes, uint32_t charset);
 /* 80: reader request 10, answered for the reader. */
 typedef intptr_t (*SxReaderRequest10Fn)(sx_word *services, void *data, intptr_t a, intptr_t b, intptr_t c);
-/* 81: converter request 10, answered for the converter. n says what p is:
- * SX_PASS_MESSAGE a zero-terminated message for the job's diagnostics,
- * SX_PASS_CHUNK_EVENT a chunk event record (below),
- * SX_PASS_TARGET_FILE two words: the name id of an internal link, and a
- * const char * the host sets to the file that holds the link's target
- * (valid while the job lasts); answered 1 when that is another file than
- * the one being written, else 0. */
+/* 81: converter request 10, answered for the converter. */
 typedef intptr_t (*SxConverterRequest10Fn)(sx_word *services, intptr_t p, intptr_t n);
-enum { SX_PASS_MESSAGE = 0, SX_PASS_CHUNK_EVENT = 1, SX_PASS_TARGET_FILE = 2 };
+/* ConverterRequest10's n: SX_HOST_PASS_MESSAGE (0), p is a message for the
+ * job's diagnostics; SX_HOST_PASS_HEADING_ID (1), p is an SxHeadingId: the
+ * converter, about to write the heading of the anchor it renders, gives the
+ * target id of a bookmark in it (or null); the host answers 1 with the id
+ * to use in `id` (the bookmark's, else its own proposal), valid for the
+ * run, or 0 when it has none to give. SX_HOST_PASS_CHUNK_EVENT: p is a
+ * chunk event record (below). SX_HOST_PASS_TARGET_FILE: p is two words, the
+ * name id of an internal link and a const char * that the host sets to the
+ * file holding the link's target (valid while the job lasts); answered 1
+ * when that is another file than the one being written, else 0. */
+enum {
+  SX_HOST_PASS_MESSAGE = 0,
+  SX_HOST_PASS_HEADING_ID = 1,
+  SX_HOST_PASS_CHUNK_EVENT = 2, /* p: a chunk event record (below) */
+  SX_HOST_PASS_TARGET_FILE = 3  /* p: two words, the name id of an internal link and the file (below) */
+};
+typedef struct SxHeadingId {
+  const char *bookmark;
+  const char *id;
+} SxHeadingId;
 
 /* A chunk event: what a converter asked for block texts (options word
  * SX_OPT_CHUNK_EVENTS) tells the host as it writes each block, so that the
@@ -95,14 +108,14 @@ enum { SX_PASS_MESSAGE = 0, SX_PASS_CHUNK_EVENT = 1, SX_PASS_TARGET_FILE = 2 };
  * texts are UTF-8, with their byte counts. */
 #define SX_CHUNK_EVENT_WORDS 8
 enum {
-  SX_CHUNK_KIND = 0,        /* SX_CHUNK_* */
-  SX_CHUNK_TEXT = 1,        /* the block's plain text, a link's text, an image's alt text */
+  SX_CHUNK_KIND = 0, /* SX_CHUNK_* */
+  SX_CHUNK_TEXT = 1, /* the block's plain text, a link's text, an image's alt text */
   SX_CHUNK_TEXT_LENGTH = 2,
-  SX_CHUNK_VALUE = 3,       /* a link's address, an image's file, a note's label */
+  SX_CHUNK_VALUE = 3, /* a link's address, an image's file, a note's label */
   SX_CHUNK_VALUE_LENGTH = 4,
-  SX_CHUNK_WIDTH = 5,       /* an image's CSS pixels, 0 when unknown */
+  SX_CHUNK_WIDTH = 5, /* an image's CSS pixels, 0 when unknown */
   SX_CHUNK_HEIGHT = 6,
-  SX_CHUNK_NOTE_KIND = 7    /* a note: 0 footnote, 1 endnote, 2 comment, 3 reference */
+  SX_CHUNK_NOTE_KIND = 7 /* a note: 0 footnote, 1 endnote, 2 comment, 3 reference */
 };
 enum {
   SX_CHUNK_BLOCK = 1,   /* a paragraph or code block; its Markdown is the write that follows */

@@ -126,8 +126,18 @@ typedef void (*SxStreamCloseFn)(sx_word *stream);
  * property `name` ("title", "author", ...) zero-terminated into value (size
  * bytes) and sets `result` to 0, or non-zero when it has none.
  * SX_PASS_LAST_ERROR: a is an int32_t * that receives the reader's last
- * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set. */
-enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3 };
+ * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set.
+ * SX_PASS_NOTE_LABEL: a is an SxNoteLabel; after the main stream, the reader
+ * copies the label that the document shows for footnote (kind 0) or endnote
+ * (kind 1) id, in UTF-8 and zero-terminated, and sets `result` to 0, or to
+ * non-zero when it has none (the note's id is then its label). */
+enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3, SX_PASS_NOTE_LABEL = 4 };
+typedef struct SxNoteLabel {
+  int32_t kind;
+  int32_t id;
+  char label[68];
+  int32_t result;
+} SxNoteLabel;
 
 /* What the host asks of the document's reading, in the services word
  * SX_HOST_READER_SETTINGS when ReaderOpen is called; no settings, and a

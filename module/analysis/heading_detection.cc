@@ -6,6 +6,7 @@
 #include "module/analysis/heading_detection.h"
 
 #include "module/analysis/format_state.h"
+#include "module/analysis/paragraph_notes.h"
 #include "module/analysis/section_index.h"
 #include "module/analysis/token_fit.h"
 #include "module/interface/lifecycle.h"
@@ -130,6 +131,7 @@ int32_t EndParagraph(ExportJob *job, uint8_t *token, int32_t size) {
   if (token) MarkNextSegment(job, token, size);
   ApplyPendingFormat(job);
   job->pendingLinkTargets = 0;
+  MarkParagraphNotes(job);
   return size;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "module/analysis/format_state.h"
+#include "module/analysis/paragraph_notes.h"
 #include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/output/section_rendering.h"
@@ -34,6 +35,16 @@ void AttachPendingLinkTargets(ExportJob *job, bool sectionToo) {
     if (sectionToo) job->linkTargets[i].sectionAnchor = anchor;
     job->linkTargets[i].headingAnchor = anchor;
   }
+}
+
+// The first anchor lies at the document's start even when text comes before
+// the first heading; the section's reserved words tell the host where the
+// heading's paragraph begins (page, offset), so that it can keep that text
+// apart. They stay 0 when the heading is the document's start.
+void RecordOpeningText(const ExportJob *job, SectionEntry &section, int32_t anchor) {
+  if (anchor != 0) return;
+  section.reserved[0] = static_cast<uint32_t>(job->pageIndex);
+  section.reserved[1] = static_cast<uint32_t>(job->segmentStart);
 }
 
 const OutlineEntry *SelectedOutlineEntry(const ExportJob *job) {
@@ -84,9 +95,11 @@ int32_t StartSection(ExportJob *job, int32_t noAnchor, int32_t untitled) {
     const int32_t anchor = job->anchorCount;
     job->sections[index].firstAnchor = anchor;
     if (!AddAnchor(job, job->pageIndex, job->segmentStart)) return 0;
+    MoveParagraphNotesToAnchor(job);
     if (untitled) {
       job->anchors[anchor].titleEnd = job->tokenOffset + kHeaderAfterToken;
     } else {
+      RecordOpeningText(job, job->sections[index], anchor);
       char *title = nullptr;
       int32_t titleLength = 0;
       if (!ExtractTitle(job, &title, &titleLength, anchor, nullptr)) return 0;
@@ -123,6 +136,7 @@ int32_t AddSubSection(ExportJob *job, int32_t level) {
   }
   const int32_t anchor = job->anchorCount;
   if (!AddAnchor(job, page, offset)) return finish(0);
+  MoveParagraphNotesToAnchor(job);
   char *title = nullptr;
   int32_t titleLength = 0;
   if (!ExtractTitle(job, &title, &titleLength, anchor, nullptr)) return finish(0);

@@ -250,6 +250,9 @@ struct ExportJob {
   int32_t scanMayCarry;           // a token cut by the chunk's end may wait for the next page
   // -- analysis
   int32_t collectFailed;  // a write request could not grow the title being collected
+  // Entries of the two note lists and the two reference lists as they stood
+  // at the current paragraph's start: what the paragraph recorded follows.
+  int32_t paragraphNoteMarks[4];
   // -- completion
   // Records of the segment being scanned, for rolling back a carried
   // segment: the segment (page and offset of its start) in which the last

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "readers/docx/date_picture.h"
 #include "readers/docx/limits.h"
 #include "readers/docx/omml_render.h"
 #include "readers/docx/symbol_fonts.h"
@@ -83,7 +84,12 @@ void ReadVmlStyle(const char *style, uint32_t &width, uint32_t &height) {
 }  // namespace
 
 BodyTranslator::BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId)
-    : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {}
+    : context_(context), queue_(queue), scope_(scope), noteId_(noteId) {
+  if (scope == Scope::kFootnote || scope == Scope::kEndnote) {
+    const NoteKind kind = scope == Scope::kFootnote ? NoteKind::kFootnote : NoteKind::kEndnote;
+    markToSkip_ = context_.noteLabels.CustomMarkOf(kind, noteId).value_or(std::string());
+  }
+}
 
 bool BodyTranslator::ShouldPause() {
   LimitHeldTable();
@@ -159,6 +165,12 @@ void BodyTranslator::StartContent(const XmlName &name, const char **attributes, 
     }
     if (!runs_.empty()) ReadRunProperty(name, attributes, context_.fonts, runs_.back().direct);
     Push(Kind::kLeaf);
+    return;
+  }
+  if (parent == Kind::kSectionProperties || parent == Kind::kNoteProperties ||
+      (name.Is(Ns::kW, "sectPr") && scope_ == Scope::kBody &&
+       (parent == Kind::kParagraphProperties || parent == Kind::kTransparent))) {
+    StartSectionProperty(name, attributes, depth, parent);
     return;
   }
   if (parent == Kind::kParagraphProperties) {
@@ -400,8 +412,7 @@ void BodyTranslator::StartRunChild(std::string_view local, const char **attribut
   } else {
     const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "id"));
     if (!id || *id < INT32_MIN || *id > INT32_MAX) return;
-    if (footnote) queue_.NoteField(FIELD_NOTE1, static_cast<int32_t>(*id));
-    if (endnote) queue_.NoteField(FIELD_NOTE2, static_cast<int32_t>(*id));
+    if (footnote || endnote) NoteReference(endnote, static_cast<int32_t>(*id), attributes);
     if (comment && *id >= 0) queue_.ReferenceField(FIELD_REF6, static_cast<uint32_t>(*id));
   }
 }
@@ -510,10 +521,18 @@ void BodyTranslator::EndFrame(const Frame &frame) {
                  (paragraph.markInserted && track == SX_TRACK_REJECT);
       if (!joining_) queue_.ParagraphEnd();
       paragraphs_.pop_back();
+      if (sectionEndsWithParagraph_) {
+        sectionEndsWithParagraph_ = false;
+        context_.noteLabels.EndSection();
+      }
       break;
     }
     case Kind::kRun:
       runs_.pop_back();
+      customMark_.reset();
+      break;
+    case Kind::kSectionProperties:
+      EndSectionProperties();
       break;
     case Kind::kHyperlink:
       if (frame.flag) {
@@ -608,8 +627,10 @@ void BodyTranslator::Text(std::string_view text) {
   }
   if (!active_ || skipDepth_ || frames_.empty()) return;
   const Kind kind = frames_.back().kind;
-  if (kind == Kind::kText) {
-    AppendText(text);
+  if (kind == Kind::kText && customMark_) {
+    context_.noteLabels.CustomMark(customMark_->first, customMark_->second, text);
+  } else if (kind == Kind::kText) {
+    AppendText(markToSkip_.empty() ? text : WithoutRepeatedMark(text));
   } else if (kind == Kind::kInstruction && !fields_.empty()) {
     FieldState &field = fields_.back();
     if (!field.inResult && field.instruction.size() < kMaxInstructionBytes) {
@@ -628,6 +649,8 @@ void BodyTranslator::AppendText(std::string_view text) {
     return;
   }
   if (Suppressed() || text.empty()) return;
+  for (FieldState &field : fields_)
+    if (field.kind == FieldInstruction::Kind::kDocumentDate) field.resultSeen = true;
   EnsureParagraphStarted();
   EnsureRunFormat();
   pendingText_.append(text);
@@ -801,6 +824,8 @@ void BodyTranslator::ClassifyField(FieldState &field) {
   const FieldInstruction parsed = ParseFieldInstruction(field.instruction);
   field.kind = parsed.kind;
   field.dateFormat = parsed.dateFormat;
+  field.property = parsed.property;
+  field.picture = parsed.picture;
   if (field.kind == FieldInstruction::Kind::kHyperlink && parsed.target.size() <= kMaxNameBytes) {
     EnsureParagraphStarted();
     FlushText();
@@ -810,6 +835,11 @@ void BodyTranslator::ClassifyField(FieldState &field) {
 }
 
 void BodyTranslator::FinishField(FieldState &field) {
+  // A document date without a stored result shows the property's date.
+  if (field.kind == FieldInstruction::Kind::kDocumentDate && !field.resultSeen) {
+    const auto date = context_.properties.find(field.property);
+    if (date != context_.properties.end()) AppendText(FormatDatePicture(date->second, field.picture));
+  }
   if (field.kind == FieldInstruction::Kind::kDate) {
     // Only the outermost date field writes a token; inner ones fed its text.
     if (CollectingDate() != &field) return;
@@ -951,6 +981,64 @@ void BodyTranslator::Finish() {
     if (fields_.back().linkOpen) queue_.LinkEnd();
     fields_.pop_back();
   }
+}
+
+// A footnote or endnote reference of the body counts for the labels; one
+// whose custom mark follows takes the run's further text as its label.
+void BodyTranslator::NoteReference(bool endnote, int32_t id, const char **attributes) {
+  queue_.NoteField(endnote ? FIELD_NOTE2 : FIELD_NOTE1, id);
+  if (scope_ != Scope::kBody) return;
+  const NoteKind kind = endnote ? NoteKind::kEndnote : NoteKind::kFootnote;
+  const char *custom = FindAttribute(attributes, Ns::kW, "customMarkFollows");
+  if (custom && (Equals(custom, "1") || Equals(custom, "true") || Equals(custom, "on"))) {
+    context_.noteLabels.CustomMark(kind, id, {});
+    customMark_.emplace(kind, id);
+  } else {
+    context_.noteLabels.Reference(kind, id);
+  }
+}
+
+// w:sectPr, its w:footnotePr and w:endnotePr, and their numbering elements.
+void BodyTranslator::StartSectionProperty(const XmlName &name, const char **attributes, int depth,
+                                          Kind parent) {
+  if (parent == Kind::kNoteProperties) {
+    ReadNoteNumberingElement(name.ns == Ns::kW ? name.local : std::string_view(),
+                             FindAttribute(attributes, Ns::kW, "val"),
+                             sectionNumbering_[frames_.back().flag ? 1 : 0]);
+    Skip(depth);
+  } else if (parent == Kind::kSectionProperties) {
+    if (name.Is(Ns::kW, "footnotePr") || name.Is(Ns::kW, "endnotePr")) {
+      Push(Kind::kNoteProperties, name.local == "endnotePr");
+    } else {
+      Skip(depth);
+    }
+  } else {
+    sectionNumbering_ = {};
+    sectionEndsWithParagraph_ = parent == Kind::kParagraphProperties;
+    Push(Kind::kSectionProperties);
+  }
+}
+
+void BodyTranslator::EndSectionProperties() {
+  context_.noteLabels.SetSectionNumbering(NoteKind::kFootnote, sectionNumbering_[0]);
+  context_.noteLabels.SetSectionNumbering(NoteKind::kEndnote, sectionNumbering_[1]);
+  // A section that a paragraph's properties end lasts to that paragraph's end.
+  if (!sectionEndsWithParagraph_) context_.noteLabels.EndSection();
+}
+
+// The note's first text loses the custom mark it begins with, which may
+// come split over several runs.
+std::string_view BodyTranslator::WithoutRepeatedMark(std::string_view text) {
+  if (text.substr(0, markToSkip_.size()) == markToSkip_) {
+    text.remove_prefix(markToSkip_.size());
+    markToSkip_.clear();
+  } else if (std::string_view(markToSkip_).substr(0, text.size()) == text) {
+    markToSkip_.erase(0, text.size());
+    return {};
+  } else {
+    markToSkip_.clear();
+  }
+  return text;
 }
 
 }  // namespace docx

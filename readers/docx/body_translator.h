@@ -3,13 +3,17 @@
 #ifndef SECTEX_DOCX_BODY_TRANSLATOR_H
 #define SECTEX_DOCX_BODY_TRANSLATOR_H
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "readers/docx/core_properties.h"
 #include "readers/docx/field_instruction.h"
 #include "readers/docx/name_table.h"
+#include "readers/docx/note_labels.h"
 #include "readers/docx/numbering.h"
 #include "readers/docx/omml_tree.h"
 #include "readers/docx/relationships.h"
@@ -35,6 +39,8 @@ struct StreamContext {
   const Relationships &relationships;
   NameTable &names;
   const TranslationSettings &settings;
+  NoteLabels &noteLabels;  // filled by the main stream, read for the notes' marks
+  const CoreProperties &properties;
 };
 
 class BodyTranslator : public XmlHandler {
@@ -85,6 +91,8 @@ class BodyTranslator : public XmlHandler {
     kShape,
     kPicture,  // w:pict, w:object: like kTransparent, but its content is no run content
     kAlternate,
+    kSectionProperties,  // w:sectPr: only its note numbering is read
+    kNoteProperties,     // w:footnotePr (flag false) or w:endnotePr (flag true) of a w:sectPr
     kLeaf
   };
   struct Frame {
@@ -136,6 +144,8 @@ class BodyTranslator : public XmlHandler {
     bool inResult = false;
     bool linkOpen = false;
     uint8_t dateFormat = kDefaultDateFormat;
+    bool resultSeen = false;  // kDocumentDate: its stored result has text
+    std::string property, picture;
     std::string instruction;
     std::string cached;
   };
@@ -157,6 +167,10 @@ class BodyTranslator : public XmlHandler {
   void StartRunChild(std::string_view local, const char **attributes);
   void StartParagraphProperty(const XmlName &name, const char **attributes, int depth);
   void StartOther(const XmlName &name, const char **attributes, int depth);
+  void StartSectionProperty(const XmlName &name, const char **attributes, int depth, Kind parent);
+  void EndSectionProperties();
+  void NoteReference(bool endnote, int32_t id, const char **attributes);
+  std::string_view WithoutRepeatedMark(std::string_view text);
   void EndFrame(const Frame &frame);
   Kind EnclosingKind() const;
   void Push(Kind kind, bool flag = false) { frames_.push_back({kind, flag}); }
@@ -201,6 +215,15 @@ class BodyTranslator : public XmlHandler {
   void EmitMath();
 
   const StreamContext &context_;
+  // The note whose custom mark the rest of the current run's text is.
+  std::optional<std::pair<NoteKind, int32_t>> customMark_;
+  // A note with a custom mark repeats the mark as its first text; the mark
+  // already heads the note, so that text is left out.
+  std::string markToSkip_;
+  // The note numbering of the w:sectPr being read, and whether that section
+  // ends with the paragraph that holds it (else it ends where it stands).
+  std::array<NoteNumbering, 2> sectionNumbering_;
+  bool sectionEndsWithParagraph_ = false;
   TokenQueue &queue_;
   const Scope scope_;
   const int32_t noteId_;

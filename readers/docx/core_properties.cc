@@ -19,6 +19,7 @@ const char *PropertyName(const XmlName &name) {
   } else if (name.ns == Ns::kCore) {
     if (name.local == "keywords") return "keywords";
     if (name.local == "lastModifiedBy") return "lastModifiedBy";
+    if (name.local == "lastPrinted") return "lastPrinted";
   }
   return nullptr;
 }

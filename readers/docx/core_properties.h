@@ -11,7 +11,7 @@
 namespace docx {
 
 // Property names: "title", "subject", "author", "keywords", "description",
-// "lastModifiedBy", "created", "modified".
+// "lastModifiedBy", "created", "modified", "lastPrinted".
 using CoreProperties = std::map<std::string, std::string, std::less<>>;
 
 CoreProperties ReadCoreProperties(const Package &package, std::string_view part);

@@ -59,16 +59,17 @@ void DocxReader::ReadPackage(sx_word *stream) {
   std::string core = packageRelationships.TargetOfType("core-properties");
   if (core.empty() && package_->Find("docProps/core.xml")) core = "docProps/core.xml";
   properties_ = ReadCoreProperties(*package_, core);
+  noteLabels_ = NoteLabels::Read(*package_, PartOfType("settings", "settings.xml"));
   for (size_t kind = 0; kind < notes_.size(); ++kind) {
     NotePart &notes = notes_[kind];
     notes.index = NoteIndex::Read(*package_, PartOfType(kNoteParts[kind], kNoteFiles[kind]));
     if (notes.index.part().empty()) continue;
     notes.relationships = Relationships::Read(*package_, notes.index.part());
     notes.context = std::make_unique<StreamContext>(
-        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_, settings_});
+        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_, settings_, noteLabels_, properties_});
   }
   mainContext_ = std::make_unique<StreamContext>(
-      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_, settings_});
+      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_, settings_, noteLabels_, properties_});
   const auto mainEntry = package_->Find(mainPart_);
   if (!mainEntry) throw ReaderError(SX_RERR_NO_MAIN_PART);
   mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry);
@@ -191,6 +192,17 @@ void DocxReader::Configure(const SxReaderSettings &settings) {
   settings_.trackChanges = known ? settings.trackChanges : SX_TRACK_ACCEPT;
 }
 
+void DocxReader::CopyNoteLabel(SxNoteLabel &request) const {
+  request.result = 1;
+  if (request.kind != 0 && request.kind != 1) return;
+  const auto label = noteLabels_.Label(static_cast<NoteKind>(request.kind), request.id);
+  if (!label) return;
+  const std::string_view kept = Utf8Prefix(*label, sizeof(request.label) - 1);
+  std::memcpy(request.label, kept.data(), kept.size());
+  request.label[kept.size()] = '\0';
+  request.result = 0;
+}
+
 intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
@@ -199,6 +211,9 @@ intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
       return 0;
     case SX_PASS_PROPERTY:
       CopyProperty(*reinterpret_cast<SxProperty *>(a));
+      return 0;
+    case SX_PASS_NOTE_LABEL:
+      CopyNoteLabel(*reinterpret_cast<SxNoteLabel *>(a));
       return 0;
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;

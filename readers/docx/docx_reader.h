@@ -10,6 +10,7 @@
 #include "readers/docx/core_properties.h"
 #include "readers/docx/name_table.h"
 #include "readers/docx/note_index.h"
+#include "readers/docx/note_labels.h"
 #include "readers/docx/numbering.h"
 #include "readers/docx/package.h"
 #include "readers/docx/relationships.h"
@@ -52,6 +53,7 @@ class DocxReader {
   int32_t Fail(int32_t code);
   void StreamImage(SxImageBytes &request);
   void CopyProperty(SxProperty &request) const;
+  void CopyNoteLabel(SxNoteLabel &request) const;
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;
@@ -65,6 +67,7 @@ class DocxReader {
   CoreProperties properties_;
   NameTable names_;
   TranslationSettings settings_;
+  NoteLabels noteLabels_;
   std::array<NotePart, 3> notes_;
   std::unique_ptr<StreamContext> mainContext_;
   std::unique_ptr<PartCursor> mainCursor_;

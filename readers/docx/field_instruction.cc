@@ -115,8 +115,15 @@ FieldInstruction ParseFieldInstruction(std::string_view instruction) {
   if (keyword == "DATE" || keyword == "TIME" || keyword == "CREATEDATE" || keyword == "SAVEDATE" ||
       keyword == "PRINTDATE") {
     field.kind = FieldInstruction::Kind::kDate;
+    if (keyword == "CREATEDATE") field.property = "created";
+    if (keyword == "SAVEDATE") field.property = "modified";
+    if (keyword == "PRINTDATE") field.property = "lastPrinted";
+    if (!field.property.empty()) field.kind = FieldInstruction::Kind::kDocumentDate;
     for (size_t i = 1; i + 1 < words.size(); ++i) {
-      if (words[i] == "\\@") field.dateFormat = DateFormatIndex(words[i + 1]);
+      if (words[i] == "\\@") {
+        field.dateFormat = DateFormatIndex(words[i + 1]);
+        field.picture = words[i + 1];
+      }
     }
   } else if (keyword == "HYPERLINK") {
     std::string address, bookmark;

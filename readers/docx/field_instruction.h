@@ -13,10 +13,15 @@ namespace docx {
 constexpr uint8_t kDefaultDateFormat = 9;
 
 struct FieldInstruction {
-  enum class Kind { kOther, kDate, kHyperlink };
+  // kDate: DATE and TIME, the date of the conversion. kDocumentDate:
+  // CREATEDATE, SAVEDATE, PRINTDATE, the document's own dates, which show
+  // their stored result.
+  enum class Kind { kOther, kDate, kDocumentDate, kHyperlink };
   Kind kind = Kind::kOther;
   uint8_t dateFormat = kDefaultDateFormat;
-  std::string target;  // hyperlinks: the address, "#bookmark" for \l
+  std::string target;    // hyperlinks: the address, "#bookmark" for \l
+  std::string property;  // kDocumentDate: the core property, "created", "modified", "lastPrinted"
+  std::string picture;   // dates: the \@ picture, empty for none
 };
 
 FieldInstruction ParseFieldInstruction(std::string_view instruction);

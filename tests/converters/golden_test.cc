@@ -9,8 +9,8 @@
 //
 // Directives: @run section [flags] | @run title | @run note MODE starts a
 // run (the first run is a section run when none is given); @name ID "text";
-// @style N "name" [level L | never]; @section-level L; @images (copy images
-// to a folder, whose files are listed after the output as "== files");
+// @style N "name" [level L | never]; @section-level L (the section level of the current run); @images (copy
+// images to a folder, whose files are listed after the output as "== files");
 // @object "name" WIDTH HEIGHT (a PNG held in the document); @file "name"
 // WIDTH HEIGHT (a PNG file beside the document); @file "name" "bytes";
 // @charset N (the options' target charset; a UTF-16 output is compared as
@@ -153,6 +153,7 @@ TEST_P(Golden, Renders) {
     uint32_t flags = 0;
     int32_t title = 0;
     uint32_t note_mode = 0;
+    int32_t section_level = -1;  // the level the module answers for the run; -1 keeps the last
     std::string tokens;
   };
   std::vector<Run> runs;
@@ -175,7 +176,8 @@ TEST_P(Golden, Renders) {
       if (w.size() > 4 && w[3] == "level") style.heading_flags = 1u << std::stoi(w[4]);
       fake.styles[std::stoi(w.at(1))] = style;
     } else if (w[0] == "@section-level") {
-      fake.section_level = std::stoi(w.at(1));
+      if (runs.empty()) runs.emplace_back();
+      runs.back().section_level = std::stoi(w.at(1));
     } else if (w[0] == "@charset") {
       charset = std::stoul(w.at(1));
       fake.options()[SX_OPT_TARGET_CHARSET] = charset;
@@ -198,6 +200,7 @@ TEST_P(Golden, Renders) {
   std::string transcript, xml_body;
   for (const Run &run : runs) {
     size_t first_write = fake.writes.size(), start = fake.output.size();
+    if (run.section_level >= 0) fake.section_level = run.section_level;
     ASSERT_NE(module.Begin(instance, run.flags, run.title, run.note_mode), 0);
     EXPECT_EQ(module.Feed(instance, run.tokens), -1) << "a handler failed";
     ASSERT_NE(module.End(instance), 0);

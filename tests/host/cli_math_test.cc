@@ -65,7 +65,8 @@ TEST(CliMath, EquationsBecomeMathMlInHtml) {
                       "mfrac><mo>=</mo><msqrt><mi>x</mi></msqrt></math>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<h1>Weights <math><msub><mi>w</mi><mi>k</mi></msub></math></h1>"), std::string::npos)
+  EXPECT_NE(html.find("<h1 id=\"weights-w-k\">Weights <math><msub><mi>w</mi><mi>k</mi></msub></math></h1>"),
+            std::string::npos)
       << html;
   EXPECT_NE(html.find("<title>Weights w_k</title>"), std::string::npos)
       << html;  // titles take the linear text

@@ -56,12 +56,22 @@ DocxFixture &DocxFixture::Markup(const std::string &content) {
   return *this;
 }
 
-DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const std::string &note) {
+std::string DocxFixture::FootnoteReference(const std::string &note) {
   footnotes_.push_back(note);
   const std::string id = std::to_string(footnotes_.size());
-  body_ += "<w:p>" + Run(text) +
-           "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" + id +
-           "\"/></w:r></w:p>";
+  return "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference w:id=\"" + id +
+         "\"/></w:r>";
+}
+
+DocxFixture &DocxFixture::ParagraphWithFootnote(const std::string &text, const std::string &note) {
+  body_ += "<w:p>" + Run(text) + FootnoteReference(note) + "</w:p>";
+  return *this;
+}
+
+DocxFixture &DocxFixture::HeadingWithFootnote(int level, const std::string &text, const std::string &note) {
+  const std::string id = level == 0 ? "Title" : "Heading" + std::to_string(level);
+  body_ +=
+      "<w:p><w:pPr><w:pStyle w:val=\"" + id + "\"/></w:pPr>" + Run(text) + FootnoteReference(note) + "</w:p>";
   return *this;
 }
 

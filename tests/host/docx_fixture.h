@@ -17,6 +17,8 @@ class DocxFixture {
   DocxFixture &Paragraph(const std::string &text);
   // A paragraph whose text is followed by a reference to a new footnote.
   DocxFixture &ParagraphWithFootnote(const std::string &text, const std::string &note);
+  // A heading (as Heading) whose own paragraph refers to a new footnote.
+  DocxFixture &HeadingWithFootnote(int level, const std::string &text, const std::string &note);
 
   // A paragraph of this WordprocessingML content (properties, runs,
   // equations: the prefixes w and m are declared).
@@ -35,6 +37,8 @@ class DocxFixture {
   void Write(const std::filesystem::path &path) const;
 
  private:
+  std::string FootnoteReference(const std::string &note);
+
   std::string body_;
   std::vector<std::string> footnotes_;
   std::vector<std::string> comments_;                        // the w:comment elements

@@ -41,6 +41,7 @@ TEST(SectionsJson, ListsSectionsWithTheirFilesAndSubsections) {
   section.bytes = 14;
   section.subsections = {{"Part", 2, 3}};
   report.sections = {section};
+  report.headingIds = {{3, "part"}};
   host::JobSettings settings;
   const std::string json = host::SectionsJson(report, settings, "index.html");
   EXPECT_NE(json.find("\"source\": \"a \\\"b\\\".docx\""), std::string::npos) << json;
@@ -48,8 +49,9 @@ TEST(SectionsJson, ListsSectionsWithTheirFilesAndSubsections) {
                       "\"section-001.html\", \"characters\": 12, \"bytes\": 14"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"subsections\": [{\"title\": \"Part\", \"level\": 2, \"anchor\": 3}]"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("\"subsections\": [{\"title\": \"Part\", \"level\": 2, \"anchor\": 3, \"id\": \"part\"}]"),
+      std::string::npos)
       << json;
   EXPECT_EQ(host::SectionsJson(host::ConversionReport{}, settings, "").find("\"index\""), std::string::npos);
 }

@@ -59,6 +59,22 @@ TEST(SectionIndexTest, FirstSectionStartsAtTheDocumentStartWithTheFirstParagraph
   EXPECT_EQ(t.converter.handlerCalls[4].token, doc.bytes().substr(headingStart + 9, 16));
 }
 
+TEST(SectionIndexTest, FirstSectionTellsWhereItsHeadingBeginsAfterOpeningText) {
+  for (bool openingText : {true, false}) {
+    TestJob t;
+    Tokens doc;
+    if (openingText) doc.Text("Intro").ParagraphEnd();
+    const size_t headingStart = doc.size();
+    Heading(doc, 1, "Chapter").Text("body").ParagraphEnd();
+    Heading(doc, 1, "Next");
+    ASSERT_TRUE(ScanDocument(t, doc));
+    ASSERT_EQ(t.job->sectionCount, 2);
+    EXPECT_EQ(t.job->sections[0].reserved[0], 0u);
+    EXPECT_EQ(t.job->sections[0].reserved[1], static_cast<uint32_t>(headingStart));
+    EXPECT_EQ(t.job->sections[1].reserved[1], 0u) << "later sections start at their headings";
+  }
+}
+
 TEST(SectionIndexTest, LaterAnchorsTakeTheCurrentParagraphStart) {
   TestJob t;
   Tokens doc;

@@ -1,6 +1,7 @@
 // Date pictures to format indexes, field instructions, and list numbers.
 #include <gtest/gtest.h>
 
+#include "readers/docx/date_picture.h"
 #include "readers/docx/field_instruction.h"
 #include "readers/docx/numbering.h"
 
@@ -42,8 +43,9 @@ TEST(DocxFields, InstructionsAreClassified) {
     const char *target;
   } cases[] = {
       {" DATE \\@ \"MMMM d, yyyy\" \\* MERGEFORMAT ", Kind::kDate, 4, ""},
-      {"savedate", Kind::kDate, 9, ""},
-      {"PRINTDATE \\@ dd-MM-yy", Kind::kDate, 2, ""},
+      {"savedate", Kind::kDocumentDate, 9, ""},
+      {"PRINTDATE \\@ dd-MM-yy", Kind::kDocumentDate, 2, ""},
+      {"CREATEDATE", Kind::kDocumentDate, 9, ""},
       {" HYPERLINK \"http://example.com/\" \\o \"tip\"", Kind::kHyperlink, 9, "http://example.com/"},
       {"HYPERLINK \\l \"_Toc12\"", Kind::kHyperlink, 9, "#_Toc12"},
       {"HYPERLINK \"doc.docx\" \\l \"part\"", Kind::kHyperlink, 9, "doc.docx#part"},
@@ -54,11 +56,25 @@ TEST(DocxFields, InstructionsAreClassified) {
   for (const auto &c : cases) {
     const docx::FieldInstruction field = docx::ParseFieldInstruction(c.instruction);
     EXPECT_EQ(field.kind, c.kind) << c.instruction;
-    if (c.kind == Kind::kDate) {
+    if (c.kind == Kind::kDate || c.kind == Kind::kDocumentDate) {
       EXPECT_EQ(field.dateFormat, c.format) << c.instruction;
     }
     EXPECT_EQ(field.target, c.target) << c.instruction;
   }
+}
+
+TEST(DocxFields, DocumentDatesThroughTheirPictures) {
+  const struct {
+    const char *date, *picture, *expected;
+  } cases[] = {
+      {"2010-06-16T12:23:00Z", "d MMMM yyyy", "16 June 2010"},
+      {"2010-06-16T12:23:00Z", "dddd, d MMM yy", "Wednesday, 16 Jun 10"},
+      {"2010-06-16T15:07:09Z", "dd/MM/yyyy HH:mm:ss", "16/06/2010 15:07:09"},
+      {"2010-06-16T15:07:00Z", "h:mm am/pm 'on' M/d", "3:07 pm on 6/16"},
+      {"2024-02-29", "", "2/29/2024"},
+      {"yesterday", "d MMMM yyyy", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(docx::FormatDatePicture(c.date, c.picture), c.expected) << c.picture;
 }
 
 TEST(DocxLists, NumbersInEachFormat) {

@@ -225,10 +225,16 @@ std::vector<MappingCase> Cases() {
        "style 1\ndate 0 \"5 May, 2020\"\nend"},
       {"ComplexDateField",
        P(R("on ") +
-         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> CREATEDATE \\@ "
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE \\@ "
          "\"dd-MM-yy\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
          R("01-02-03") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + R(" ok")),
        "style 1\ntext \"on \"\ndate 2 \"01-02-03\"\ntext \" ok\"\nend"},
+      {"DocumentDateFieldGivesItsStoredResult",
+       P(R("on ") +
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> CREATEDATE \\@ "
+         "\"dd-MM-yy\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+         R("01-02-03") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + R(" ok")),
+       "style 1\ntext \"on 01-02-03 ok\"\nend"},
       {"DateWithoutPicture", P("<w:fldSimple w:instr=\"TIME\">" + R("10:30") + "</w:fldSimple>"),
        "style 1\ndate 9 \"10:30\"\nend"},
       {"OtherFieldGivesItsResult",

@@ -19,7 +19,9 @@ std::vector<uint8_t> TranslateInSlices(const std::string &xml, size_t slice) {
   docx::Relationships relationships;
   docx::NameTable names;
   const docx::TranslationSettings settings;
-  const docx::StreamContext context{styles, numbering, fonts, relationships, names, settings};
+  docx::NoteLabels labels;
+  const docx::CoreProperties properties;
+  const docx::StreamContext context{styles, numbering, fonts, relationships, names, settings, labels, properties};
   docx::TokenQueue queue;
   docx::BodyTranslator translator(context, queue, docx::BodyTranslator::Scope::kBody);
   docx::XmlParser parser(translator);
