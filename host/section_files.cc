@@ -9,6 +9,7 @@
 #include "host/conversion.h"
 #include "host/escape.h"
 #include "host/file_streams.h"
+#include "host/navigation.h"
 #include "host/staging.h"
 #include "host/tidy_title.h"
 
@@ -37,9 +38,9 @@ std::string DisplayTitle(const std::string &title, int32_t number) {
 
 std::string IndentOf(int32_t level) { return std::string(level > 1 ? 2 * (level - 1) : 0, ' '); }
 
-// The table of contents, in UTF-8: links to the section files, with the
-// sub-sections of each.
-std::string IndexText(const std::vector<SectionInfo> &sections,
+// The table of contents, in UTF-8: the document's title, links to the
+// section files, with the sub-sections of each.
+std::string IndexText(const std::string &title, const std::vector<SectionInfo> &sections,
                       const std::map<int32_t, std::string> &headingIds, OutputKind kind) {
   std::string text;
   switch (kind) {
@@ -51,7 +52,7 @@ std::string IndexText(const std::vector<SectionInfo> &sections,
       }
       break;
     case OutputKind::kHtml:
-      text += "<nav>\n<ol class=\"toc\">\n";
+      text += "<h1>" + EscapeMarkup(title) + "</h1>\n<nav>\n<ol class=\"toc\">\n";
       for (const SectionInfo &section : sections) {
         text += "<li><a href=\"" + EscapeMarkup(section.file) + "\">" +
                 EscapeMarkup(DisplayTitle(section.title, section.number)) + "</a>";
@@ -76,6 +77,7 @@ std::string IndexText(const std::vector<SectionInfo> &sections,
     case OutputKind::kMarkdown: {
       // A nested list item may go one level deeper than the one before it,
       // no further: more indent would make it code.
+      text += "# " + EscapeMarkdownText(title) + "\n\n";
       int depth = -1;
       auto item = [&](int level, const std::string &line) {
         depth = std::min(std::max(level, 1) - 1, depth + 1);
@@ -156,10 +158,7 @@ Failure WriteChunkFile(JobSession &session, const JobSettings &settings, const I
 
 }  // namespace
 
-std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input) {
-  for (const SectionInfo &section : sections) {
-    if (!section.title.empty()) return section.title;
-  }
+std::string DocumentTitle(const std::vector<SectionInfo> &, const InputSource &input) {
   const std::string stem = input.path().stem().string();
   return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
 }
@@ -187,32 +186,40 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   } else if (!report.failure) {
     report.sections = session.sections();
     const OutputKind kind = settings.kind;
-    for (SectionInfo &section : report.sections) {
+    const std::string index = std::string("index") + FileExtension(kind);
+    // Every file is named first, so that links reach targets in later files.
+    for (SectionInfo &section : report.sections)
       section.file = SectionFileName(section, report.sections.size(), kind);
+    session.services()->setTargetFiles(TargetFiles(session.Links(), report.sections));
+    for (size_t i = 0; i < report.sections.size(); ++i) {
+      SectionInfo &section = report.sections[i];
       const fs::path path = staging.path() / section.file;
       OutputFile out;
       if (!out.Create(path)) {
         report.failure = WriteFailure(path, out.error());
         break;
       }
+      session.services()->setCurrentFile(section.file);
+      const std::string bar = NavigationBar(kind, report.sections, i, index);
       out.Write(session.FromUtf8(FileWrapper::Open(kind, DisplayTitle(section.title, section.number),
-                                                   session.CharsetLabel(), section.level)));
+                                                   session.CharsetLabel(), section.level) +
+                                 bar));
       const uint64_t bytesBefore = out.bytes(), charactersBefore = out.characters();
       report.failure = session.Render(section, out);
       section.bytes = out.bytes() - bytesBefore;
       section.characters = out.characters() - charactersBefore;
-      out.Write(session.FromUtf8(FileWrapper::Close(kind)));
+      out.Write(session.FromUtf8((bar.empty() ? "" : "\n" + bar) + FileWrapper::Close(kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(path, out.error());
       if (report.failure) break;
     }
     report.headingIds = session.headingIds();
     if (!report.failure) {
-      const std::string index = std::string("index") + FileExtension(kind);
       const std::string title = DocumentTitle(report.sections, input);
-      report.failure = WriteWhole(
-          staging.path() / index,
-          session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
-                           IndexText(report.sections, report.headingIds, kind) + FileWrapper::Close(kind)));
+      report.failure =
+          WriteWhole(staging.path() / index,
+                     session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
+                                      IndexText(title, report.sections, report.headingIds, kind) +
+                                      FileWrapper::Close(kind)));
       if (!report.failure) {
         report.failure = WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, index));
       }

@@ -228,7 +228,7 @@ void MdConverter::OpenInline(const Inline &element) {
   if (const Link *current = link(); element.link && current) {
     // The link's address is known now; the link may end after it is gone.
     std::string href =
-        current->address.kind == Address::Kind::kInternal ? "#" + current->targetId : current->address.href;
+        current->address.kind == Address::Kind::kInternal ? current->InternalHref() : current->address.href;
     if (!href.empty()) {
       closer = "](";
       encoding().Utf8(closer, Destination(href), Escape::kNone);

@@ -46,8 +46,6 @@ constexpr AttributeBits kAttributes[] = {
     {ATTR_SUBSCRIPT, kOn32, kOff32, &FormatState::attribute32},
 };
 
-constexpr uint32_t kLinkTargetRecorded = 1;
-constexpr uint32_t kLinkTargetsToAnchor = 2;
 constexpr uint32_t kParagraphStyle = STYLE_PARAGRAPH;
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include "module/interface/export_job.h"
 
 namespace sectex {
+// Bits of linkFlags: a link target was recorded and no character has come
+// since; the link targets of this paragraph go to the next anchor.
+constexpr uint32_t kLinkTargetRecorded = 1;
+constexpr uint32_t kLinkTargetsToAnchor = 2;
+
 void ApplyPendingFormat(ExportJob *job);
 void TakeParagraphSnapshot(ExportJob *job);
 // The anchor encoding (bits 1, 2, 4, 8, 256, 512) of the six attributes.

@@ -66,6 +66,11 @@ void AnchorHeadingLinkTarget(ExportJob *job) {
 // Records a heading of the given level: a section for level 1, else a sub-section.
 bool RecordHeading(ExportJob *job, int32_t level) {
   job->headingLevel = level;
+  // Every link target of the heading's paragraph lies in the new section or
+  // sub-section, not only those that came before a heading style did: a
+  // bookmark after the paragraph's outline level would point at the
+  // previous section, and links to it would miss their file.
+  if (job->pendingLinkTargets > 0) job->linkFlags |= kLinkTargetsToAnchor;
   if (level == 1) {
     job->topSectionMade = 1;
     return StartSection(job, 0, 0) != 0;

@@ -22,7 +22,6 @@ constexpr int32_t kRefStep = 10;
 constexpr int32_t kLinkStep = 5;
 constexpr int32_t kNoNote = -1;
 constexpr int32_t kPreviousNote = -2;
-constexpr uint32_t kLinkTargetRecorded = 1;
 constexpr uint8_t kLastFieldSubtype = 10;
 
 // Grows a table by step entries and zeroes the new ones.

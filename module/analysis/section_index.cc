@@ -19,7 +19,6 @@ constexpr int32_t kAnchorStep = 10;
 constexpr int32_t kSectionStep = 5;
 constexpr int32_t kSubSectionStep = 3;
 constexpr uint32_t kNoBound = 0x7fffffff;
-constexpr uint32_t kLinkTargetsToAnchor = 2;
 constexpr int32_t kHeaderAfterToken = 5;
 constexpr char kTitleStripSet[] = "\n\r\t";
 

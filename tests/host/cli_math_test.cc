@@ -68,8 +68,7 @@ TEST(CliMath, EquationsBecomeMathMlInHtml) {
   EXPECT_NE(html.find("<h1 id=\"weights-w-k\">Weights <math><msub><mi>w</mi><mi>k</mi></msub></math></h1>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<title>Weights w_k</title>"), std::string::npos)
-      << html;  // titles take the linear text
+  EXPECT_NE(html.find("<title>eq</title>"), std::string::npos) << html;  // the document's name
   EXPECT_EQ(html.find("e_j"), std::string::npos) << html;
 }
 
