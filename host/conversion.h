@@ -27,6 +27,7 @@ struct ConversionReport {
   // The ids of the heading elements written, by anchor (untitled text has none).
   std::map<int32_t, std::string> headingIds;
   std::vector<std::string> diagnostics;
+  std::vector<std::string> warnings;  // what a user must hear of even when all went well
   AllocatorStats memory;
 };
 

@@ -101,6 +101,9 @@ std::vector<JobOption> MakeJobOptions() {
        "tracked changes: the text as accepted, as rejected, or both marked as inserted and deleted", "accept",
        Choice(&ModuleOptions::trackChanges,
               {{"accept", SX_TRACK_ACCEPT}, {"reject", SX_TRACK_REJECT}, {"all", SX_TRACK_ALL}})},
+      {"max-image-bytes", K::kValue, "SIZE",
+       "write at most SIZE of image files per document; past it images are left out with a warning",
+       "1G or 20 times the document", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
   };
 }
 

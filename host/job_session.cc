@@ -1,6 +1,7 @@
 #include "host/job_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -92,7 +93,12 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
-  records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix);
+  constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
+  imageReport_ = {};
+  imageReport_.byteBudget = settings_.imageByteBudget
+                                ? settings_.imageByteBudget
+                                : std::max(kLeastImageBudget, 20 * input_.inputStream().size());
+  records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix, &imageReport_);
   services_->table()[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(records_->readerSettings());
   handle_ = Registry().Add(this);
 
@@ -187,7 +193,9 @@ Failure JobSession::ReadSections() {
 
 Failure JobSession::Render(const SectionInfo &section, OutputSink &out) {
   if (Failure failure = RenderBody(section, out)) return failure;
-  return RenderNotes(section, out);
+  if (Failure failure = RenderNotes(section, out)) return failure;
+  if (imageReport_.writeError) return ImageFailure();
+  return {};
 }
 
 void JobSession::RestartProgress(const SectionInfo &section) {
@@ -210,6 +218,7 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
+  if (imageReport_.writeError) return ImageFailure();
   if (Failure failure = OutputFailure(out)) return failure;
   return LostToMemory();
 }
@@ -217,6 +226,11 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
 Failure JobSession::OutputFailure(const OutputSink &out) const {
   if (!out.failed()) return {};
   return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
+}
+
+Failure JobSession::ImageFailure() const {
+  return {FailureKind::kOutput,
+          std::string("cannot write an image: ") + std::strerror(imageReport_.writeError)};
 }
 
 Failure JobSession::LostToMemory() const {
@@ -240,6 +254,7 @@ Failure JobSession::RenderFailure() {
   if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED)
     return {FailureKind::kCancelled, "cancelled"};
   if (services_->allocator().stats().failures > 0) return {FailureKind::kOutOfMemory, "out of memory"};
+  if (imageReport_.writeError) return ImageFailure();
   if (current_) {
     if (Failure failure = OutputFailure(*current_)) return failure;
   }

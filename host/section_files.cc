@@ -112,6 +112,12 @@ Failure WriteWhole(const fs::path &path, const std::string &bytes) {
 }
 
 void Finish(ConversionReport &report, JobSession &session) {
+  if (const int32_t omitted = session.imageReport().omitted) {
+    report.warnings.push_back(std::to_string(omitted) + (omitted == 1 ? " image was" : " images were") +
+                              " left out: the document's images passed " +
+                              std::to_string(session.imageReport().byteBudget) +
+                              " bytes (--max-image-bytes sets the limit)");
+  }
   session.End();
   if (HostServices *services = session.services()) {
     report.diagnostics = services->diagnostics();

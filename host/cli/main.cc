@@ -51,6 +51,8 @@ const char *const kExitCodes = R"(Exit codes:
  10  a module failed while rendering)";
 
 void Report(const host::ConversionReport &report, bool verbose) {
+  for (const std::string &warning : report.warnings)
+    std::fprintf(stderr, "sectex: %s: warning: %s\n", report.input.c_str(), warning.c_str());
   if (report.failure) {
     std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), report.failure.message.c_str());
   } else if (verbose) {
