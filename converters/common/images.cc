@@ -119,6 +119,9 @@ bool SanitizeInto(PendingFile &from, PendingFile &to) {
 }
 
 bool CopyFromPath(const char *path, PendingFile &out) {
+  // The module resolves linked pictures beside the document; a path still
+  // relative would be read from wherever the command happens to run.
+  if (path[0] != '/') return false;
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat info;
