@@ -51,6 +51,12 @@ static intptr_t HostNotify(uint32_t handle, int32_t code, int32_t, intptr_t valu
   JobSession *session = Registry().Find(handle);
   return session ? session->Notify(code, value) : 0;
 }
+static void ImageWritten(void *files, const char *file) {
+  try {
+    static_cast<std::vector<std::string> *>(files)->emplace_back(file);
+  } catch (...) {  // out of memory: the name goes unlisted, nothing crosses into the converter
+  }
+}
 }
 
 // A section spans at most this many pages; beyond it the module is looping.
@@ -95,6 +101,9 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
   imageReport_ = {};
+  imageFiles_.clear();
+  imageReport_.written = ImageWritten;
+  imageReport_.context = &imageFiles_;
   imageReport_.byteBudget = settings_.imageByteBudget
                                 ? settings_.imageByteBudget
                                 : std::max(kLeastImageBudget, 20 * input_.inputStream().size());

@@ -140,6 +140,8 @@ class JobSession {
   HostServices *services() { return services_.get(); }
   // What the converter did with the document's images.
   const SxImageReport &imageReport() const { return imageReport_; }
+  // The names of the image files the converter wrote, in order.
+  const std::vector<std::string> &imageFiles() const { return imageFiles_; }
   bool cancelled() const { return settings_.cancel && settings_.cancel->load(); }
 
   // HostNotify, for this session.
@@ -173,6 +175,7 @@ class JobSession {
   int32_t errorCode_ = 0;
   int32_t readerCode_ = 0;
   SxImageReport imageReport_{};
+  std::vector<std::string> imageFiles_;
 };
 
 }  // namespace sectex::host

@@ -284,7 +284,10 @@ std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, cons
     }
     kept->ClearError();
   }
-  if (report_) report_->bytesWritten += kept->written();
+  if (report_) {
+    report_->bytesWritten += kept->written();
+    if (report_->written) report_->written(report_->context, copy.file.c_str());
+  }
   return copy;
 }
 

@@ -47,6 +47,9 @@ typedef struct SxImageReport {
   uint64_t bytesWritten; /* converter: bytes of the image files written so far */
   int32_t writeError;    /* converter: errno of the first image file that could not be written, else 0 */
   int32_t omitted;       /* converter: images left out because the budget was spent */
+  /* host: called with the file name of each image file written, or 0 */
+  void (*written)(void *context, const char *file);
+  void *context;
 } SxImageReport;
 
 enum { SX_DATE_FIXED = 1 }; /* date fields read "01/01/2000" */

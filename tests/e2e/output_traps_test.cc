@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
+#include <thread>
 
 #include "docx_fixture.h"
 #include "e2e_kit.h"
@@ -175,6 +175,185 @@ TEST(OutputTraps, AnImageThatCannotBeWrittenFailsTheDocument) {
   EXPECT_NE(result.err.find("cannot write an image"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(work.path() / "out"));
   EXPECT_EQ(FilesIn(work.path()), std::vector<std::string>{"large.docx"});
+}
+
+DocxFixture Book() {
+  DocxFixture doc;
+  doc.Heading(1, "One")
+      .Paragraph("First.")
+      .Image("p.png", PngOf(3000), "")
+      .Heading(1, "Two")
+      .Paragraph("Second.");
+  return doc;
+}
+
+// --single on what is not a regular file writes into it where it is: a
+// FIFO stays a FIFO, /dev/stdout reaches standard output, /dev/null stays
+// a device; a symlink is followed and stays a symlink. All of them used to
+// be renamed over (and /dev/stdout got nothing).
+TEST(OutputTraps, SingleFileWritesDevicesFifosAndSymlinksInPlace) {
+  TempDir work;
+  Book().Write(work.path() / "book.docx");
+  const std::string input = (work.path() / "book.docx").string();
+
+  const CliResult toStdout = Sectex({"convert", input, "-t", "text", "--single", "/dev/stdout"});
+  EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+  EXPECT_NE(toStdout.out.find("Second."), std::string::npos);
+
+  const fs::path fifo = work.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string command = "cat '" + fifo.string() + "' > '" + (work.path() / "from-fifo").string() +
+                              "' & '" + SECTEX_CLI + "' --modules '" + SECTEX_MODULE_DIR + "' convert '" +
+                              input + "' -t text --single '" + fifo.string() +
+                              "'; status=$?; wait; exit $status";
+  const CliResult throughFifo = RunCli("/bin/sh", {"-c", command});
+  EXPECT_EQ(throughFifo.exitCode, 0) << throughFifo.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_NE(ReadText(work.path() / "from-fifo").find("Second."), std::string::npos);
+
+  const CliResult toNull = Sectex({"convert", input, "--single", "/dev/null"});
+  EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  fs::create_directory(work.path() / "real");
+  fs::create_symlink(work.path() / "real" / "book.html", work.path() / "link.html");
+  const CliResult throughLink = Sectex({"convert", input, "--single", (work.path() / "link.html").string()});
+  EXPECT_EQ(throughLink.exitCode, 0) << throughLink.err;
+  EXPECT_TRUE(fs::is_symlink(work.path() / "link.html"));
+  EXPECT_NE(ReadText(work.path() / "real" / "book.html").find("Second."), std::string::npos);
+  // Images go beside the link's target, in the file's own folder.
+  EXPECT_EQ(FilesIn(work.path() / "real" / "book_images"), std::vector<std::string>{"p.png"});
+  EXPECT_NE(ReadText(work.path() / "real" / "book.html").find("src=\"book_images/p.png\""),
+            std::string::npos);
+}
+
+// Images beside a single file go into NAME_images/, and a file already
+// there keeps its bytes: the new image takes another name. The user's
+// images/p.png used to be overwritten without a word.
+TEST(OutputTraps, SingleFileImagesNeverOverwriteFilesThere) {
+  TempDir work;
+  Book().Write(work.path() / "book.docx");
+  fs::create_directory(work.path() / "images");
+  WriteText(work.path() / "images" / "p.png", "the user's own");
+  fs::create_directory(work.path() / "out_images");
+  WriteText(work.path() / "out_images" / "p.png", "also the user's");
+  const fs::path out = work.path() / "out.html";
+  const CliResult result =
+      Sectex({"convert", (work.path() / "book.docx").string(), "--single", out.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadText(work.path() / "images" / "p.png"), "the user's own");
+  EXPECT_EQ(ReadText(work.path() / "out_images" / "p.png"), "also the user's");
+  EXPECT_EQ(FilesIn(work.path() / "out_images"), (std::vector<std::string>{"p-2.png", "p.png"}));
+  EXPECT_NE(ReadText(out).find("src=\"out_images/p-2.png\""), std::string::npos);
+}
+
+// Converting again into a folder replaces the earlier conversion whole: its
+// files that the new one does not write go (they are listed in its
+// sections.json), the user's files stay, and a commit that fails half-way
+// puts everything back. It used to stop at the first failure with a mix of
+// old and new files.
+TEST(OutputTraps, CommittingIntoAnExistingFolderIsAllOrNothing) {
+  TempDir work;
+  DocxFixture three;
+  three.Heading(1, "A").Paragraph("a").Heading(1, "B").Paragraph("b").Heading(1, "C").Paragraph("c");
+  three.Image("old.png", PngOf(2000), "");
+  three.Write(work.path() / "three.docx");
+  DocxFixture two;
+  two.Heading(1, "A").Paragraph("new a").Heading(1, "B").Paragraph("new b");
+  two.Write(work.path() / "two.docx");
+  const fs::path out = work.path() / "out";
+  const auto convert = [&](const char *name) {
+    return host::ConvertToDirectory(BuiltModule(), Settings(), work.path() / name, out);
+  };
+  ASSERT_FALSE(convert("three.docx").failure);
+  WriteText(out / "notes.txt", "the user's");
+  WriteText(out / "images" / "mine.png", "the user's");
+
+  // A commit that cannot place one of its files (a folder stands in the
+  // way) fails and leaves the earlier conversion as it was.
+  const auto before = ReadTree(out);
+  fs::remove(out / "section-2.html");
+  fs::remove(out / "section-002.html");
+  fs::create_directory(out / "section-002.html");
+  WriteText(out / "section-002.html" / "x", "in the way");
+  const auto blocked = convert("two.docx");
+  EXPECT_EQ(blocked.failure.kind, host::FailureKind::kOutput);
+  EXPECT_NE(blocked.failure.message.find("is a folder"), std::string::npos) << blocked.failure.message;
+  auto after = ReadTree(out);
+  after.erase("section-002.html/x");
+  auto expected = before;
+  expected.erase("section-002.html");
+  EXPECT_EQ(after, expected);
+  fs::remove_all(out / "section-002.html");
+
+  const auto report = convert("two.docx");
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"images", "index.html", "notes.txt", "section-001.html",
+                                                    "section-002.html", "sections.json"}));
+  EXPECT_EQ(FilesIn(out / "images"), std::vector<std::string>{"mine.png"});
+  EXPECT_NE(ReadText(out / "section-002.html").find("new b"), std::string::npos);
+  EXPECT_EQ(ReadText(out / "notes.txt"), "the user's");
+}
+
+// -o naming a symlink to a folder, and an images/ in it that is a symlink,
+// are followed ("Not a directory" and a half-done commit before).
+TEST(OutputTraps, SymlinkedOutputFoldersAreFollowed) {
+  TempDir work;
+  Book().Write(work.path() / "book.docx");
+  fs::create_directories(work.path() / "real" / "pictures");
+  fs::create_directory(work.path() / "real" / "site");
+  fs::create_directory_symlink(work.path() / "real" / "site", work.path() / "out");
+  fs::create_directory_symlink(work.path() / "real" / "pictures", work.path() / "real" / "site" / "images");
+  const CliResult result =
+      Sectex({"convert", (work.path() / "book.docx").string(), "-o", (work.path() / "out").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(work.path() / "out"));
+  EXPECT_TRUE(fs::is_symlink(work.path() / "real" / "site" / "images"));
+  EXPECT_TRUE(fs::exists(work.path() / "real" / "site" / "section-001.html"));
+  EXPECT_EQ(FilesIn(work.path() / "real" / "pictures"), std::vector<std::string>{"p.png"});
+  // No staging folder is left anywhere.
+  for (const auto &entry : fs::recursive_directory_iterator(work.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".sectex-", 0), std::string::npos) << entry.path();
+}
+
+// Conversions racing into one new folder: every one succeeds or fails
+// cleanly, and the folder ends with one complete result ("Directory not
+// empty" in 1 of 60 runs before).
+TEST(OutputTraps, ConversionsRacingIntoOneNewFolderLeaveOneCompleteResult) {
+  TempDir work;
+  Book().Write(work.path() / "book.docx");
+  for (int round = 0; round < 20; ++round) {
+    const fs::path out = work.path() / ("out" + std::to_string(round));
+    std::vector<host::ConversionReport> reports(4);
+    std::vector<std::thread> racers;
+    for (auto &report : reports)
+      racers.emplace_back([&] {
+        report = host::ConvertToDirectory(BuiltModule(), Settings(), work.path() / "book.docx", out);
+      });
+    for (auto &racer : racers) racer.join();
+    for (const auto &report : reports) EXPECT_FALSE(report.failure) << report.failure.message;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"images", "index.html", "section-001.html",
+                                                      "section-002.html", "sections.json"}));
+    EXPECT_EQ(FilesIn(out / "images"), std::vector<std::string>{"p.png"});
+  }
+  EXPECT_EQ(FilesIn(work.path()).size(), 21u);
+}
+
+// A document whose file name is not UTF-8 (Latin-1 here) still gets a
+// sections.json that parses: the name's bad bytes become U+FFFD.
+TEST(OutputTraps, ANonUtf8FileNameKeepsSectionsJsonValid) {
+  TempDir work;
+  const fs::path input = work.path() / "caf\xe9.docx";
+  Book().Write(input);
+  const CliResult result = Sectex({"convert", input.string(), "-o", (work.path() / "out").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const CliResult parsed =
+      RunCli("/usr/bin/python3", {"-c",
+                                  "import json,sys\n"
+                                  "print(json.load(open(sys.argv[1],encoding='utf-8'))['source'])",
+                                  (work.path() / "out" / "sections.json").string()});
+  EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, "caf\xef\xbf\xbd.docx\n");
 }
 
 }  // namespace
