@@ -99,6 +99,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
+  services_->allocator().SetCancel(settings_.cancel);
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
   imageReport_ = {};
   imageFiles_.clear();
@@ -227,6 +228,7 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
+  if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
   if (imageReport_.writeError) return ImageFailure();
   if (Failure failure = OutputFailure(out)) return failure;
   return LostToMemory();
@@ -254,6 +256,7 @@ Failure JobSession::RenderAnchor(const SectionInfo &section, int32_t anchor, Out
   auto renderNext = Op<SxRenderNextFn>(SX_SLOT_RENDER_NEXT);
   int32_t done = 0;
   for (int pieces = 0; !done; ++pieces) {
+    if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     if (pieces == kMaxPiecesPerAnchor || !renderNext(job_, state, &done)) return RenderFailure();
   }
   return {};

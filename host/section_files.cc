@@ -1,6 +1,7 @@
 // Section files, the table of contents and single-file output.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -252,6 +253,10 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       report.failure = RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
+      // A reader that stopped reading (| head) ends the output; no failure.
+      if (report.failure.kind == FailureKind::kOutput && out.error() == EPIPE &&
+          target.kind != SingleTarget::kStaged)
+        report.failure = {};
     }
   }
   if (!report.failure && target.kind == SingleTarget::kStaged &&

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -354,6 +358,128 @@ TEST(OutputTraps, ANonUtf8FileNameKeepsSectionsJsonValid) {
                                   (work.path() / "out" / "sections.json").string()});
   EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
   EXPECT_EQ(parsed.out, "caf\xef\xbf\xbd.docx\n");
+}
+
+// A document whose conversion takes a while (about 30 MB of text in one
+// section, spooled through a small page memory).
+fs::path LongDocument(const fs::path &dir) {
+  DocxFixture doc;
+  doc.Heading(1, "All in one");
+  uint32_t seed = 1;
+  std::string paragraph(300, ' ');
+  for (int i = 0; i < 100000; ++i) {
+    // Letters that do not compress far: the reader refuses parts that
+    // inflate beyond a hundred times their size.
+    for (char &c : paragraph) c = static_cast<char>('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+    doc.Paragraph(paragraph);
+  }
+  const fs::path path = dir / "long.docx";
+  doc.Write(path);
+  return path;
+}
+
+// Runs the command in the background with TMPDIR set, sends it `signals`
+// (one after the other, 0.3 s after the start, 0.05 s apart) and answers
+// its exit status as the shell reports it.
+int SignalledStatus(const fs::path &tmp, const std::string &arguments, const std::string &signals) {
+  std::string kills;
+  for (const char *name = signals.c_str(); *name;) {
+    const char *end = std::strchr(name, ' ');
+    const std::string one = end ? std::string(name, end) : std::string(name);
+    kills += "kill -" + one + " $pid 2>/dev/null; sleep 0.05; ";
+    name = end ? end + 1 : name + one.size();
+  }
+  const std::string command =
+      "TMPDIR='" + tmp.string() + "' '" + SECTEX_CLI + "' --modules '" + SECTEX_MODULE_DIR + "' convert " +
+      arguments + " --memory-limit 64K 2>/dev/null & " + "pid=$!; sleep 0.3; " + kills + "wait $pid; echo $?";
+  const CliResult result = RunCli("/bin/sh", {"-c", command});
+  return std::stoi(result.out);
+}
+
+// Ctrl-C, SIGTERM and SIGHUP cancel: exit 7, no output folder, no staging
+// folder, no spool file. A second signal ends the process at once, by the
+// signal, and SIGKILL too; neither leaves a spool file (it has no name).
+// SIGHUP used to leave the spool and the staging folder behind.
+TEST(OutputTraps, SignalsCancelAndLeaveNothingBehind) {
+  TempDir work;
+  const fs::path input = LongDocument(work.path());
+  const fs::path tmp = work.path() / "tmp";
+  fs::create_directory(tmp);
+  const struct {
+    const char *signals;
+    int status;
+  } cases[] = {{"INT", 7}, {"TERM", 7}, {"HUP", 7}, {"HUP HUP", 128 + SIGHUP}, {"KILL", 128 + SIGKILL}};
+  for (const auto &c : cases) {
+    const fs::path out = work.path() / "out";
+    const int status = SignalledStatus(tmp, "'" + input.string() + "' -o '" + out.string() + "'", c.signals);
+    EXPECT_EQ(status, c.status) << c.signals;
+    EXPECT_EQ(FilesIn(tmp), std::vector<std::string>{}) << c.signals << ": a spool file is left";
+    if (c.status == 7) {
+      EXPECT_EQ(FilesIn(work.path()), (std::vector<std::string>{"long.docx", "tmp"})) << c.signals;
+    }
+    for (const std::string &name : FilesIn(work.path()))
+      if (name != "long.docx" && name != "tmp") fs::remove_all(work.path() / name);
+  }
+}
+
+// Standard output closed by its reader (| head): the output ends there,
+// without SIGPIPE killing the command or a spool file left in TMPDIR.
+TEST(OutputTraps, AClosedPipeEndsTheOutputCleanly) {
+  TempDir work;
+  const fs::path input = LongDocument(work.path());
+  const fs::path tmp = work.path() / "tmp";
+  fs::create_directory(tmp);
+  const std::string command = "set -o pipefail; TMPDIR='" + tmp.string() + "' '" + SECTEX_CLI +
+                              "' --modules '" + SECTEX_MODULE_DIR + "' convert '" + input.string() +
+                              "' -t text --memory-limit 64K --single - | head -c 1000 > /dev/null; echo $?";
+  const CliResult result = RunCli("/bin/bash", {"-c", command});
+  EXPECT_EQ(result.out, "0\n") << result.err;
+  EXPECT_EQ(FilesIn(tmp), std::vector<std::string>{});
+}
+
+// Cancelling while one large section renders ends the document at once
+// (the cancel used to be seen only between anchors: the whole section was
+// written and the conversion succeeded).
+TEST(OutputTraps, CancelInsideOneLargeSectionEndsTheDocument) {
+  TempDir work;
+  const fs::path input = LongDocument(work.path());
+  std::atomic<bool> cancel{false};
+  host::JobSettings settings = Settings();
+  settings.cancel = &cancel;
+  host::ConversionReport report;
+  std::thread conversion(
+      [&] { report = host::ConvertToDirectory(BuiltModule(), settings, input, work.path() / "out"); });
+  // Cancels once the section file being staged holds its first bytes.
+  const auto rendering = [&] {
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(work.path(), error)) {
+      if (entry.path().filename().string().rfind(".sectex-", 0) == 0 &&
+          fs::file_size(entry.path() / "section-001.html", error) > 0 && !error)
+        return true;
+    }
+    return false;
+  };
+  for (int wait = 0; wait < 20000 && !rendering(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  cancel = true;
+  conversion.join();
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kCancelled) << report.failure.message;
+  EXPECT_FALSE(fs::exists(work.path() / "out"));
+
+  // In a batch, no document starts after the cancel.
+  std::vector<fs::path> inputs(5, input);
+  cancel = false;
+  int finished = 0;
+  host::JobSettings batch = Settings();
+  batch.cancel = &cancel;
+  const auto reports = host::ConvertBatch(BuiltModule(), batch, inputs, work.path() / "batch", 1,
+                                          [&](const host::ConversionReport &) {
+                                            if (++finished == 1) cancel = true;
+                                          });
+  EXPECT_FALSE(reports[0].failure);
+  for (size_t i = 1; i < reports.size(); ++i)
+    EXPECT_EQ(reports[i].failure.kind, host::FailureKind::kCancelled) << i;
+  EXPECT_EQ(FilesIn(work.path() / "batch"), std::vector<std::string>{"long"});
 }
 
 }  // namespace
