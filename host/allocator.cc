@@ -28,8 +28,7 @@ void SetAllocationGate(AllocationGate newGate, void *context) {
 }
 
 bool Allocator::Admits(uint64_t liveBytesAfter) {
-  if ((limit_ != 0 && liveBytesAfter > limit_) || (gate && !gate(gateContext)) ||
-      (cancel_ && cancel_->load(std::memory_order_relaxed))) {
+  if ((limit_ != 0 && liveBytesAfter > limit_) || (gate && !gate(gateContext))) {
     ++stats_.failures;
     return false;
   }

@@ -3,7 +3,6 @@
 #ifndef SECTEX_HOST_ALLOCATOR_H
 #define SECTEX_HOST_ALLOCATOR_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,10 +24,6 @@ class Allocator {
 
   // Requests that would take the live bytes above limit fail; 0 means none.
   void SetLimit(uint64_t limit) { limit_ = limit; }
-  // Once *cancel is set every request is refused: the module's first pass
-  // asks for memory as it goes and so stops soon after a cancel, where it
-  // has no other way to hear of one.
-  void SetCancel(const std::atomic<bool> *cancel) { cancel_ = cancel; }
 
   void *Allocate(size_t size, bool zeroed);
   // A null block allocates; on failure the block stays as it was.
@@ -42,7 +37,6 @@ class Allocator {
   void Count(int64_t delta);
 
   uint64_t limit_ = 0;
-  const std::atomic<bool> *cancel_ = nullptr;
   AllocatorStats stats_;
 };
 

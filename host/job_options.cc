@@ -102,8 +102,9 @@ std::vector<JobOption> MakeJobOptions() {
        Choice(&ModuleOptions::trackChanges,
               {{"accept", SX_TRACK_ACCEPT}, {"reject", SX_TRACK_REJECT}, {"all", SX_TRACK_ALL}})},
       {"max-image-bytes", K::kValue, "SIZE",
-       "write at most SIZE of image files per document; past it images are left out with a warning",
-       "1G or 20 times the document", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
+       "write at most SIZE of image files per document (default: 1G or 20 times the document's size, "
+       "whichever is larger); past it images are left out with a warning",
+       "", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
   };
 }
 

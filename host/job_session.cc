@@ -99,7 +99,6 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
-  services_->allocator().SetCancel(settings_.cancel);
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
   imageReport_ = {};
   imageFiles_.clear();

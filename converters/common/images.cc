@@ -286,9 +286,9 @@ std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, cons
   }
   if (report_) {
     report_->bytesWritten += kept->written();
-    if (report_->written) report_->written(report_->context, copy.file.c_str());
+    if (report_->written) report_->written(report_->context, name.c_str());
   }
-  return copy;
+  return name;
 }
 
 std::string ImageExporter::UniqueFileName(const std::string &source, const char *extension) {
