@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 // reader refuses parts that inflate far beyond their size): a PNG to the
 // converters.
 std::string PngOf(size_t bytes) {
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0", 33);
+  static const char kHeader[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0";
+  std::string png(kHeader, sizeof kHeader - 1);
   uint32_t seed = static_cast<uint32_t>(bytes);
   while (png.size() < bytes) png += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
   return png;
@@ -379,14 +380,14 @@ fs::path LongDocument(const fs::path &dir) {
 }
 
 // Runs the command in the background with TMPDIR set, sends it `signals`
-// (one after the other, 0.3 s after the start, 0.05 s apart) and answers
+// (one right after the other, 0.3 s after the start) and answers
 // its exit status as the shell reports it.
 int SignalledStatus(const fs::path &tmp, const std::string &arguments, const std::string &signals) {
   std::string kills;
   for (const char *name = signals.c_str(); *name;) {
     const char *end = std::strchr(name, ' ');
     const std::string one = end ? std::string(name, end) : std::string(name);
-    kills += "kill -" + one + " $pid 2>/dev/null; sleep 0.05; ";
+    kills += "kill -" + one + " $pid 2>/dev/null; ";
     name = end ? end + 1 : name + one.size();
   }
   const std::string command =
@@ -399,6 +400,8 @@ int SignalledStatus(const fs::path &tmp, const std::string &arguments, const std
 // Ctrl-C, SIGTERM and SIGHUP cancel: exit 7, no output folder, no staging
 // folder, no spool file. A second signal ends the process at once, by the
 // signal, and SIGKILL too; neither leaves a spool file (it has no name).
+// (The second signal differs from the first: two pending SIGHUPs are one;
+// SIGHUP is delivered before SIGTERM, so SIGTERM is the second either way.)
 // SIGHUP used to leave the spool and the staging folder behind.
 TEST(OutputTraps, SignalsCancelAndLeaveNothingBehind) {
   TempDir work;
@@ -408,7 +411,7 @@ TEST(OutputTraps, SignalsCancelAndLeaveNothingBehind) {
   const struct {
     const char *signals;
     int status;
-  } cases[] = {{"INT", 7}, {"TERM", 7}, {"HUP", 7}, {"HUP HUP", 128 + SIGHUP}, {"KILL", 128 + SIGKILL}};
+  } cases[] = {{"INT", 7}, {"TERM", 7}, {"HUP", 7}, {"HUP TERM", 128 + SIGTERM}, {"KILL", 128 + SIGKILL}};
   for (const auto &c : cases) {
     const fs::path out = work.path() / "out";
     const int status = SignalledStatus(tmp, "'" + input.string() + "' -o '" + out.string() + "'", c.signals);
