@@ -32,27 +32,30 @@ TEST(DocxHostileNumbers, ListNumbersAtTheEndsOfTheRangeAreClamped) {
       {"StartOverrideAtTheLowestInt",
        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\">"
        "<w:startOverride w:val=\"-2147483648\"/></w:lvlOverride></w:num>",
-       "list 0 ordered 1 \"0.\"\nlist 0 ordered 1 \"1.\""},
+       "list 0 ordered 1 \"0.\" format 1 number 0\nlist 0 ordered 1 \"1.\" format 1 number 1"},
       {"StartOverrideAtTheHighestInt",
        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\">"
        "<w:startOverride w:val=\"2147483647\"/></w:lvlOverride></w:num>",
-       "list 0 ordered 1 \"1000000.\"\nlist 0 ordered 1 \"1000001.\""},
+       "list 0 ordered 1 \"1000000.\" format 1 number 1000000\nlist 0 ordered 1 \"1000001.\" format 1 number "
+       "1000001"},
       {"StartOverrideBeyondEveryRange",
        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\">"
        "<w:startOverride w:val=\"99999999999999999999999\"/></w:lvlOverride></w:num>",
-       "list 0 ordered 1 \"1000000.\"\nlist 0 ordered 1 \"1000001.\""},
+       "list 0 ordered 1 \"1000000.\" format 1 number 1000000\nlist 0 ordered 1 \"1000001.\" format 1 number "
+       "1000001"},
       {"LevelStartAtTheHighestInt",
        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\">"
        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"2147483647\"/><w:lvlText w:val=\"%1)\"/></w:lvl>"
        "</w:lvlOverride></w:num>",
-       "list 0 ordered 1 \"1000000)\"\nlist 0 ordered 1 \"1000001)\""},
+       "list 0 ordered 1 \"1000000)\" format 1 number 1000000\nlist 0 ordered 1 \"1000001)\" format 1 number "
+       "1000001"},
       // An id that does not fit 32 bits names no list rather than another one.
       {"AbstractIdBeyondTheRange", "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"4294967297\"/></w:num>",
        ""},
       {"OverrideLevelOutOfRange",
        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"-2147483648\">"
        "<w:startOverride w:val=\"7\"/></w:lvlOverride></w:num>",
-       "list 0 ordered 1 \"1.\"\nlist 0 ordered 1 \"2.\""},
+       "list 0 ordered 1 \"1.\" format 1 number 1\nlist 0 ordered 1 \"2.\" format 1 number 2"},
   };
   for (const auto &c : cases) {
     const Translation result = Translate(StandardParts(ListParagraph(1) + ListParagraph(1), "",
@@ -83,7 +86,8 @@ TEST(DocxHostileNumbers, StyleLinkedListFindsItsStyle) {
                                                       {"word/styles.xml", StylesPart(styles)}}),
                                        {"charset", "font", "pformat", "style", "text", "end"});
   ASSERT_EQ(result.begin, 0);
-  EXPECT_EQ(result.dump, "list 0 ordered 1 \"D:\"\nlist 0 ordered 1 \"E:\"");
+  EXPECT_EQ(result.dump,
+            "list 0 ordered 1 \"D:\" format 3 number 4\nlist 0 ordered 1 \"E:\" format 3 number 5");
 }
 
 }  // namespace
