@@ -17,11 +17,13 @@ declare -A seeds=(
   [converters_fuzzer]="$root/fuzz/corpus/converters"
   [docx_fuzzer]="$corpus_docx"
   [document_xml_fuzzer]="$root/fuzz/corpus/document_xml"
+  [package_parts_fuzzer]="$root/fuzz/corpus/package_parts"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
   [docx_fuzzer]="$root/fuzz/docx.dict"
   [document_xml_fuzzer]="$root/fuzz/docx.dict"
+  [package_parts_fuzzer]="$root/fuzz/docx.dict"
 )
 
 pids=()

@@ -46,7 +46,13 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
   auto work = [&] {
     for (size_t n = next++; n < inputs.size(); n = next++) {
       const size_t i = order[n];
-      reports[i] = ConvertToDirectory(module, settings, inputs[i], outRoot / folders[i]);
+      if (settings.cancel && settings.cancel->load()) {
+        // After a cancel no document starts.
+        reports[i].input = inputs[i];
+        reports[i].failure = {FailureKind::kCancelled, "cancelled before it started"};
+      } else {
+        reports[i] = ConvertToDirectory(module, settings, inputs[i], outRoot / folders[i]);
+      }
       if (done) {
         std::lock_guard<std::mutex> lock(doneMutex);
         done(reports[i]);

@@ -26,7 +26,9 @@ struct ConversionReport {
   std::vector<SectionInfo> sections;
   // The ids of the heading elements written, by anchor (untitled text has none).
   std::map<int32_t, std::string> headingIds;
+  std::vector<std::string> images;  // the image files written, relative to the output folder
   std::vector<std::string> diagnostics;
+  std::vector<std::string> warnings;  // what a user must hear of even when all went well
   AllocatorStats memory;
 };
 
@@ -35,8 +37,11 @@ struct ConversionReport {
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,
                                     const InputSource &input, const std::filesystem::path &outDir);
 
-// Writes every section in order into one file; "-" is standard output.
-// Images go to images/ beside the file (none for standard output).
+// Writes every section in order into one file; "-" is standard output. A
+// regular file (or none) is staged and renamed into place; anything else (a
+// device, a FIFO, /dev/stdout) is written in place; symlinks are followed.
+// Images go to NAME_images/ beside a regular file NAME.ext, never over a
+// file already there (none for the other kinds).
 ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
                                const InputSource &input, const std::filesystem::path &file);
 

@@ -150,6 +150,13 @@ bool OutputFile::Create(const std::filesystem::path &path) {
   return fd_ >= 0;
 }
 
+bool OutputFile::OpenInPlace(const std::filesystem::path &path) {
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  owned_ = fd_ >= 0;
+  if (fd_ < 0) error_ = errno;
+  return fd_ >= 0;
+}
+
 void OutputFile::Attach(int fd) {
   fd_ = fd;
   owned_ = false;

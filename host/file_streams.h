@@ -76,8 +76,10 @@ class OutputFile : public OutputSink {
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
 
-  // A new file (O_EXCL), or an existing descriptor such as standard output.
+  // A new file (O_EXCL), an existing file written where it is (a device, a
+  // FIFO: appended to), or an existing descriptor such as standard output.
   bool Create(const std::filesystem::path &path);
+  bool OpenInPlace(const std::filesystem::path &path);
   void Attach(int fd);
   sx_word *object() override { return words_.data(); }
 

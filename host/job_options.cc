@@ -101,6 +101,10 @@ std::vector<JobOption> MakeJobOptions() {
        "tracked changes: the text as accepted, as rejected, or both marked as inserted and deleted", "accept",
        Choice(&ModuleOptions::trackChanges,
               {{"accept", SX_TRACK_ACCEPT}, {"reject", SX_TRACK_REJECT}, {"all", SX_TRACK_ALL}})},
+      {"max-image-bytes", K::kValue, "SIZE",
+       "write at most SIZE of image files per document (default: 1G or 20 times the document's size, "
+       "whichever is larger); past it images are left out with a warning",
+       "", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
       {"max-chars", K::kValue, "N",
        "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
        SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},

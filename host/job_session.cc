@@ -1,6 +1,7 @@
 #include "host/job_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -50,6 +51,12 @@ static intptr_t HostNotify(uint32_t handle, int32_t code, int32_t, intptr_t valu
   JobSession *session = Registry().Find(handle);
   return session ? session->Notify(code, value) : 0;
 }
+static void ImageWritten(void *files, const char *file) {
+  try {
+    static_cast<std::vector<std::string> *>(files)->emplace_back(file);
+  } catch (...) {  // out of memory: the name goes unlisted, nothing crosses into the converter
+  }
+}
 }
 
 // A section spans at most this many pages; beyond it the module is looping.
@@ -95,7 +102,15 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
-  records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix);
+  constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
+  imageReport_ = {};
+  imageFiles_.clear();
+  imageReport_.written = ImageWritten;
+  imageReport_.context = &imageFiles_;
+  imageReport_.byteBudget = settings_.imageByteBudget
+                                ? settings_.imageByteBudget
+                                : std::max(kLeastImageBudget, 20 * input_.inputStream().size());
+  records_ = std::make_unique<JobRecords>(settings_.module, imageDir, imagePrefix, &imageReport_);
   services_->table()[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(records_->readerSettings());
   if (chunks) {
     // Chunks are Markdown whose converter also tells the host each block's text.
@@ -195,7 +210,9 @@ Failure JobSession::ReadSections() {
 
 Failure JobSession::Render(const SectionInfo &section, OutputSink &out) {
   if (Failure failure = RenderBody(section, out)) return failure;
-  return RenderNotes(section, out);
+  if (Failure failure = RenderNotes(section, out)) return failure;
+  if (imageReport_.writeError) return ImageFailure();
+  return {};
 }
 
 void JobSession::RestartProgress(const SectionInfo &section) {
@@ -218,6 +235,8 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
     ++anchorsDone_;
     if (settings_.progress) settings_.progress(static_cast<double>(anchorsDone_) / anchorTotal_);
   }
+  if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
+  if (imageReport_.writeError) return ImageFailure();
   if (Failure failure = OutputFailure(out)) return failure;
   return LostToMemory();
 }
@@ -225,6 +244,11 @@ Failure JobSession::RenderBody(const SectionInfo &section, OutputSink &out) {
 Failure JobSession::OutputFailure(const OutputSink &out) const {
   if (!out.failed()) return {};
   return {FailureKind::kOutput, std::string("cannot write the output: ") + std::strerror(out.error())};
+}
+
+Failure JobSession::ImageFailure() const {
+  return {FailureKind::kOutput,
+          std::string("cannot write an image: ") + std::strerror(imageReport_.writeError)};
 }
 
 Failure JobSession::LostToMemory() const {
@@ -239,6 +263,7 @@ Failure JobSession::RenderAnchor(const SectionInfo &section, int32_t anchor, Out
   auto renderNext = Op<SxRenderNextFn>(SX_SLOT_RENDER_NEXT);
   int32_t done = 0;
   for (int pieces = 0; !done; ++pieces) {
+    if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     if (pieces == kMaxPiecesPerAnchor || !renderNext(job_, state, &done)) return RenderFailure();
   }
   return {};
@@ -248,6 +273,7 @@ Failure JobSession::RenderFailure() {
   if (cancelled() || services_->errorCode() == SX_ERR_CANCELLED)
     return {FailureKind::kCancelled, "cancelled"};
   if (services_->allocator().stats().failures > 0) return {FailureKind::kOutOfMemory, "out of memory"};
+  if (imageReport_.writeError) return ImageFailure();
   if (current_) {
     if (Failure failure = OutputFailure(*current_)) return failure;
   }

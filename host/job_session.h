@@ -38,6 +38,9 @@ struct JobSettings {
   uint64_t memoryLimit = 0;
   // Bytes the reader may inflate from the document; 0 for its default (2 GiB).
   uint64_t inflationBudget = 0;
+  // Most bytes of image files written for one document; 0 for the default,
+  // the larger of 1 GiB and 20 times the document's size.
+  uint64_t imageByteBudget = 0;
   // Set from elsewhere (a signal handler) to cancel the job.
   const std::atomic<bool> *cancel = nullptr;
   // Called on the job's thread while the job begins, with the fraction of
@@ -139,6 +142,10 @@ class JobSession {
   void End();
 
   HostServices *services() { return services_.get(); }
+  // What the converter did with the document's images.
+  const SxImageReport &imageReport() const { return imageReport_; }
+  // The names of the image files the converter wrote, in order.
+  const std::vector<std::string> &imageFiles() const { return imageFiles_; }
   bool cancelled() const { return settings_.cancel && settings_.cancel->load(); }
 
   // HostNotify, for this session.
@@ -155,6 +162,7 @@ class JobSession {
   Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
   Failure OutputFailure(const OutputSink &out) const;
+  Failure ImageFailure() const;
   Failure LostToMemory() const;
 
   const ExportModule &module_;
@@ -171,6 +179,8 @@ class JobSession {
   int32_t anchorsDone_ = 0;
   int32_t errorCode_ = 0;
   int32_t readerCode_ = 0;
+  SxImageReport imageReport_{};
+  std::vector<std::string> imageFiles_;
 };
 
 }  // namespace sectex::host

@@ -32,7 +32,8 @@ HeadingDescriptor OpenDescriptor() {
   return descriptor;
 }
 
-JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, const char *imagePrefix) {
+JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, const char *imagePrefix,
+                       SxImageReport *imageReport) {
   std::vector<HeadingStyleRule> rules = options.headingStyles;
   if (options.defaultHeadings) {
     for (HeadingStyleRule &rule : DefaultHeadingStyles()) rules.push_back(std::move(rule));
@@ -59,6 +60,7 @@ JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, cons
   words[SX_OPT_FEATURE_FLAGS] = options.skipOutline ? SX_FEATURE_SKIP_OUTLINE : 0;
   words[SX_OPT_OUTPUT_DIR] = reinterpret_cast<sx_word>(outputDir);
   words[SX_OPT_IMAGE_PREFIX] = reinterpret_cast<sx_word>(imagePrefix);
+  words[SX_OPT_IMAGE_REPORT] = reinterpret_cast<sx_word>(imageReport);
 
   reader_.comments = options.comments ? 1 : 0;
   reader_.trackChanges = options.trackChanges;

@@ -52,8 +52,10 @@ HeadingDescriptor OpenDescriptor();
 class JobRecords {
  public:
   // outputDir and imagePrefix: where converters put image files and how the
-  // section files refer to them (null for none).
-  JobRecords(const ModuleOptions &options, const char *outputDir, const char *imagePrefix);
+  // section files refer to them (null for none); imageReport: their budget
+  // and what became of them (may be null).
+  JobRecords(const ModuleOptions &options, const char *outputDir, const char *imagePrefix,
+             SxImageReport *imageReport = nullptr);
   JobRecords(const JobRecords &) = delete;
   JobRecords &operator=(const JobRecords &) = delete;
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -127,11 +128,38 @@ Failure WriteWhole(const fs::path &path, const std::string &bytes) {
 }
 
 void Finish(ConversionReport &report, JobSession &session) {
+  if (const int32_t omitted = session.imageReport().omitted) {
+    report.warnings.push_back(std::to_string(omitted) + (omitted == 1 ? " image was" : " images were") +
+                              " left out: the document's images passed " +
+                              std::to_string(session.imageReport().byteBudget) +
+                              " bytes (--max-image-bytes sets the limit)");
+  }
   session.End();
   if (HostServices *services = session.services()) {
     report.diagnostics = services->diagnostics();
     report.memory = services->allocator().stats();
   }
+}
+
+// Where --single output goes: standard output; a file written in place (a
+// device, a FIFO, a socket, or a name under /dev or /proc such as
+// /dev/stdout, whose symlinks lead to a descriptor); or a regular file (or
+// none yet), staged beside its symlinks' target and renamed onto it.
+struct SingleTarget {
+  enum Kind { kStandardOutput, kInPlace, kStaged } kind;
+  fs::path path;  // kStaged: the file that the rename replaces
+};
+
+SingleTarget ClassifySingleTarget(const fs::path &file) {
+  if (file == "-") return {SingleTarget::kStandardOutput, {}};
+  const fs::path resolved = FollowSymlinks(file);
+  const std::string text = resolved.lexically_normal().string();
+  if (text.rfind("/dev/", 0) == 0 || text.rfind("/proc/", 0) == 0) return {SingleTarget::kInPlace, resolved};
+  std::error_code code;
+  const fs::file_status status = fs::status(resolved, code);
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+    return {SingleTarget::kInPlace, resolved};
+  return {SingleTarget::kStaged, resolved.has_parent_path() ? resolved : fs::path(".") / resolved};
 }
 
 // Renders every section into out, each with its notes.
@@ -180,6 +208,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   if (!report.failure && settings.kind == OutputKind::kJson) {
     report.sections = session.sections();
     report.failure = WriteChunkFile(session, settings, input, staging.path() / kChunkFile);
+    for (const std::string &image : session.imageFiles()) report.images.push_back(kImagePrefix + image);
     if (!report.failure)
       report.failure =
           WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, kChunkFile));
@@ -214,6 +243,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     }
     report.headingIds = session.headingIds();
     if (!report.failure) {
+      for (const std::string &image : session.imageFiles()) report.images.push_back(kImagePrefix + image);
       const std::string title = DocumentTitle(report.sections, input);
       report.failure =
           WriteWhole(staging.path() / index,
@@ -235,26 +265,32 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
   ConversionReport report;
   report.input = input.DisplayName();
   report.output = file;
-  const bool toStandardOutput = file == "-";
+  const SingleTarget target = ClassifySingleTarget(file);
   StagingDirectory staging;
   std::string error;
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (!toStandardOutput && !staging.Create(folder, error)) {
+  if (target.kind == SingleTarget::kStaged && !staging.Create(target.path.parent_path(), error)) {
     report.failure = {FailureKind::kOutput, error};
     return report;
   }
-  const std::string imageDir = toStandardOutput ? std::string() : (staging.path() / kImageFolder).string();
+  // Images beside a regular file go to a folder of its own name.
+  const std::string imageFolder = target.path.stem().string() + "_images";
+  const fs::path imageDir = target.path.parent_path() / imageFolder;
+  const bool withImages = target.kind == SingleTarget::kStaged;
+  const std::string imagePrefix = imageFolder + "/";
+  std::error_code code;
+  const bool imageDirExisted = fs::exists(imageDir, code);
+  const std::string imageDirText = imageDir.string();
   JobSession session(module, settings);
   report.failure =
-      session.Begin(input, JobSession::Mode::kSections, toStandardOutput ? nullptr : imageDir.c_str(),
-                    toStandardOutput ? nullptr : kImagePrefix);
+      session.Begin(input, JobSession::Mode::kSections, withImages ? imageDirText.c_str() : nullptr,
+                    withImages ? imagePrefix.c_str() : nullptr);
   if (!report.failure) {
     report.sections = session.sections();
-    const fs::path staged = toStandardOutput ? fs::path() : staging.path() / file.filename();
+    const fs::path staged = withImages ? staging.path() / target.path.filename() : fs::path();
     OutputFile out;
-    if (toStandardOutput) {
+    if (target.kind == SingleTarget::kStandardOutput) {
       out.Attach(STDOUT_FILENO);
-    } else if (!out.Create(staged)) {
+    } else if (target.kind == SingleTarget::kInPlace ? !out.OpenInPlace(file) : !out.Create(staged)) {
       report.failure = WriteFailure(file, out.error());
     }
     if (!report.failure) {
@@ -266,10 +302,23 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
                            : RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());
+      // A reader that stopped reading (| head) ends the output; no failure.
+      if (report.failure.kind == FailureKind::kOutput && out.error() == EPIPE &&
+          target.kind != SingleTarget::kStaged)
+        report.failure = {};
     }
   }
-  if (!report.failure && !toStandardOutput && !staging.Commit(error))
+  if (!report.failure && target.kind == SingleTarget::kStaged &&
+      !staging.CommitFile(target.path.filename(), target.path, error))
     report.failure = {FailureKind::kOutput, error};
+  for (const std::string &image : session.imageFiles()) {
+    if (report.failure) {
+      fs::remove(imageDir / image, code);
+    } else {
+      report.images.push_back(imagePrefix + image);
+    }
+  }
+  if (report.failure && !imageDirExisted) fs::remove(imageDir, code);  // only when left empty
   Finish(report, session);
   return report;
 }

@@ -25,6 +25,9 @@ std::string SectionsJson(const ConversionReport &report, const JobSettings &sett
     json += "  \"format\": " + Quoted(OutputKindName(settings.kind)) + ",\n";
     json += "  \"charset\": " + Quoted(charset ? charset->label : "UTF-8") + ",\n";
     json += "  \"index\": " + Quoted(index) + ",\n";
+    json += "  \"images\": [";
+    for (size_t i = 0; i < report.images.size(); ++i) json += (i == 0 ? "" : ", ") + Quoted(report.images[i]);
+    json += "],\n";
   }
   json += "  \"sections\": [";
   for (size_t i = 0; i < report.sections.size(); ++i) {

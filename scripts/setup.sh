@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config g++-multilib clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzip-dev libexpat1-dev libcli11-dev
+  libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev
   libxml2-utils zip unzip chromium groff-base
   pybind11-dev python3-pybind11 python3-dask python3-distributed python3-pytest python3-pandas python3-dev
   python3-html5lib zlib1g-dev

@@ -53,8 +53,8 @@ Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word
                      const sx_word *options)
     : requests_(job, request),
       encoding_(OutputCharset(services, options)),
-      images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR),
-              ModuleOption(options, SX_OPT_IMAGE_PREFIX)) {}
+      images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR), ModuleOption(options, SX_OPT_IMAGE_PREFIX),
+              options ? reinterpret_cast<SxImageReport *>(options[SX_OPT_IMAGE_REPORT]) : nullptr) {}
 
 // --- entries ---------------------------------------------------------------
 
@@ -480,7 +480,9 @@ int32_t Converter::OnImage(const TokenView &token) {
   if (!image) return -1;
   if (title_) return token.length();
   BeforeContent();
-  Image(*image, images_.Place(token.data(), *image));
+  const PlacedImage placed = images_.Place(token.data(), *image);
+  if (placed.writeFailed) return -1;
+  Image(*image, placed);
   if (body_.size() > kBodyLimit) FlushBody(false);
   return token.length();
 }

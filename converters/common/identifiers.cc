@@ -40,7 +40,11 @@ std::string TargetIds::Unique(std::string_view name) {
   bool named = !base.empty() && (isalpha(static_cast<unsigned char>(base[0])) || base[0] == '_');
   if (!named || LooksLikeNoteId(base)) base = "t-" + base;
   std::string id = base;
-  for (int n = 2; taken_.count(id); ++n) id = base + "-" + std::to_string(n);
+  if (taken_.count(id)) {
+    int &next = nextSuffix_.try_emplace(base, 2).first->second;
+    do id = base + "-" + std::to_string(next++);
+    while (taken_.count(id));
+  }
   taken_.insert(id);
   return id;
 }

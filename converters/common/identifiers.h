@@ -27,6 +27,9 @@ class TargetIds {
  private:
   std::unordered_map<std::string, std::string> ids_;
   std::unordered_set<std::string> taken_;
+  // The next suffix to try for each base, so that n names of one base cost
+  // O(n) rather than a probe past every suffix already given.
+  std::unordered_map<std::string, int> nextSuffix_;
 };
 
 }  // namespace sectex::conv

@@ -5,17 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "converters/common/identifiers.h"
+#include "converters/common/svg_sanitizer.h"
 #include "graphics/image_probe.h"
 #include "sectex/reader.h"
 
 namespace sectex::conv {
 namespace {
 
-constexpr int64_t kMaxImageBytes = 256ll << 20;
+constexpr uint64_t kMaxImageBytes = 256ull << 20;
 
 bool MakeDirectories(const std::string &path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -27,12 +30,25 @@ bool MakeDirectories(const std::string &path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// rename that fails with EEXIST rather than replace a file; file systems
+// without it get a hard link and the removal of the old name.
+bool RenameNoReplace(const std::string &from, const std::string &to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
 // A temporary file in the output folder that becomes the image file by
-// rename, so that no half-written image is ever left under its name.
+// rename, so that no half-written image is ever left under its name. It
+// tells a failed write (the document fails) from an image that is too
+// large for its limit (the image is left out).
 class PendingFile {
  public:
-  explicit PendingFile(const std::string &dir) : path_(dir + "/.sectex-image-XXXXXX") {
+  PendingFile(const std::string &dir, uint64_t limit) : path_(dir + "/.sectex-image-XXXXXX"), limit_(limit) {
     fd_ = mkstemp(path_.data());
+    if (fd_ < 0) writeError_ = errno;
   }
   ~PendingFile() {
     if (fd_ >= 0) close(fd_);
@@ -41,42 +57,71 @@ class PendingFile {
   PendingFile(const PendingFile &) = delete;
   PendingFile &operator=(const PendingFile &) = delete;
 
-  bool ok() const { return fd_ >= 0 && !failed_; }
+  bool ok() const { return fd_ >= 0 && !failed_ && writeError_ == 0 && !overLimit_; }
+  int writeError() const { return writeError_; }
+  bool overLimit() const { return overLimit_; }
+  uint64_t written() const { return written_; }
+  int fd() const { return fd_; }
   const std::vector<uint8_t> &head() const { return head_; }
   bool Add(const void *bytes, size_t count) {
     if (!ok()) return false;
-    written_ += static_cast<int64_t>(count);
-    if (written_ > kMaxImageBytes) return failed_ = true, false;
+    if (count > limit_ - written_) return overLimit_ = true, false;
+    written_ += count;
     size_t keep = std::min(count, graphics::kProbeLimit - std::min(head_.size(), graphics::kProbeLimit));
     head_.insert(head_.end(), static_cast<const uint8_t *>(bytes),
                  static_cast<const uint8_t *>(bytes) + keep);
     for (size_t done = 0; done < count;) {
       ssize_t n = write(fd_, static_cast<const uint8_t *>(bytes) + done, count - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return failed_ = true, false;
+      if (n <= 0) return writeError_ = n < 0 ? errno : EIO, false;
       done += static_cast<size_t>(n);
     }
     return true;
   }
   void Fail() { failed_ = true; }
+  // Gives the file its name, never over an existing file (EEXIST then,
+  // and the file stays pending for another name).
   bool KeepAs(const std::string &path) {
-    if (!ok() || fchmod(fd_, 0644) != 0) return false;
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    kept_ = rename(path_.c_str(), path.c_str()) == 0;
-    return kept_;
+    if (!ok() && !closed_) return false;
+    if (!closed_) {
+      if (fchmod(fd_, 0644) != 0 || close(fd_) != 0) return fd_ = -1, writeError_ = errno, false;
+      fd_ = -1;
+      closed_ = true;
+    }
+    if (!RenameNoReplace(path_, path)) return writeError_ = errno, false;
+    kept_ = true;
+    return true;
   }
+  void ClearError() { writeError_ = 0; }
 
  private:
   std::string path_;
+  uint64_t limit_;
   int fd_ = -1;
-  bool failed_ = false, kept_ = false;
-  int64_t written_ = 0;
+  int writeError_ = 0;
+  bool failed_ = false, overLimit_ = false, kept_ = false, closed_ = false;
+  uint64_t written_ = 0;
   std::vector<uint8_t> head_;
 };
 
+// Re-writes the SVG in from without what could run or fetch anything.
+bool SanitizeInto(PendingFile &from, PendingFile &to) {
+  SvgSanitizer sanitizer([&](std::string_view bytes) { return to.Add(bytes.data(), bytes.size()); });
+  if (lseek(from.fd(), 0, SEEK_SET) != 0) return false;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t n = read(from.fd(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (!sanitizer.Feed(buffer.data(), static_cast<size_t>(n), n == 0)) return false;
+    if (n == 0) return true;
+  }
+}
+
 bool CopyFromPath(const char *path, PendingFile &out) {
+  // The module resolves linked pictures beside the document; a path still
+  // relative would be read from wherever the command happens to run.
+  if (path[0] != '/') return false;
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat info;
@@ -123,10 +168,25 @@ std::optional<ImageToken> ParseImage(const TokenView &token) {
   return image;
 }
 
-ImageExporter::ImageExporter(const Requests &requests, const char *outputDir, const char *prefix)
-    : requests_(requests), enabled_(outputDir && *outputDir) {
+ImageExporter::ImageExporter(const Requests &requests, const char *outputDir, const char *prefix,
+                             SxImageReport *report)
+    : requests_(requests), enabled_(outputDir && *outputDir), report_(report) {
   if (enabled_) outputDir_ = outputDir;
   if (prefix) prefix_ = prefix;
+}
+
+std::string ImageExporter::SourceKey(const sx_word *request, const ImageToken &image) const {
+  // Names that reach one object or one file give one copy, however they
+  // are spelt: the reader's part for an object, the inode for a file.
+  if (image.flags & IMAGE_IN_DOCUMENT) {
+    if (auto part = requests_.ReaderImagePart(image.name.c_str())) return "part:" + std::to_string(*part);
+    return "object:" + image.name;
+  }
+  struct stat info;
+  const char *path = reinterpret_cast<const char *>(request[SX_IMAGE_TARGET]);
+  if (stat(path, &info) == 0)
+    return "inode:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  return "file:" + image.name;
 }
 
 PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) {
@@ -138,10 +198,11 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
   requests_.Image(request, false);
   if (request[SX_IMAGE_TARGET] == 0) return placed;  // the module could not find or copy it
 
-  std::string source = (image.flags & IMAGE_IN_DOCUMENT ? "object:" : "file:") + image.name;
+  const std::string source = SourceKey(request, image);
   auto found = copies_.find(source);
   if (found == copies_.end() && enabled_) found = copies_.emplace(source, CopyImage(request, image)).first;
   requests_.Image(request, true);
+  placed.writeFailed = writeError_ != 0;
 
   if (found != copies_.end() && found->second) placed.reference = prefix_ + *found->second;
   // The module's answer holds the token's size, or the graphics module's
@@ -153,10 +214,29 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
   return placed;
 }
 
+void ImageExporter::WriteFailed(int error) {
+  if (writeError_ == 0) writeError_ = error ? error : EIO;
+  if (report_ && report_->writeError == 0) report_->writeError = writeError_;
+}
+
+uint64_t ImageExporter::BytesLeft() const {
+  if (!report_ || report_->byteBudget == 0) return kMaxImageBytes;
+  const uint64_t left =
+      report_->bytesWritten < report_->byteBudget ? report_->byteBudget - report_->bytesWritten : 0;
+  return std::min(left, kMaxImageBytes);
+}
+
 std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, const ImageToken &image) {
-  if (!MakeDirectories(outputDir_)) return std::nullopt;
-  PendingFile file(outputDir_);
-  if (!file.ok()) return std::nullopt;
+  if (!MakeDirectories(outputDir_)) {
+    WriteFailed(errno);
+    return std::nullopt;
+  }
+  const bool budgetBound = report_ && report_->byteBudget != 0 && BytesLeft() < kMaxImageBytes;
+  PendingFile file(outputDir_, BytesLeft());
+  if (!file.ok()) {
+    WriteFailed(file.writeError());
+    return std::nullopt;
+  }
   const sx_word *target = reinterpret_cast<const sx_word *>(request[SX_IMAGE_TARGET]);
   bool copied;
   if (image.flags & IMAGE_IN_DOCUMENT) {
@@ -168,15 +248,45 @@ std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, cons
   } else {
     copied = CopyFromPath(reinterpret_cast<const char *>(target), file);
   }
+  if (file.writeError()) {
+    WriteFailed(file.writeError());
+    return std::nullopt;
+  }
+  if (file.overLimit() && budgetBound) {
+    if (report_) ++report_->omitted;
+    return std::nullopt;
+  }
   if (!copied || !file.ok()) return std::nullopt;
   // Only what is an image in a known format is kept: a document cannot make
   // the converter copy other files into the output.
   graphics::ImageFormat format = graphics::DetectFormat(file.head().data(), file.head().size());
   if (format == graphics::ImageFormat::kUnknown) return std::nullopt;
-  std::string name = UniqueFileName(BaseName(image.name), graphics::FormatExtension(format));
-  if (!file.KeepAs(outputDir_ + "/" + name)) {
-    fileNames_.erase(name);
-    return std::nullopt;
+  std::string name;
+  PendingFile *kept = &file;
+  std::optional<PendingFile> sanitized;
+  if (format == graphics::ImageFormat::kSvg) {
+    sanitized.emplace(outputDir_, BytesLeft());
+    const bool clean = SanitizeInto(file, *sanitized);
+    if (sanitized->writeError()) {
+      WriteFailed(sanitized->writeError());
+      return std::nullopt;
+    }
+    if (!clean) return std::nullopt;
+    kept = &*sanitized;
+  }
+  // A name taken by a file already in the folder is never written over.
+  for (;;) {
+    name = UniqueFileName(BaseName(image.name), graphics::FormatExtension(format));
+    if (kept->KeepAs(outputDir_ + "/" + name)) break;
+    if (kept->writeError() != EEXIST) {
+      WriteFailed(kept->writeError());
+      return std::nullopt;
+    }
+    kept->ClearError();
+  }
+  if (report_) {
+    report_->bytesWritten += kept->written();
+    if (report_->written) report_->written(report_->context, name.c_str());
   }
   return name;
 }
@@ -187,7 +297,12 @@ std::string ImageExporter::UniqueFileName(const std::string &source, const char 
   stem = SanitizeName(stem, 60);
   if (stem.empty()) stem = "image";
   std::string name = stem + "." + extension;
-  for (int n = 2; fileNames_.count(name); ++n) name = stem + "-" + std::to_string(n) + "." + extension;
+  if (fileNames_.count(name)) {
+    // A counter per stem: n images of one name cost O(n), not O(n^2).
+    int &next = nextSuffix_.try_emplace(name, 2).first->second;
+    do name = stem + "-" + std::to_string(next++) + "." + extension;
+    while (fileNames_.count(name));
+  }
   fileNames_.insert(name);
   return name;
 }

@@ -11,6 +11,7 @@
 
 #include "converters/common/requests.h"
 #include "converters/common/token_view.h"
+#include "sectex/options.h"
 
 namespace sectex::conv {
 
@@ -26,12 +27,15 @@ struct PlacedImage {
   std::string reference;  // how the output refers to the copy; empty when not copied
   int32_t width = 0;      // twips, 0 when unknown
   int32_t height = 0;
+  bool writeFailed = false;  // an image file could not be written: the document fails
 };
 
 class ImageExporter {
  public:
   // output_dir null: nothing is copied. prefix is put before file names.
-  ImageExporter(const Requests &requests, const char *outputDir, const char *prefix);
+  // report (may be null) holds the byte budget and receives the bytes
+  // written, the first write error and the images left out.
+  ImageExporter(const Requests &requests, const char *outputDir, const char *prefix, SxImageReport *report);
   // Asks the module for the image behind token, copies it once per source
   // and releases the module's target again.
   PlacedImage Place(const uint8_t *token, const ImageToken &image);
@@ -40,7 +44,10 @@ class ImageExporter {
   // The copy's file name, named after the source with the extension of its
   // format.
   std::optional<std::string> CopyImage(const sx_word *request, const ImageToken &image);
+  std::string SourceKey(const sx_word *request, const ImageToken &image) const;
   std::string UniqueFileName(const std::string &source, const char *extension);
+  void WriteFailed(int error);
+  uint64_t BytesLeft() const;
 
   const Requests &requests_;
   std::string outputDir_;
@@ -48,6 +55,9 @@ class ImageExporter {
   bool enabled_;
   std::unordered_map<std::string, std::optional<std::string>> copies_;  // file names, by source
   std::unordered_set<std::string> fileNames_;
+  std::unordered_map<std::string, int> nextSuffix_;  // by the first name of a stem
+  SxImageReport *report_;
+  int writeError_ = 0;
 };
 
 }  // namespace sectex::conv

@@ -70,6 +70,13 @@ std::optional<std::string> Requests::HeadingId(const std::string &bookmark) cons
   return std::string(request.id, strnlen(request.id, 256));
 }
 
+std::optional<uint64_t> Requests::ReaderImagePart(const char *name) const {
+  SxImagePart request{name, 0, -1};
+  Call(CREQ_READER_PASS, reinterpret_cast<intptr_t>(&request), SX_PASS_IMAGE_PART);
+  if (request.result != 0) return std::nullopt;
+  return request.part;
+}
+
 void Requests::ChunkEvent(const sx_word *record) const {
   Call(CREQ_HOST_PASS, reinterpret_cast<intptr_t>(record), SX_HOST_PASS_CHUNK_EVENT);
 }

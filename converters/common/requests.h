@@ -42,6 +42,8 @@ class Requests {
   // The id that the host gives the heading of the anchor being rendered,
   // told the target id of a bookmark in the heading (empty for none).
   std::optional<std::string> HeadingId(const std::string &bookmark) const;
+  // The reader's number of the object that an image name reaches.
+  std::optional<uint64_t> ReaderImagePart(const char *name) const;
   // Hands the host a chunk event record (sectex/host.h).
   void ChunkEvent(const sx_word *record) const;
   // The file that holds the target of internal link nameId, when it is not

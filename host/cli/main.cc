@@ -1,5 +1,4 @@
 // sectex: splits documents into sections and writes them as text, HTML or XML.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -15,6 +14,7 @@
 #include "host/cli/cli_options.h"
 #include "host/cli/option_flags.h"
 #include "host/cli/progress_bar.h"
+#include "host/cli/signals.h"
 #include "host/cli/toc_printer.h"
 #include "host/conversion.h"
 #include "host/version.h"
@@ -23,19 +23,6 @@ namespace sectex::cli {
 namespace {
 
 using host::FailureKind;
-
-std::atomic<bool> gCancel{false};
-
-extern "C" void OnInterrupt(int) { gCancel.store(true); }
-
-void CatchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process at once
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 const char *const kExitCodes = R"(Exit codes:
   0  every document was converted
@@ -51,6 +38,8 @@ const char *const kExitCodes = R"(Exit codes:
  10  a module failed while rendering)";
 
 void Report(const host::ConversionReport &report, bool verbose) {
+  for (const std::string &warning : report.warnings)
+    std::fprintf(stderr, "sectex: %s: warning: %s\n", report.input.c_str(), warning.c_str());
   if (report.failure) {
     std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), report.failure.message.c_str());
   } else if (verbose) {
@@ -259,7 +248,7 @@ int Main(int argc, char **argv) {
   host::JobSettings settings;
   std::string error;
   if (!line.flags.Apply(settings, error)) return Usage(error);
-  settings.cancel = &gCancel;
+  settings.cancel = &CancelFlag();
   settings.kind = *host::OutputKindByName(line.type);
   std::vector<std::filesystem::path> documents;
   if (*convert) {
@@ -275,7 +264,7 @@ int Main(int argc, char **argv) {
   std::unique_ptr<host::ExportModule> module = LoadModule(line.modules);
   if (!module) return host::ExitCode(FailureKind::kInstallation);
   settings.moduleDirectory = module->directory();
-  CatchInterrupts();
+  InstallSignalHandlers();
   if (*tokens) return RunTokens(*module, settings, line);
   if (*toc) return RunToc(*module, settings, line);
   return RunConvert(*module, settings, line, documents);

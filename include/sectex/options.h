@@ -36,10 +36,22 @@ enum {
   SX_OPT_FEATURE_FLAGS = 73, /* SX_FEATURE_* */
 
   /* Words of the host and the converters; the module does not read them. */
-  SX_OPT_OUTPUT_DIR = 80,  /* const char *: folder that receives image files, or 0 */
+  SX_OPT_OUTPUT_DIR = 80,   /* const char *: folder that receives image files, or 0 */
   SX_OPT_IMAGE_PREFIX = 81, /* const char *: how section files refer to that folder ("" or "images/") */
-  SX_OPT_CHUNK_EVENTS = 82   /* non-zero: the Markdown converter reports its blocks (host.h, chunk events) */
+  SX_OPT_IMAGE_REPORT = 82, /* SxImageReport *: the image budget and what became of the images, or 0 */
+  SX_OPT_CHUNK_EVENTS = 83  /* non-zero: the Markdown converter reports its blocks (host.h, chunk events) */
 };
+
+/* The host's record of one document's images, filled in by the converter. */
+typedef struct SxImageReport {
+  uint64_t byteBudget;   /* host: most bytes of image files to write; 0 = no limit */
+  uint64_t bytesWritten; /* converter: bytes of the image files written so far */
+  int32_t writeError;    /* converter: errno of the first image file that could not be written, else 0 */
+  int32_t omitted;       /* converter: images left out because the budget was spent */
+  /* host: called with the file name of each image file written, or 0 */
+  void (*written)(void *context, const char *file);
+  void *context;
+} SxImageReport;
 
 enum { SX_DATE_FIXED = 1 }; /* date fields read "01/01/2000" */
 

@@ -130,14 +130,29 @@ typedef void (*SxStreamCloseFn)(sx_word *stream);
  * SX_PASS_NOTE_LABEL: a is an SxNoteLabel; after the main stream, the reader
  * copies the label that the document shows for footnote (kind 0) or endnote
  * (kind 1) id, in UTF-8 and zero-terminated, and sets `result` to 0, or to
- * non-zero when it has none (the note's id is then its label). */
-enum { SX_PASS_IMAGE_BYTES = 1, SX_PASS_PROPERTY = 2, SX_PASS_LAST_ERROR = 3, SX_PASS_NOTE_LABEL = 4 };
+ * non-zero when it has none (the note's id is then its label).
+ * SX_PASS_IMAGE_PART: a is an SxImagePart; the reader sets `part` to a number
+ * of the object `name` stands for, the same for every spelling of a name
+ * that reaches that object, and `result` to 0, or non-zero when there is no
+ * such object. */
+enum {
+  SX_PASS_IMAGE_BYTES = 1,
+  SX_PASS_PROPERTY = 2,
+  SX_PASS_LAST_ERROR = 3,
+  SX_PASS_NOTE_LABEL = 4,
+  SX_PASS_IMAGE_PART = 5
+};
 typedef struct SxNoteLabel {
   int32_t kind;
   int32_t id;
   char label[68];
   int32_t result;
 } SxNoteLabel;
+typedef struct SxImagePart {
+  const char *name;
+  uint64_t part;
+  int32_t result;
+} SxImagePart;
 
 /* What the host asks of the document's reading, in the services word
  * SX_HOST_READER_SETTINGS when ReaderOpen is called; no settings, and a

@@ -8,6 +8,7 @@
 #include "module/analysis/notes_links.h"
 
 #include "module/analysis/date_fields.h"
+#include "module/analysis/entry_index.h"
 #include "module/analysis/format_state.h"
 #include "module/analysis/segment_records.h"
 #include "module/analysis/token_fit.h"
@@ -44,13 +45,23 @@ NoteList ChooseList(NoteLists *lists, int32_t list) {
   return {lists->list1, lists->count1, lists->capacity1};
 }
 
+uint64_t Key(int32_t id, int32_t anchor) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(id)) << 32 | static_cast<uint32_t>(anchor);
+}
+uint64_t NoteKey(const NoteRef &entry) { return Key(entry.noteId, entry.anchor); }
+uint64_t RefKey(const RefEntry &entry) { return Key(entry.refId, entry.anchor); }
+
 // The id that note id -2 stands for: the latest note of the same kind, else
-// the last note, else none.
-int32_t PreviousNoteId(const NoteList &list, uint8_t kindByte) {
+// the last note, else none. latestOfKind holds each kind's latest position
+// plus one.
+int32_t PreviousNoteId(const NoteList &list, const int32_t *latestOfKind, uint8_t kindByte) {
   if (list.count == 0) return kNoNote;
-  for (int32_t i = list.count - 1; i >= 0; --i)
-    if (list.entries[i].kindByte == kindByte) return list.entries[i].noteId;
+  if (const int32_t latest = latestOfKind[kindByte]) return list.entries[latest - 1].noteId;
   return list.entries[list.count - 1].noteId;
+}
+
+EntryIndex &RefIndexOf(ExportJob *job, const RefList *list) {
+  return job->refIndexes[list == &job->subtype6Refs ? 0 : 1];
 }
 
 // The anchors of the place where a link target lies now: the last section's
@@ -70,8 +81,18 @@ void LastSectionAnchors(const ExportJob *job, int32_t *sectionAnchor, int32_t *h
 // count a lies: the section holding the last anchor made before it (anchor
 // a - 1), the first section for a reference before every anchor.
 int32_t SectionAnchorFor(const ExportJob *job, int32_t a) {
+  // The sections' first anchors rise in table order: k is the first section
+  // whose first anchor is a or above, found by halving.
   int32_t k = 0;
-  while (k < job->sectionCount && job->sections[k].firstAnchor < a) ++k;
+  for (int32_t rest = job->sectionCount; rest > 0;) {
+    const int32_t half = rest / 2;
+    if (job->sections[k + half].firstAnchor < a) {
+      k += half + 1;
+      rest -= half + 1;
+    } else {
+      rest = half;
+    }
+  }
   const int32_t anchor = job->sections[k == 0 ? 0 : k - 1].firstAnchor;
   const int32_t last = job->sections[job->sectionCount - 1].firstAnchor;
   return anchor > last ? last : anchor;
@@ -102,19 +123,24 @@ int32_t AddNoteRef(ExportJob *job, int32_t noteId, int32_t list, uint8_t kindByt
     const NoteRef &last = notes.entries[notes.count - 1];
     if (last.anchor == anchor && last.kindByte == kindByte) return 0;
   }
-  const int32_t id = noteId == kPreviousNote ? PreviousNoteId(notes, kindByte) : noteId;
-  for (int32_t i = 0; i < notes.count; ++i)
-    if (notes.entries[i].noteId == id && notes.entries[i].anchor == anchor) return 0;
-  notes.entries[notes.count++] = NoteRef{id, anchor, kindByte};
+  int32_t *latestOfKind = job->latestNoteOfKind[list == 0 ? 0 : 1];
+  EntryIndex &index = job->noteIndexes[list == 0 ? 0 : 1];
+  const int32_t id = noteId == kPreviousNote ? PreviousNoteId(notes, latestOfKind, kindByte) : noteId;
+  if (IndexFind(index, notes.entries, notes.count, Key(id, anchor), NoteKey) >= 0) return 0;
+  notes.entries[notes.count] = NoteRef{id, anchor, kindByte};
+  IndexAdd(job, index, notes.entries, notes.count, NoteKey);
+  latestOfKind[kindByte] = ++notes.count;
   return 1;
 }
 
 int32_t AddRef(ExportJob *job, int32_t refId, RefList *list) {
   const int32_t anchor = job->anchorCount;
   if (list->count >= list->capacity && !GrowZeroed(job, list->entries, list->capacity, kRefStep)) return 0;
-  for (int32_t i = 0; i < list->count; ++i)
-    if (list->entries[i].refId == refId && list->entries[i].anchor == anchor) return 1;
-  list->entries[list->count++] = RefEntry{refId, anchor};
+  EntryIndex &index = RefIndexOf(job, list);
+  if (IndexFind(index, list->entries, list->count, Key(refId, anchor), RefKey) >= 0) return 1;
+  list->entries[list->count] = RefEntry{refId, anchor};
+  IndexAdd(job, index, list->entries, list->count, RefKey);
+  ++list->count;
   return 1;
 }
 
@@ -142,19 +168,32 @@ void AddName(ExportJob *job, int32_t linkId) {
   NoteSegmentRecord(job);
   if (job->nameCount >= job->nameCapacity && !GrowZeroed(job, job->nameEntries, job->nameCapacity, kLinkStep))
     return;
-  job->nameEntries[job->nameCount++] = NameEntry{linkId, nullptr};
+  job->nameEntries[job->nameCount] = NameEntry{linkId, nullptr};
+  IndexAdd(job, job->nameIndex, job->nameEntries, job->nameCount, NameKey);
+  ++job->nameCount;
+}
+
+uint64_t NameKey(const NameEntry &entry) { return static_cast<uint32_t>(entry.nameId); }
+
+NameEntry *FindName(ExportJob *job, int32_t linkId) {
+  if (!job->nameEntries) return nullptr;
+  const int32_t position =
+      IndexFind(job->nameIndex, job->nameEntries, job->nameCount, static_cast<uint32_t>(linkId), NameKey);
+  return position < 0 ? nullptr : &job->nameEntries[position];
 }
 
 // Notes and references alike go to the section in which they were met. A
 // note met after the last anchor of a section carries the next section's
 // first anchor as its count, so it is not taken for a note of that section.
 void ReanchorNotes(ExportJob *job) {
+  for (EntryIndex &index : job->noteIndexes) ReleaseEntryIndex(job, index);
   if (!job->noteLists || !HasSections(job)) return;
   ReanchorNoteList(job, job->noteLists->list0, job->noteLists->count0);
   ReanchorNoteList(job, job->noteLists->list1, job->noteLists->count1);
 }
 
 void ReanchorRefList(ExportJob *job, RefList *list) {
+  ReleaseEntryIndex(job, RefIndexOf(job, list));
   if (!HasSections(job) || !list->entries) return;
   for (int32_t i = 0; i < list->count; ++i)
     list->entries[i].anchor = SectionAnchorFor(job, list->entries[i].anchor);

@@ -14,6 +14,10 @@ int32_t AddNoteRef(ExportJob *job, int32_t noteId, int32_t list, uint8_t kindByt
 int32_t AddRef(ExportJob *job, int32_t refId, RefList *list);
 void AddLinkTarget(ExportJob *job, int32_t targetId);
 void AddName(ExportJob *job, int32_t linkId);
+// The first entry of the name table with that link id, or null.
+NameEntry *FindName(ExportJob *job, int32_t linkId);
+// The name table's key of an entry, for its index (nameIndex).
+uint64_t NameKey(const NameEntry &entry);
 void ReanchorNotes(ExportJob *job);
 void ReanchorRefList(ExportJob *job, RefList *list);
 }  // namespace sectex

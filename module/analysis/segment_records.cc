@@ -4,6 +4,8 @@
 // scanned and the offset of its start (segmentPointer) in the chunk.
 #include "module/analysis/segment_records.h"
 
+#include "module/analysis/entry_index.h"
+#include "module/analysis/notes_links.h"
 #include "module/interface/host_access.h"
 
 namespace sectex {
@@ -45,6 +47,7 @@ void RollBackCarriedRecords(ExportJob *job) {
   }
   while (job->nameCount > job->segmentNameCount) {
     NameEntry &entry = job->nameEntries[--job->nameCount];
+    IndexRemove(job->nameIndex, job->nameEntries, job->nameCount, NameKey);
     HostFree(job, entry.text);
     entry = {};
   }

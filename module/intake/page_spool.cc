@@ -97,7 +97,9 @@ bool CreateSpoolFile(ExportJob *job) {
   job->spoolFile = kNoFile;
   job->spoolFileName = copy;
   job->lastSlot = job->pageIndex - 1;
-  job->spoolFile = FileOpen(copy, "w+b");
+  // Opened as a temporary file: it has no name from now on (or goes with
+  // its handle), so not even a killed process leaves it behind.
+  job->spoolFile = FileOpen(copy, "w+bD");
   return job->spoolFile != kNoFile;
 }
 
@@ -196,9 +198,13 @@ void SpoolRelease(ExportJob *job) {
   }
   job->pageCapacity = 0;
   if (job->spoolFileName) {
-    if (job->spoolFile != kNoFile) FileClose(job->spoolFile);
+    // An opened spool file went with its handle; the name is removed only
+    // when the open failed after the host had created the file, as the name
+    // may belong to another file by now.
+    const bool opened = job->spoolFile != kNoFile;
+    if (opened) FileClose(job->spoolFile);
     job->spoolFile = kNoFile;
-    RemoveFileForced(job->spoolFileName);
+    if (!opened) RemoveFileForced(job->spoolFileName);
     HostFree(job, job->spoolFileName);
     job->spoolFileName = nullptr;
   }

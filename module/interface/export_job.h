@@ -57,6 +57,18 @@ struct NoteLists {
   int32_t capacity1;
 };
 
+// Where the entries of a note, reference or name list lie by their key, so
+// that finding one is no scan of the list (module/analysis/entry_index.h):
+// an open-addressing table of entry positions plus one (0 = free), capacity
+// a power of two. A table that could not grow is dropped and failed set;
+// the list is then scanned.
+struct EntryIndex {
+  int32_t *slots;
+  uint32_t capacity;
+  uint32_t used;
+  int32_t failed;
+};
+
 struct RefEntry {
   int32_t refId;
   int32_t anchor;
@@ -112,6 +124,8 @@ struct ExportJob {
   NameEntry *nameEntries;
   int32_t nameCount;
   int32_t nameCapacity;
+  // Where each link id's first entry lies, beside the name table.
+  sectex::EntryIndex nameIndex;
 
   // 6: anchor table
   int32_t anchorCapacity;
@@ -186,6 +200,12 @@ struct ExportJob {
   sectex::NoteLists *noteLists;
   sectex::RefList subtype6Refs;
   sectex::RefList subtype7Refs;
+  // Indexes beside the two note lists and the two reference lists, and the
+  // position plus one of each note list's latest entry of every kind byte;
+  // dropped at the end of the first pass, which rewrites the anchors.
+  sectex::EntryIndex noteIndexes[2];
+  sectex::EntryIndex refIndexes[2];
+  int32_t latestNoteOfKind[2][256];
 
   // 20
   int32_t topSectionMade;

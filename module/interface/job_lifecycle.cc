@@ -4,6 +4,7 @@
 // fully rendered goes the same way.
 #include <cstring>
 
+#include "module/analysis/entry_index.h"
 #include "module/intake/page_spool.h"
 #include "module/interface/host_access.h"
 #include "module/interface/lifecycle.h"
@@ -50,6 +51,9 @@ void ReleaseNotes(ExportJob *job) {
   }
   ReleaseRefList(job, job->subtype6Refs);
   ReleaseRefList(job, job->subtype7Refs);
+  for (EntryIndex &index : job->noteIndexes) ReleaseEntryIndex(job, index);
+  for (EntryIndex &index : job->refIndexes) ReleaseEntryIndex(job, index);
+  std::memset(job->latestNoteOfKind, 0, sizeof job->latestNoteOfKind);
 }
 
 void ReleaseLinkTargets(ExportJob *job) {
@@ -68,6 +72,7 @@ void ReleaseNames(ExportJob *job) {
   }
   job->nameEntries = nullptr;
   job->nameCount = job->nameCapacity = 0;
+  ReleaseEntryIndex(job, job->nameIndex);
 }
 
 }  // namespace

@@ -207,13 +207,7 @@ intptr_t NameRequest(ExportJob *job, intptr_t p, intptr_t id) {
   }
   auto getName = ReaderEntry<SxReaderGetNameFn>(job, SX_READER_GET_NAME);
   if (!getName || id > INT32_MAX) return 0;
-  NameEntry *entry = nullptr;
-  for (int32_t i = 0; i < job->nameCount && job->nameEntries; ++i) {
-    if (job->nameEntries[i].nameId == id) {
-      entry = &job->nameEntries[i];
-      break;
-    }
-  }
+  NameEntry *entry = FindName(job, static_cast<int32_t>(id));
   // The links of notes lie in the reader's sub-streams, which the first pass
   // never sees: during note output their ids join the name table on demand.
   if (!entry && job->noteModeFlag != 0) {

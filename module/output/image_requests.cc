@@ -54,6 +54,16 @@ bool ParseImageToken(const uint8_t *token, ImageToken *image) {
 
 sx_word Word(const uint8_t *payload, int32_t offset) { return sx_get_u32(payload + offset); }
 
+bool IsRelativePath(const char *name) {
+#ifdef _WIN32
+  const bool drive =
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':';
+  return !(drive || name[0] == '\\' || name[0] == '/');
+#else
+  return name[0] != '/';
+#endif
+}
+
 // The file part of a name: what follows its last separator, or all of it.
 const char *FilePart(const char *name) {
   const char *separator = std::strrchr(name, kPathSeparator);
@@ -184,15 +194,29 @@ void LocateImageFile(ExportJob *job, const char *name, char *path) {
   const size_t nameLength = strnlen(name, kImagePathSize - 1);
   std::memcpy(path, name, nameLength);
   path[nameLength] = '\0';
-  if (FileExists(name)) return;
+  // A relative name belongs to the document, never to the folder the host
+  // runs in: only an absolute name is tried as it is.
+  const bool relative = IsRelativePath(path);
+  if (!relative && FileExists(path)) return;
   char answer[kAnswerSize];
   if (!AskHostWindow(job, answer)) return;
   char *separator = std::strrchr(answer, kPathSeparator);
   if (!separator) return;
+  const size_t directory = static_cast<size_t>(separator - answer) + 1;
+  // The relative name whole beside the document (pictures/a.png in the
+  // document's pictures folder), when it is there.
+  if (relative && directory + nameLength < static_cast<size_t>(kAnswerSize)) {
+    char beside[kAnswerSize];
+    std::memcpy(beside, answer, directory);
+    std::memcpy(beside + directory, path, nameLength + 1);
+    if (FileExists(beside)) {
+      std::memcpy(path, beside, directory + nameLength + 1);
+      return;
+    }
+  }
   // The answer's directory with the name's file part; a result that does
   // not fit the answer's buffer keeps the name.
   const char *file = FilePart(path);
-  const size_t directory = static_cast<size_t>(separator - answer) + 1;
   const size_t fileLength = std::strlen(file);
   if (directory + fileLength >= static_cast<size_t>(kAnswerSize)) return;
   std::memmove(path + directory, file, fileLength + 1);

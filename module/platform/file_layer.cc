@@ -9,13 +9,16 @@ namespace sectex {
 int32_t FileModeFlags(const char *mode) {
   if (!mode) return 0;
   const bool update = std::strrchr(mode, '+') != nullptr;
+  // 'D', as in the C runtime of Windows: a temporary file, gone with its
+  // last handle (on POSIX it loses its name at once).
+  const int32_t temporary = std::strchr(mode, 'D') ? OPEN_TEMPORARY : 0;
   switch (mode[0]) {
     case 'a':
-      return OPEN_CREAT | OPEN_APPEND | (update ? OPEN_RDWR : OPEN_WRONLY);
+      return OPEN_CREAT | OPEN_APPEND | (update ? OPEN_RDWR : OPEN_WRONLY) | temporary;
     case 'r':
-      return update ? OPEN_RDWR : 0;
+      return (update ? OPEN_RDWR : 0) | temporary;
     case 'w':
-      return OPEN_CREAT | OPEN_TRUNC | (update ? OPEN_RDWR : OPEN_WRONLY);
+      return OPEN_CREAT | OPEN_TRUNC | (update ? OPEN_RDWR : OPEN_WRONLY) | temporary;
     default:
       return 0;
   }

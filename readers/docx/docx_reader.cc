@@ -218,7 +218,14 @@ intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;
       return 0;
-
+    case SX_PASS_IMAGE_PART: {
+      // The archive entry that the name resolves to names the part.
+      auto &request = *reinterpret_cast<SxImagePart *>(a);
+      const auto entry = package_ && request.name ? package_->Find(request.name) : std::nullopt;
+      request.result = entry ? 0 : 1;
+      if (entry) request.part = *entry;
+      return 0;
+    }
     default:
       return 1;
   }

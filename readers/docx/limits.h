@@ -28,6 +28,9 @@ constexpr size_t kMaxAltTextBytes = 1024;
 constexpr size_t kMaxLabelBytes = 256;
 constexpr size_t kMaxCachedDateBytes = 255;
 constexpr size_t kMaxInstructionBytes = 4096;
+// A list's start value: far beyond any real list, and a counter that starts
+// there cannot overflow while it counts the items of one document.
+constexpr int32_t kMaxListStart = 1000000;
 
 constexpr bool InflatesLikeABomb(uint64_t inflated, uint64_t compressed) {
   return inflated > kRatioJudgedPast && inflated / kMaxInflationRatio > compressed;

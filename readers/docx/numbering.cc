@@ -2,9 +2,11 @@
 #include "readers/docx/numbering.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "readers/docx/limits.h"
 #include "readers/docx/part_parse.h"
+#include "readers/docx/properties.h"
 #include "sectex/tokens.h"
 
 namespace docx {
@@ -28,40 +30,37 @@ class NumberingHandler : public XmlHandler {
       abstract_ = nullptr;
       instance_ = nullptr;
       if (local == "abstractNum") {
-        const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "abstractNumId"));
-        if (id) abstract_ = &numbering_.abstracts_[static_cast<int>(*id)];
+        const auto id = NumberIn(FindAttribute(attributes, Ns::kW, "abstractNumId"), INT32_MIN, INT32_MAX);
+        if (id) abstract_ = &numbering_.abstracts_[*id];
       } else if (local == "num") {
-        const auto id = NumberValue(FindAttribute(attributes, Ns::kW, "numId"));
-        if (id) instance_ = &numbering_.instances_[static_cast<int>(*id)];
+        const auto id = NumberIn(FindAttribute(attributes, Ns::kW, "numId"), INT32_MIN, INT32_MAX);
+        if (id) instance_ = &numbering_.instances_[*id];
       }
       return;
     }
-    const auto number = NumberValue(value);
     if (local == "lvl") {
-      const auto levelNumber = NumberValue(FindAttribute(attributes, Ns::kW, "ilvl"));
+      const auto levelNumber = NumberIn(FindAttribute(attributes, Ns::kW, "ilvl"), 0, kListLevels - 1);
       level_ = nullptr;
-      if (!levelNumber || *levelNumber < 0 || *levelNumber >= kListLevels) return;
-      const int index = static_cast<int>(*levelNumber);
-      if (abstract_) level_ = &abstract_->levels[index];
-      if (instance_) level_ = &instance_->levelOverride[index].emplace();
+      if (!levelNumber) return;
+      if (abstract_) level_ = &abstract_->levels[*levelNumber];
+      if (instance_) level_ = &instance_->levelOverride[*levelNumber].emplace();
     } else if (local == "lvlOverride") {
-      const auto levelNumber = NumberValue(FindAttribute(attributes, Ns::kW, "ilvl"));
-      overrideLevel_ = levelNumber && *levelNumber >= 0 && *levelNumber < kListLevels
-                           ? static_cast<int>(*levelNumber)
-                           : -1;
-    } else if (local == "startOverride" && instance_ && overrideLevel_ >= 0 && number) {
-      instance_->startOverride[overrideLevel_] = static_cast<int>(*number);
-    } else if (local == "abstractNumId" && instance_ && number) {
-      instance_->abstractId = static_cast<int>(*number);
+      overrideLevel_ = NumberIn(FindAttribute(attributes, Ns::kW, "ilvl"), 0, kListLevels - 1).value_or(-1);
+    } else if (local == "startOverride" && instance_ && overrideLevel_ >= 0) {
+      if (const auto start = ClampedNumber(value, 0, kMaxListStart))
+        instance_->startOverride[overrideLevel_] = *start;
+    } else if (local == "abstractNumId" && instance_) {
+      if (const auto id = NumberIn(value, INT32_MIN, INT32_MAX)) instance_->abstractId = *id;
     } else if (local == "numStyleLink" && abstract_ && value) {
       abstract_->styleLink = value;
     } else if (level_) {
-      if (local == "start" && number && *number >= 0 && *number < 1000000)
-        level_->start = static_cast<int>(*number);
+      if (local == "start") {
+        if (const auto start = ClampedNumber(value, 0, kMaxListStart)) level_->start = *start;
+      }
       if (local == "numFmt" && value) level_->format = value;
       if (local == "lvlText" && value) level_->text = std::string(value).substr(0, kMaxLabelBytes);
-      if (local == "lvlRestart" && number && *number >= 0 && *number <= kListLevels) {
-        level_->restart = static_cast<int>(*number);
+      if (local == "lvlRestart") {
+        if (const auto restart = NumberIn(value, 0, kListLevels)) level_->restart = *restart;
       }
       if (local == "ind") {
         const char *left = FindAttribute(attributes, Ns::kW, "left");
@@ -113,10 +112,7 @@ int Numbering::AbstractOf(int numId, const StyleSheet &styles) const {
     const AbstractList *abstract = Abstract(instance->abstractId);
     if (!abstract) return -1;
     if (abstract->styleLink.empty()) return instance->abstractId;
-    const Style *style = nullptr;
-    for (const auto &candidate : styles.all()) {
-      if (candidate->id == abstract->styleLink) style = candidate.get();
-    }
+    const Style *style = styles.ById(abstract->styleLink);
     if (!style || !style->paragraph.numberingId || *style->paragraph.numberingId == numId) {
       return instance->abstractId;
     }

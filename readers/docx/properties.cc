@@ -1,6 +1,7 @@
 // Reading rPr and pPr children and layering them.
 #include "readers/docx/properties.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,18 @@ std::optional<int64_t> NumberValue(const char *text) {
   const long long value = std::strtoll(text, &end, 10);
   if (end == text) return std::nullopt;
   return static_cast<int64_t>(value);
+}
+
+std::optional<int32_t> NumberIn(const char *text, int32_t min, int32_t max) {
+  const auto value = NumberValue(text);
+  if (!value || *value < min || *value > max) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
+std::optional<int32_t> ClampedNumber(const char *text, int32_t min, int32_t max) {
+  const auto value = NumberValue(text);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(std::clamp<int64_t>(*value, min, max));
 }
 
 bool SwitchValue(const char **attributes) {
@@ -125,8 +138,8 @@ void ReadRunProperty(const XmlName &name, const char **attributes, const FontTab
       }
     }
   } else if (local == "sz") {
-    const auto size = NumberValue(FindAttribute(attributes, Ns::kW, "val"));
-    if (size && *size > 0 && *size < 100000) out.halfPoints = static_cast<int32_t>(*size);
+    const auto size = NumberIn(FindAttribute(attributes, Ns::kW, "val"), 1, 99999);
+    if (size) out.halfPoints = *size;
   } else if (local == "rStyle") {
     const char *value = FindAttribute(attributes, Ns::kW, "val");
     out.characterStyle = value ? value : "";
@@ -160,14 +173,11 @@ void ReadParagraphProperty(const XmlName &name, const char **attributes, Paragra
   } else if (local == "pageBreakBefore") {
     out.pageBreakBefore = SwitchValue(attributes);
   } else if (local == "outlineLvl") {
-    const auto level = NumberValue(value);
-    if (level && *level >= 0 && *level <= 9) out.outlineLevel = static_cast<int>(*level);
+    if (const auto level = NumberIn(value, 0, 9)) out.outlineLevel = *level;
   } else if (local == "numId") {
-    const auto id = NumberValue(value);
-    if (id && *id >= 0 && *id < INT32_MAX) out.numberingId = static_cast<int>(*id);
+    if (const auto id = NumberIn(value, 0, INT32_MAX - 1)) out.numberingId = *id;
   } else if (local == "ilvl") {
-    const auto level = NumberValue(value);
-    if (level && *level >= 0 && *level <= 8) out.numberingLevel = static_cast<int>(*level);
+    if (const auto level = NumberIn(value, 0, 8)) out.numberingLevel = *level;
   }
 }
 

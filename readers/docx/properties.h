@@ -75,6 +75,12 @@ void ReadParagraphProperty(const XmlName &name, const char **attributes, Paragra
 bool SwitchValue(const char **attributes);
 // A decimal attribute value, or nullopt.
 std::optional<int64_t> NumberValue(const char *text);
+// A decimal attribute value that must lie in [min, max] to mean anything (an
+// index, an id): nullopt when absent, not a number or outside the range.
+std::optional<int32_t> NumberIn(const char *text, int32_t min, int32_t max);
+// A decimal attribute value brought into [min, max] (a count, a start
+// value): nullopt only when absent or not a number.
+std::optional<int32_t> ClampedNumber(const char *text, int32_t min, int32_t max);
 
 }  // namespace docx
 

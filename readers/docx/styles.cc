@@ -214,6 +214,11 @@ const Style *StyleSheet::Table(std::string_view id) const {
   return defaultTableStyle_;
 }
 
+const Style *StyleSheet::ById(std::string_view id) const {
+  const auto found = byId_.find(std::string(id));
+  return found != byId_.end() ? found->second : nullptr;
+}
+
 FontTable ReadFontTable(const Package &package, std::string_view part, std::string_view themePart) {
   class FontsHandler : public XmlHandler {
    public:

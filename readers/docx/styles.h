@@ -42,6 +42,8 @@ class StyleSheet {
   const Style *Character(std::string_view id) const;
   // The table style with that id, else the default table style, else null.
   const Style *Table(std::string_view id) const;
+  // The style of any type with that id (the first of that id), or null.
+  const Style *ById(std::string_view id) const;
   const RunFormat &defaultFormat() const { return defaultFormat_; }
   const ParagraphProperties &defaultParagraph() const { return defaultParagraph_; }
   // Every style in the order of the part.

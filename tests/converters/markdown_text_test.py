@@ -5,7 +5,8 @@ its rendering equals the text of sectex's own HTML of the same document.
 Usage: markdown_text_test.py SECTEX DOCUMENT_OR_FOLDER...
 The DOCX folder of the corpus that SECTEX_CORPUS names is added when it is set.
 Note marks and back-links are left out of both texts: the Markdown reader
-numbers footnotes itself. Equations too: HTML writes MathML, Markdown the
+numbers footnotes itself. The navigation bars too, which differ in their
+separators. Equations too: HTML writes MathML, Markdown the
 linear text between dollar signs. Whitespace is ignored, since the two outputs lay
 out cells and line breaks differently."""
 import os
@@ -18,6 +19,7 @@ from pathlib import Path
 from bs4 import BeautifulSoup
 
 MATH = re.compile(r"(?<!\\)(\$\$?)(?:\\.|[^\\$])*\1")
+NAVIGATION = re.compile(r"^\[Contents\]\(index\.md\).*$", re.M)
 CMARK = ["cmark-gfm", "--unsafe", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "footnotes"]
 
 
@@ -25,7 +27,7 @@ def text_of(html):
     soup = BeautifulSoup(html, "html.parser")
     for element in soup(["style", "title", "script", "math"]):
         element.decompose()
-    for ref in soup.select("sup.footnote-ref, a.footnote-backref, a.note-back"):
+    for ref in soup.select("sup.footnote-ref, a.footnote-backref, a.note-back, nav.pages"):
         ref.decompose()
     for ref in soup.select("a[href]"):
         href = ref.get("href", "")
@@ -77,7 +79,7 @@ def main():
             failures += 1
             continue
         for name in sorted(html):
-            source = MATH.sub("", markdown[name])
+            source = MATH.sub("", NAVIGATION.sub("", markdown[name]))
             rendered = subprocess.run(CMARK, input=source.encode(), capture_output=True,
                                       check=True).stdout
             want, got = text_of(html[name]), text_of(rendered.decode("utf-8", "replace"))

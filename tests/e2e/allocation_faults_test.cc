@@ -59,7 +59,9 @@ Outcome Convert(const fs::path &input, host::OutputKind kind, FaultPlan plan, in
   settings.moduleDirectory = SECTEX_MODULE_DIR;
   settings.module.fixedDate = true;
   if (pageLimit > 0) settings.module.pageMemoryLimit = pageLimit;
-  settings.progress = [&](double) { run.spoolFilesSeen = std::max(run.spoolFilesSeen, EntryCount(spool)); };
+  settings.progress = [&](double) {
+    run.spoolFilesSeen = std::max(run.spoolFilesSeen, OpenUnnamedFilesIn(spool));
+  };
   {
     SpoolFolder folder(spool);
     PlanScope scope(plan);

@@ -100,4 +100,16 @@ std::vector<uint64_t> SampleCounts(uint64_t total, uint64_t limit) {
   return counts;
 }
 
+// Files this process holds open that were in dir and lost their names.
+size_t OpenUnnamedFilesIn(const fs::path &dir) {
+  size_t count = 0;
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(dir.string() + "/", 0) == 0 && target.find(" (deleted)") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
 }  // namespace sectex::test

@@ -42,6 +42,9 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path &dir);
 
 // The entries of dir (none when it does not exist).
 size_t EntryCount(const std::filesystem::path &dir);
+// Files this process holds open that were in dir and lost their names (a
+// spool file, which has no name while its job runs).
+size_t OpenUnnamedFilesIn(const std::filesystem::path &dir);
 
 // Up to limit values from 1 to total: all of them when they fit, otherwise
 // the first and last quarter of limit and evenly spaced ones between, where

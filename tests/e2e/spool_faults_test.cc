@@ -66,11 +66,15 @@ TEST_F(SpoolFaults, SpooledOutputEqualsOutputKeptInMemory) {
   host::ConversionReport spooled;
   {
     SpoolFolder folder(spool);
-    spooled = Convert(book_, kTinyPageLimit, dir_.path() / "spooled",
-                      [&](double) { spoolFilesSeen = std::max(spoolFilesSeen, EntryCount(spool)); });
+    spooled = Convert(book_, kTinyPageLimit, dir_.path() / "spooled", [&](double) {
+      // The spool file is open but has no name: nothing a
+      // killed process could leave behind.
+      EXPECT_EQ(EntryCount(spool), 0u);
+      spoolFilesSeen = std::max(spoolFilesSeen, OpenUnnamedFilesIn(spool));
+    });
   }
   ASSERT_FALSE(spooled.failure) << spooled.failure.message;
-  EXPECT_EQ(spoolFilesSeen, 1u) << "the job did not spool to its folder";
+  EXPECT_EQ(spoolFilesSeen, 1u) << "the job did not spool to its folder, or its spool file has a name";
   EXPECT_EQ(EntryCount(spool), 0u) << "the spool file outlived its job";
   EXPECT_EQ(ReadTree(dir_.path() / "spooled"), ReadTree(dir_.path() / "memory"));
   EXPECT_EQ(spooled.memory.liveBytes, 0u);

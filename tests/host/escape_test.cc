@@ -14,6 +14,22 @@ TEST(Escape, MarkupAndJson) {
   EXPECT_EQ(host::EscapeJson("say \"hi\"\\\n\x02 \u00e9"), "say \\\"hi\\\"\\\\\\n\\u0002 \u00e9");
 }
 
+// JSON is UTF-8 whatever the bytes given: a file name in Latin-1, a cut or
+// overlong sequence, a surrogate become U+FFFD; valid sequences stay.
+TEST(Escape, JsonIsAlwaysValidUtf8) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"caf\xe9.docx", "caf\\ufffd.docx"},
+      {"\xc3", "\\ufffd"},
+      {"\xc0\xaf", "\\ufffd\\ufffd"},
+      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},
+      {"\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"\xe2\x82\xac \xf0\x9f\x98\x80", "\xe2\x82\xac \xf0\x9f\x98\x80"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(host::EscapeJson(c.in), c.out) << c.in;
+}
+
 TEST(FileWrapper, TitlesAreEscapedAndTheCharsetNamed) {
   const std::string html = host::FileWrapper::Open(host::OutputKind::kHtml, "Q&A <intro>", "windows-1252", 1);
   EXPECT_NE(html.find("<meta charset=\"windows-1252\">"), std::string::npos);

@@ -39,8 +39,9 @@ TEST_F(FileLayerTest, ModeStringsGiveTheFlagTable) {
     const char *mode;
     int32_t flags;
   } cases[] = {
-      {"a", 0x109},  {"a+", 0x10A},  {"ab+", 0x10A}, {"r", 0}, {"rb", 0}, {"r+", 0x2}, {"w", 0x301},
-      {"wb", 0x301}, {"w+b", 0x302}, {"wb+", 0x302}, {"x", 0}, {"x+", 0}, {"", 0},
+      {"a", 0x109}, {"a+", 0x10A}, {"ab+", 0x10A}, {"r", 0},        {"rb", 0},
+      {"r+", 0x2},  {"w", 0x301},  {"wb", 0x301},  {"w+b", 0x302},  {"wb+", 0x302},
+      {"x", 0},     {"x+", 0},     {"", 0},        {"w+bD", 0x342}, {"rD", 0x40},
   };
   for (const Case &c : cases) EXPECT_EQ(FileModeFlags(c.mode), c.flags) << c.mode;
 }

@@ -11,6 +11,7 @@
 #include "module/intake/page_spool.h"
 #include "module/interface/export_job.h"
 #include "module/interface/lifecycle.h"
+#include "tests/module/spool_path.h"
 #include "tests/support/alloc_sweep.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_converter.h"
@@ -246,7 +247,7 @@ TEST_F(FirstPassTest, SpilledSpoolHoldsEveryPage) {
   ASSERT_NE(job_->spoolFileName, nullptr);
   EXPECT_EQ(job_->pageIndex, 11);
   struct stat st {};
-  ASSERT_EQ(stat(job_->spoolFileName, &st), 0);
+  ASSERT_EQ(stat(SpoolPath(job_).c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 12 * kSpoolRecordSize);
   for (int32_t page : {0, 11, 5, 1, 10, 2}) EXPECT_EQ(Page(page), chunks[page]) << page;
 }

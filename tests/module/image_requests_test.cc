@@ -246,5 +246,41 @@ TEST_F(ImageRequestsTest, FailedCopyLeavesTheRecord) {
   }
 }
 
+// A relative name is looked for beside the document (the host's answer),
+// whole or by its file part, and never in the current folder, even when a
+// file of that name lies there.
+TEST_F(ImageRequestsTest, RelativeNamesAreFoundOnlyBesideTheDocument) {
+  const std::string documents = dir_ + "/documents";
+  const std::string elsewhere = dir_ + "/elsewhere";
+  ASSERT_EQ(mkdir(documents.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((documents + "/pictures").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((elsewhere + "/pictures").c_str(), 0700), 0);
+  for (const char *file : {"/pictures/near.png", "/flat.png"}) {
+    std::ofstream(documents + file) << "document's";
+    std::ofstream(elsewhere + file) << "current folder's";
+  }
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+  t.host.SetImageDirectory(documents + "/report.docx");
+  const struct {
+    const char *name;
+    std::string expected;
+  } cases[] = {
+      {"pictures/near.png", documents + "/pictures/near.png"},
+      {"flat.png", documents + "/flat.png"},
+      {"other/flat.png", documents + "/flat.png"},
+      {"./pictures/near.png", documents + "/./pictures/near.png"},
+  };
+  for (const auto &c : cases) {
+    Acquire(ImageToken(c.name, 1, 1, 0));
+    EXPECT_EQ(Target(), c.expected) << c.name;
+    Release();
+  }
+  ASSERT_EQ(chdir(here), 0);
+}
+
 }  // namespace
+
 }  // namespace sectex::test

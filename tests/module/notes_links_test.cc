@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/analysis/dispatch.h"
+#include "module/analysis/segment_records.h"
 #include "module/interface/host_access.h"
 #include "module/interface/host_queries.h"
 #include "tests/module/bare_job.h"
@@ -283,6 +284,76 @@ TEST_F(NotesLinksTest, ReanchoringWithoutSectionsChangesNothing) {
   ReanchorRefList(t.job, &t.job->subtype7Refs);
   EXPECT_EQ(t.job->noteLists->list0[0].anchor, 4);
   EXPECT_EQ(t.job->subtype7Refs.entries[0].anchor, 4);
+}
+
+// The lists hold what scanning every earlier entry gives: each (id, anchor)
+// once, note id -2 standing for the latest note of its kind, in the order
+// met; also past the growth of the index beside them, and after a failed
+// allocation (which may only lose the one reference made at that moment).
+TEST_F(NotesLinksTest, ManyReferencesGiveWhatScanningGives) {
+  std::vector<Note> notes;
+  std::vector<std::pair<int32_t, int32_t>> refs;
+  uint32_t seed = 7;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16 & 0x7fff; };
+  constexpr int kFailureAt = 3000;
+  for (int i = 0; i < 6000; ++i) {
+    if (i == kFailureAt) t.host.FailAllocation(t.host.allocationAttempts() + 1);
+    if (next() % 40 == 0) ++t.job->anchorCount;
+    const int32_t anchor = t.job->anchorCount;
+    const auto kind = static_cast<uint8_t>(next() % 3);
+    const int32_t given = next() % 10 == 0 ? -2 : static_cast<int32_t>(next() % 900);
+
+    int32_t id = given;
+    bool skip = false;
+    if (given == -2) {
+      skip = !notes.empty() && notes.back().anchor == anchor && notes.back().kind == kind;
+      id = notes.empty() ? -1 : notes.back().id;
+      for (auto n = notes.rbegin(); n != notes.rend(); ++n)
+        if (n->kind == kind) {
+          id = n->id;
+          break;
+        }
+    }
+    for (const Note &n : notes) skip = skip || (n.id == id && n.anchor == anchor);
+    const bool recorded = AddNoteRef(t.job, given, 0, kind) == 1;
+    if (recorded) notes.push_back({id, anchor, kind});
+    if (skip || i != kFailureAt) {
+      EXPECT_EQ(recorded, !skip) << "reference " << i;
+    }
+
+    const int32_t refId = static_cast<int32_t>(next() % 900);
+    bool known = false;
+    for (const auto &r : refs) known = known || r == std::pair{refId, anchor};
+    const int32_t before = t.job->subtype6Refs.count;
+    AddRef(t.job, refId, &t.job->subtype6Refs);
+    if (t.job->subtype6Refs.count > before) refs.push_back({refId, anchor});
+    EXPECT_EQ(t.job->subtype6Refs.count, before + (known ? 0 : 1)) << "reference " << i;
+  }
+  EXPECT_EQ(Notes(0), notes);
+  EXPECT_EQ(Refs(t.job->subtype6Refs), refs);
+  EXPECT_GT(notes.size(), 4000u);
+}
+
+// A link id's text is looked up in its first entry of the name table, also
+// when ids repeat and after a rolled-back segment took entries off the end.
+TEST_F(NotesLinksTest, NamesAreFoundByTheirFirstEntry) {
+  const auto check = [&](int32_t ids, const char *when) {
+    for (int32_t id = 0; id < ids; ++id) {
+      const NameEntry *entry = FindName(t.job, id);
+      ASSERT_NE(entry, nullptr) << when << " id " << id;
+      const int32_t position = static_cast<int32_t>(entry - t.job->nameEntries);
+      for (int32_t i = 0; i < position; ++i) ASSERT_NE(t.job->nameEntries[i].nameId, id) << when;
+      EXPECT_EQ(entry->nameId, id) << when;
+    }
+    EXPECT_EQ(FindName(t.job, ids), nullptr) << when;
+  };
+  for (int32_t i = 0; i < 500; ++i) AddName(t.job, i % 150);
+  check(150, "with repeats");
+  RollBackCarriedRecords(t.job);
+  EXPECT_EQ(t.job->nameCount, 0);
+  EXPECT_EQ(FindName(t.job, 3), nullptr);
+  for (int32_t i = 0; i < 300; ++i) AddName(t.job, (i * 7) % 90);
+  check(90, "after the roll-back");
 }
 
 }  // namespace

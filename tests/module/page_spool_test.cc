@@ -15,6 +15,7 @@
 #include "module/interface/lifecycle.h"
 #include "module/platform/file_layer.h"
 #include "sectex/tokens.h"
+#include "tests/module/spool_path.h"
 #include "tests/support/alloc_sweep.h"
 #include "tests/support/fake_host.h"
 
@@ -132,7 +133,9 @@ TEST_F(SpoolTest, FirstSpillWritesAllButTheNewestPage) {
   EXPECT_EQ(job_->lastSlot, 2);
   EXPECT_EQ(job_->windowFirstPage, 2);
   EXPECT_EQ(job_->nextSlot, 2);
-  EXPECT_EQ(FileSize(job_->spoolFileName), 2 * kSpoolRecordSize);
+  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()), 2 * kSpoolRecordSize);
+  // The file lost its name as soon as it was opened.
+  EXPECT_NE(access(job_->spoolFileName, F_OK), 0);
   // Page 2 moved to slot 0, page 3 was handed out in slot 1.
   EXPECT_EQ(job_->pageBuffers[0][0], PageByte(2));
   EXPECT_EQ(job_->pageLengths[0], PageFill(2));
@@ -149,7 +152,8 @@ TEST_F(SpoolTest, SpoolFileHoldsEveryPageInOrder) {
   SetLimit(0);
   const int32_t pages = 11;
   Fill(pages);
-  const std::string path = job_->spoolFileName;
+  const std::string path = SpoolPath(job_);
+  const std::string name = job_->spoolFileName;
   ASSERT_EQ(FileSize(path.c_str()), int64_t{pages} * kSpoolRecordSize);
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -161,7 +165,7 @@ TEST_F(SpoolTest, SpoolFileHoldsEveryPageInOrder) {
   }
   DestroyJob(job_);
   job_ = nullptr;
-  EXPECT_NE(access(path.c_str(), F_OK), 0) << "the spool file outlived its job";
+  EXPECT_NE(access(name.c_str(), F_OK), 0) << "the spool file outlived its job";
 }
 
 TEST_F(SpoolTest, FetchesInsideTheWindowNeverTouchTheFile) {
@@ -229,7 +233,7 @@ TEST_F(SpoolTest, DamagedRecordIsNeverServed) {
   SetLimit(0);
   Fill(8);
   {
-    std::fstream file(job_->spoolFileName, std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream file(SpoolPath(job_), std::ios::in | std::ios::out | std::ios::binary);
     const char huge[4] = {0x00, 0x00, 0x01, 0x00};  // 65536, more than a page holds
     file.seekp(int64_t{1} * kSpoolRecordSize);
     file.write(huge, 4);
