@@ -132,9 +132,11 @@ Failure WriteChunks(JobSession &session, const JobSettings &settings, const Chun
       piece.anchor = body.anchor;
       piece.endAnchor = i + 1 < bodies.size() ? bodies[i + 1].anchor : section.endAnchor;
       piece.subsections.clear();
+      if (i > 0) piece.part = SectionInfo::Part::kWhole;  // only the first body shares its anchor
       recorder.BeginBody();
       discard.text().clear();
       if (Failure failure = session.RenderBody(piece, discard)) return failure;
+      recorder.DropTitleBlock(body.title);
       const size_t depth = body.level > 0 ? static_cast<size_t>(body.level) : 0;
       if (depth > 0) {
         path.resize(std::min(path.size(), depth - 1));

@@ -1,5 +1,6 @@
 #include "host/chunk_recorder.h"
 
+#include "host/tidy_title.h"
 #include "sectex/host.h"
 
 namespace sectex::host {
@@ -35,6 +36,15 @@ void ChunkRecorder::BeginNotes() {
   inNotes_ = true;
   notes_.clear();
   note_ = nullptr;
+}
+
+void ChunkRecorder::DropTitleBlock(const std::string &title) {
+  if (title.empty() || blocks_.empty() || blocks_.front().table || TidyTitle(blocks_.front().text) != title)
+    return;
+  blocks_.erase(blocks_.begin());
+  for (ChunkLink &link : links_) link.block = link.block > 0 ? link.block - 1 : 0;
+  for (ChunkImage &image : images_) image.block = image.block > 0 ? image.block - 1 : 0;
+  for (ChunkNoteRef &ref : noteRefs_) ref.block = ref.block > 0 ? ref.block - 1 : 0;
 }
 
 void ChunkRecorder::Add(const sx_word *record) {

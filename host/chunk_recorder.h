@@ -51,6 +51,9 @@ class ChunkRecorder {
   const std::vector<ChunkLink> &links() const { return links_; }
   const std::vector<ChunkImage> &images() const { return images_; }
   const std::vector<ChunkNoteRef> &noteRefs() const { return noteRefs_; }
+  // Leaves out a first block that only repeats the body's title: a heading
+  // the converter wrote as a paragraph (one deeper than its six levels).
+  void DropTitleBlock(const std::string &title);
   // The notes rendered since BeginNotes, by kind and label.
   const std::map<std::pair<int32_t, std::string>, ChunkNote> &notes() const { return notes_; }
 
