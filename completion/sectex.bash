@@ -10,7 +10,7 @@ _sectex() {
   local global_options="--modules -v --verbose --version -h --help"
   local module_options="--heading-style --detect --no-default-headings --headings-in-regions
     --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
-    --comments --track-changes --max-image-bytes --max-chars"
+    --comments --track-changes --max-image-bytes --max-chars --split-level"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of
@@ -48,7 +48,7 @@ _sectex() {
       COMPREPLY=($(compgen -W "accept reject all" -- "$cur"))
       return
       ;;
-    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars)
+    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level)
       # A value of the user's own.
       COMPREPLY=()
       return

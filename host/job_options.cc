@@ -67,6 +67,15 @@ bool SetCharset(std::string_view text, JobSettings &settings, std::string &error
   return true;
 }
 
+bool SetSplitLevel(std::string_view text, JobSettings &settings, std::string &error) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '6') {
+    error = "expected a heading level from 1 to 6, got \"" + std::string(text) + "\"";
+    return false;
+  }
+  settings.splitLevel = text[0] - '0';
+  return true;
+}
+
 std::vector<JobOption> MakeJobOptions() {
   using K = OptionKind;
   return {
@@ -105,6 +114,8 @@ std::vector<JobOption> MakeJobOptions() {
        "write at most SIZE of image files per document (default: 1G or 20 times the document's size, "
        "whichever is larger); past it images are left out with a warning",
        "", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
+      {"split-level", K::kValue, "N", "headings of level N or above (1-6) start a file of their own", "1",
+       SetSplitLevel},
       {"max-chars", K::kValue, "N",
        "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
        SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},

@@ -302,8 +302,13 @@ Failure JobSession::RenderNoteKinds(const SectionInfo &section, OutputSink &out,
   for (const NoteMode &mode : kModes) {
     if (!(rendered & mode.kind)) continue;
     out.Write(FromUtf8(FileWrapper::NotesOpen(settings_.kind, mode.kind)));
-    const int32_t last = mode.everyAnchor ? section.endAnchor : section.anchor + 1;
-    for (int32_t key = section.anchor; key < last; ++key) writeNotes(job_, out.object(), key, mode.mode);
+    if (mode.everyAnchor) {
+      for (int32_t key = section.anchor; key < section.endAnchor; ++key)
+        writeNotes(job_, out.object(), key, mode.mode);
+    } else {
+      writeNotes(job_, out.object(), section.noteAnchor >= 0 ? section.noteAnchor : section.anchor,
+                 mode.mode);
+    }
     out.Write(FromUtf8(FileWrapper::NotesClose(settings_.kind)));
   }
   if (Failure failure = OutputFailure(out)) return failure;

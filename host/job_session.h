@@ -50,6 +50,8 @@ struct JobSettings {
   std::function<void(double)> progress;
   // JSON chunks longer than this many characters are split; 0 for none.
   uint64_t maxChunkChars = 0;
+  // Headings of this level or above start a new file of a folder (1 to 6).
+  int32_t splitLevel = 1;
 };
 
 struct SubSectionInfo {
@@ -70,6 +72,9 @@ struct SectionInfo {
   enum class Part { kWhole, kBeforeHeading, kFromHeading };
   Part part = Part::kWhole;
   AnchorEntry heading{};  // where the heading's paragraph begins, for the two parts
+  // The anchor its footnotes and endnotes are kept under: -1 for its own;
+  // a file that starts at a sub-section (a split level) names its section's.
+  int32_t noteAnchor = -1;
   std::vector<SubSectionInfo> subsections;
   // Filled by whoever writes the section.
   std::string file;

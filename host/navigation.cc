@@ -1,5 +1,8 @@
 #include "host/navigation.h"
 
+#include <algorithm>
+#include <map>
+
 #include "host/escape.h"
 #include "host/tidy_title.h"
 
@@ -39,12 +42,16 @@ std::string NavigationBar(OutputKind kind, const std::vector<SectionInfo> &secti
 
 std::unordered_map<int32_t, std::string> TargetFiles(const std::vector<LinkTarget> &targets,
                                                      const std::vector<SectionInfo> &sections) {
-  std::unordered_map<int32_t, const std::string *> fileOfAnchor;
+  std::map<int32_t, const std::string *> fileOfAnchor;  // by the anchor a file starts at
   for (const SectionInfo &section : sections) fileOfAnchor[section.anchor] = &section.file;  // the last wins
   std::unordered_map<int32_t, std::string> files;
   for (const LinkTarget &target : targets) {
-    auto found = fileOfAnchor.find(target.sectionAnchor);
-    if (found == fileOfAnchor.end()) continue;
+    // The heading anchor is the sub-section the target lies in: the file
+    // that starts at or before it, and not before its section.
+    auto found = fileOfAnchor.upper_bound(std::max(target.headingAnchor, target.sectionAnchor));
+    if (found == fileOfAnchor.begin()) continue;
+    --found;
+    if (found->first < target.sectionAnchor) continue;
     for (int32_t id : target.ids) files.emplace(id, *found->second);
   }
   return files;

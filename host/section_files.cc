@@ -11,6 +11,7 @@
 #include "host/escape.h"
 #include "host/file_streams.h"
 #include "host/navigation.h"
+#include "host/split_sections.h"
 #include "host/staging.h"
 #include "host/tidy_title.h"
 
@@ -213,7 +214,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
       report.failure =
           WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, kChunkFile));
   } else if (!report.failure) {
-    report.sections = session.sections();
+    report.sections = SplitSections(session.sections(), settings.splitLevel);
     const OutputKind kind = settings.kind;
     const std::string index = std::string("index") + FileExtension(kind);
     // Every file is named first, so that links reach targets in later files.

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Every link between the files of a converted folder reaches its file and
-its id, in HTML and in Markdown, for real documents; the navigation bars
+its id, in HTML and in Markdown, also split at level 3, for real documents; the navigation bars
 chain the sections from the first to the last and back.
 
 Usage: links_test.py SECTEX FOLDER_OR_DOCUMENT...
@@ -93,9 +93,10 @@ def main():
     failures = links = 0
     for document in documents:
         problems = []
-        for kind, extension, read in (("html", ".html", read_html), ("md", ".md", read_markdown)):
+        for kind, extension, read, flags in (("html", ".html", read_html, []), ("md", ".md", read_markdown, []),
+                                             ("html", ".html", read_html, ["--split-level", "3"])):
             with tempfile.TemporaryDirectory() as folder:
-                result = subprocess.run([sectex, "convert", str(document), "-t", kind, "-o", folder],
+                result = subprocess.run([sectex, "convert", str(document), "-t", kind, "-o", folder, *flags],
                                         capture_output=True, timeout=300)
                 if result.returncode != 0:
                     continue
