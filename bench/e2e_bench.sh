@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The whole product against pandoc and against the expat floor, on the same
 # inputs: generated documents of 1, 10 and 50 MB of word/document.xml and the
-# shared corpus. For each tool it measures wall time and CPU time (user plus
+# DOCX corpus. For each tool it measures wall time and CPU time (user plus
 # system; the best of a few runs) and peak resident memory of the process,
 # and rewrites the table between the markers in docs/performance.md.
 #
 # Usage: bench/e2e_bench.sh [BUILD_DIR] [CORPUS_DIR]
 #   BUILD_DIR   a build configured with -DCMAKE_BUILD_TYPE=Release
 #               -DSECTEX_BENCH=ON (default build-gates)
-#   CORPUS_DIR  folder of .docx files (default ../shared/corpus/docx beside the project)
+#   CORPUS_DIR  folder of .docx files (default: the docx/ folder of the corpus
+#               that SECTEX_CORPUS names, else tests/corpus/docx)
 # Environment: RUNS (runs per fast tool, default 5), PANDOC_TIMEOUT (seconds
 # per pandoc run, default 1200), SIZES (default "1 10 50").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-gates}" && pwd)
-corpus=${2:-$root/../shared/corpus/docx}
+default_corpus=$root/tests/corpus/docx
+[ -n "${SECTEX_CORPUS:-}" ] && default_corpus=$SECTEX_CORPUS/docx
+corpus=${2:-$default_corpus}
 runs=${RUNS:-5}
 pandoc_timeout=${PANDOC_TIMEOUT:-1200}
 sizes=${SIZES:-1 10 50}
