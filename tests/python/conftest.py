@@ -71,7 +71,8 @@ def pytest_sessionfinish(session, exitstatus):
         return
     skipped, passed = len(reporter.stats.get("skipped", [])), len(reporter.stats.get("passed", []))
     if skipped > passed:
-        reporter.write_line(f"{skipped} tests skipped and {passed} passed: failing the run", red=True)
+        reporter.write_line("")
+        reporter.write_sep("!", f"{skipped} tests skipped and {passed} passed: failing the run", red=True)
         session.exitstatus = pytest.ExitCode.TESTS_FAILED
 
 
