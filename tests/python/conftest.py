@@ -56,6 +56,26 @@ def corpus():
 
 
 @pytest.fixture(scope="session")
+def every_document(corpus):
+    """Every DOCX document of the test corpus, and of the larger corpus that
+    SECTEX_CORPUS names (its root folder) when it is set."""
+    documents = sorted(corpus.glob("*.docx"))
+    extra = os.environ.get("SECTEX_CORPUS")
+    if extra:
+        found = sorted((Path(extra) / "docx").glob("*.docx"))
+        if not found:
+            pytest.fail(f"SECTEX_CORPUS={extra} has no docx/*.docx")
+        documents += found
+    return documents
+
+
+def pytest_terminal_summary(terminalreporter):
+    extra = os.environ.get("SECTEX_CORPUS")
+    terminalreporter.write_line(f"corpus: {CORPUS}" + (f" and {extra}/docx" if extra else
+                                                       " only (SECTEX_CORPUS is not set)"))
+
+
+@pytest.fixture(scope="session")
 def cli():
     named = os.environ.get("SECTEX_CLI")
     if not named or not os.access(named, os.X_OK):

@@ -78,6 +78,23 @@ def test_toc_is_the_section_tree_of_the_command(sectex, corpus, cli):
         assert found == expected, name
 
 
+# The command's exit codes for a document it cannot read, and the errors of
+# the binding for the same failures.
+EXIT_ERRORS = {3: "DocumentReadError", 4: "NoReaderError", 5: "DamagedDocumentError", 6: "OutOfMemoryError"}
+
+
+def test_every_document_reads_as_the_command_reads_it(sectex, cli, every_document):
+    # The section tree, or the kind of failure: damaged documents fail alike.
+    for document in every_document:
+        code, output = run_cli(cli, "toc", "--json", document)
+        if code != 0:
+            with pytest.raises(getattr(sectex, EXIT_ERRORS.get(code, "SectexError"))):
+                sectex.toc(document)
+            continue
+        expected = [(s["number"], s["title"], s["level"]) for s in json.loads(output)["sections"]]
+        assert [(s.number, s.title, s.level) for s in sectex.toc(document)] == expected, document
+
+
 def test_links_and_names(sectex, corpus):
     with sectex.convert(corpus / "python-docx__par-hlink-frags.docx") as document:
         names = {name.id: name.text for name in document.names}
