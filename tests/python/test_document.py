@@ -59,7 +59,7 @@ OPTION_CASES = [
 
 @pytest.mark.parametrize("options, flags", OPTION_CASES)
 def test_options_mean_what_the_flags_mean(sectex, corpus, cli_convert, tmp_path, options, flags):
-    name = corpus / "poi__WordWithAttachments.docx"
+    name = corpus / "poi__stress008.docx"
     folder, data = cli_convert(name, *flags)
     sectex.convert_to_folder(name, tmp_path / "out", **options)
     assert tree(tmp_path / "out") == tree(folder)
@@ -108,7 +108,7 @@ def test_links_and_names(sectex, corpus):
 
 
 def test_sections_are_addressed_by_number_or_section(sectex, corpus):
-    with sectex.convert(corpus / "poi__WordWithAttachments.docx", "text") as document:
+    with sectex.convert(corpus / "poi__stress008.docx", "text") as document:
         sections = document.sections
         assert document.render(sections[-1]) == document.render(len(sections))
         for wrong in (0, len(sections) + 1, -1):

@@ -4,7 +4,7 @@ import threading
 
 import pytest
 
-DOCUMENT = "poi__WordWithAttachments.docx"
+DOCUMENT = "poi__stress008.docx"
 
 
 def test_progress_rises_to_one(sectex, corpus, tmp_path):
