@@ -37,9 +37,22 @@ int32_t SlotOfPage(const ExportJob *job, int32_t page) {
 // Records go to and come from the file in runs, each run one gathered
 // call: the length words sit in a small array beside the page buffers.
 constexpr int32_t kRecordsPerCall = 128;
+// A spill of fewer records than this (a small window) is copied into the
+// write buffer, which goes to the file when full or at the flush, so that
+// even a window of three pages costs one write call per this many records.
+constexpr int32_t kBufferedRecords = 32;
+constexpr int32_t kWriteBufferSize = kBufferedRecords * kSpoolRecordSize;
 
-// Writes the records of slots first to end - 1.
-bool WriteRecords(const ExportJob *job, int32_t first, int32_t end) {
+bool WriteBuffered(ExportJob *job) {
+  const int32_t fill = job->spoolWriteFill;
+  job->spoolWriteFill = 0;
+  if (fill == 0) return true;
+  const FileSpan span = {job->spoolWriteBuffer, static_cast<uint32_t>(fill)};
+  return SysWriteSpans(job->spoolFile, &span, 1) == fill;
+}
+
+// Writes the records of slots first to end - 1 straight from the page buffers.
+bool WriteGathered(const ExportJob *job, int32_t first, int32_t end) {
   uint8_t lengths[kRecordsPerCall][4];
   FileSpan spans[2 * kRecordsPerCall];
   for (int32_t run = first; run < end; run += kRecordsPerCall) {
@@ -53,6 +66,30 @@ bool WriteRecords(const ExportJob *job, int32_t first, int32_t end) {
     if (SysWriteSpans(job->spoolFile, spans, static_cast<uint32_t>(2 * count)) != bytes) return false;
   }
   return true;
+}
+
+// Writes the records of slots first to end - 1, in page order after the
+// records already buffered. Without a write buffer (its allocation was
+// refused) the records go straight to the file.
+bool WriteRecords(ExportJob *job, int32_t first, int32_t end) {
+  if (end - first < kBufferedRecords && !job->spoolWriteBuffer)
+    job->spoolWriteBuffer = static_cast<uint8_t *>(HostAlloc(job, kWriteBufferSize));
+  if (end - first >= kBufferedRecords || !job->spoolWriteBuffer)
+    return WriteBuffered(job) && WriteGathered(job, first, end);
+  for (int32_t slot = first; slot < end; ++slot) {
+    if (job->spoolWriteFill + kSpoolRecordSize > kWriteBufferSize && !WriteBuffered(job)) return false;
+    uint8_t *record = job->spoolWriteBuffer + job->spoolWriteFill;
+    sx_put_u32(record, static_cast<uint32_t>(job->pageLengths[slot]));
+    std::memcpy(record + 4, job->pageBuffers[slot], kPageSize);
+    job->spoolWriteFill += kSpoolRecordSize;
+  }
+  return true;
+}
+
+void ReleaseWriteBuffer(ExportJob *job) {
+  HostFree(job, job->spoolWriteBuffer);
+  job->spoolWriteBuffer = nullptr;
+  job->spoolWriteFill = 0;
 }
 
 // Reads count records from the file's position into slots 0 to count - 1.
@@ -198,12 +235,15 @@ void SpoolShortenPage(ExportJob *job, int32_t count, int32_t page) {
 int32_t SpoolFlush(ExportJob *job) {
   if (!Spilled(job) || job->spoolComplete) return 1;
   if (job->spoolFile == kNoFile) return 0;
-  if (!WriteRecords(job, 0, job->nextSlot)) return 0;
+  const bool written = WriteRecords(job, 0, job->nextSlot) && WriteBuffered(job);
+  ReleaseWriteBuffer(job);  // the file is complete: reloads read it, nothing is written again
+  if (!written) return 0;
   job->spoolComplete = 1;
   return 1;
 }
 
 void SpoolRelease(ExportJob *job) {
+  if (job->spoolWriteBuffer) ReleaseWriteBuffer(job);
   if (job->pageBuffers) {
     const int32_t slots = AllocatedSlots(job);
     for (int32_t slot = 0; slot < slots && slot < job->pageCapacity; ++slot)
