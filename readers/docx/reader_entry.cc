@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
@@ -12,6 +13,15 @@
 namespace {
 
 docx::DocxReader *Instance(void *instance) { return static_cast<docx::DocxReader *>(instance); }
+
+// Inflating the main part on a thread of its own overlaps inflating with
+// parsing. A document keeps to one thread on two cores or fewer, and when
+// the host says that its documents already fill the cores.
+bool InflateAhead(const sx_word *services) {
+  const sx_word hint = services ? services[SX_HOST_READER_THREADS] : 0;
+  if (hint != 0) return hint > 1;
+  return std::thread::hardware_concurrency() > 2;
+}
 
 extern "C" {
 
@@ -23,7 +33,7 @@ void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream
   constexpr uint64_t kMaxBudgetMiB = uint64_t{1} << 40;  // far beyond any disk; no overflow below
   const uint64_t budgetMiB =
       services ? std::min<uint64_t>(services[SX_HOST_INFLATION_BUDGET], kMaxBudgetMiB) : 0;
-  auto *reader = new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20);
+  auto *reader = new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20, InflateAhead(services));
   if (reader && services && services[SX_HOST_READER_SETTINGS])
     reader->Configure(*reinterpret_cast<const SxReaderSettings *>(services[SX_HOST_READER_SETTINGS]));
   return reader;
