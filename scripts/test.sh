@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: release, sanitizers (ASan + UBSan),
-# the 32-bit module, and the fuzz targets' seeds replayed (clang, libFuzzer).
-# Usage: scripts/test.sh [release|sanitize|m32|fuzz]...
+# the 32-bit module, the fuzz targets' seeds replayed (clang, libFuzzer), and
+# the reader's tests under ThreadSanitizer (its inflating thread).
+# Usage: scripts/test.sh [release|sanitize|m32|fuzz|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 configs=("$@")
-((${#configs[@]})) || configs=(release sanitize m32 fuzz)
+((${#configs[@]})) || configs=(release sanitize m32 fuzz tsan)
 for config in "${configs[@]}"; do
   targets=()
   tests=()
@@ -21,6 +22,11 @@ for config in "${configs[@]}"; do
              -DSECTEX_FUZZ=ON -DSECTEX_SANITIZE=ON)
       targets=(--target first_pass_fuzzer converters_fuzzer docx_fuzzer document_xml_fuzzer)
       tests=(-R _fuzzer_seeds)
+      ;;
+    tsan)
+      flags=(-DCMAKE_BUILD_TYPE=Debug -DSECTEX_TSAN=ON)
+      targets=(--target docx_reader_tests docxread)
+      tests=(-L docx_reader)
       ;;
     *) echo "unknown configuration: $config" >&2; exit 2 ;;
   esac

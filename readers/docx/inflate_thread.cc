@@ -105,7 +105,14 @@ void InflateThread::Inflate() {
       stream.next_out = reinterpret_cast<Bytef *>(start);
       stream.avail_out = static_cast<uInt>(out.bytes.size() - out.size);
       result = inflate(&stream, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return Fail(SX_RERR_CORRUPT);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        // What inflated before the damage still goes to the parser, as inline.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (out.size > 0) inflated_.push_back(std::move(out));
+        if (!error_) error_ = SX_RERR_CORRUPT;
+        changed_.notify_all();
+        return;
+      }
       filled = stream.avail_out == 0;
       const size_t produced = static_cast<size_t>(reinterpret_cast<char *>(stream.next_out) - start);
       out.size += produced;
