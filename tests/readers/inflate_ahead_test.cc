@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sectex/host.h"
@@ -117,6 +118,7 @@ size_t Threads() {
 }
 
 TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
+  std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
   const size_t before = Threads();
   for (int chunks : {0, 1, 5, 300}) {
     {
