@@ -1,5 +1,9 @@
 // The module's one export: the reader table of docxread.so. Every entry has
 // C linkage and lets no exception out.
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -14,13 +18,23 @@ namespace {
 
 docx::DocxReader *Instance(void *instance) { return static_cast<docx::DocxReader *>(instance); }
 
+// The cores this process may run on: its affinity mask where the system
+// has one (taskset, a container's cpuset), else every core.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // Inflating the main part on a thread of its own overlaps inflating with
 // parsing. A document keeps to one thread on two cores or fewer, and when
 // the host says that its documents already fill the cores.
 bool InflateAhead(const sx_word *services) {
   const sx_word hint = services ? services[SX_HOST_READER_THREADS] : 0;
   if (hint != 0) return hint > 1;
-  return std::thread::hardware_concurrency() > 2;
+  return UsableCores() > 2;
 }
 
 extern "C" {
