@@ -262,36 +262,73 @@ size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
-std::vector<std::string> WrapWords(std::string_view text, size_t width) {
-  std::vector<std::string> lines;
+namespace {
+
+// The next word of text from i on (blanks before it skipped), its width in
+// characters; i moves past it. False when only blanks are left.
+bool NextWord(std::string_view text, size_t &i, size_t &start, size_t &width) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return false;
+  start = i;
+  width = 0;
+  for (; i < text.size() && text[i] != ' '; ++i) width += (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
+  return true;
+}
+
+// The words of one line joined as WrapWords joins them: one blank between
+// words, none after a word of no width.
+std::string JoinedWords(std::string_view words) {
   std::string line;
-  // Room for a line of ASCII, so that it grows without reallocating.
-  const size_t room = std::min(text.size(), width + 1);
-  line.reserve(room);
-  size_t lineWidth = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t end = text.find(' ', i);
-    if (end == std::string_view::npos) end = text.size();
-    if (end == i) break;
-    std::string_view word = text.substr(i, end - i);
-    size_t wordWidth = DisplayWidth(word);
-    if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
-      lines.push_back(std::move(line));
-      line.clear();
-      line.reserve(room);
-      lineWidth = 0;
-    }
+  line.reserve(words.size());
+  size_t i = 0, start = 0, wordWidth = 0, lineWidth = 0;
+  while (NextWord(words, i, start, wordWidth)) {
     if (lineWidth > 0) {
       line += ' ';
       ++lineWidth;
     }
-    line += word;
+    line.append(words.substr(start, i - start));
     lineWidth += wordWidth;
-    i = end;
   }
-  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return line;
+}
+
+}  // namespace
+
+// A line is kept as the range of text its words span; where they stand one
+// blank apart (the common case) the line is that range, copied once.
+std::vector<std::string> WrapWords(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  size_t lineBegin = 0, lineEnd = 0, lineWidth = 0;
+  bool lineHasWords = false, oneBlankApart = true;
+  const auto emit = [&] {
+    const std::string_view words = text.substr(lineBegin, lineEnd - lineBegin);
+    lines.push_back(oneBlankApart ? std::string(words) : JoinedWords(words));
+  };
+  size_t i = 0, start = 0, wordWidth = 0;
+  while (true) {
+    const size_t gap = i;
+    if (!NextWord(text, i, start, wordWidth)) break;
+    if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
+      emit();
+      lineHasWords = false;
+      lineWidth = 0;
+    }
+    if (!lineHasWords) {
+      lineBegin = start;
+      lineHasWords = oneBlankApart = true;
+    } else if (lineWidth > 0) {
+      oneBlankApart = oneBlankApart && start - gap == 1;
+      ++lineWidth;
+    } else {
+      oneBlankApart = false;  // glued to a word of no width
+    }
+    lineEnd = i;
+    lineWidth += wordWidth;
+  }
+  if (lineHasWords)
+    emit();
+  else if (lines.empty())
+    lines.emplace_back();
   return lines;
 }
 

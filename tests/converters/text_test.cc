@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sectex/base.h"
 
@@ -67,6 +68,30 @@ TEST(Encoding, ALegacyCharsetKeepsItsOwnBytesAndEscapesReaderText) {
   std::string plain;
   encoding.Utf8(plain, "\xC3\xA9t\xC3\xA9", Escape::kNone);
   EXPECT_EQ(plain, "?t?");
+}
+
+TEST(WrapWords, BreaksAtBlanksAndJoinsWordsWithOneBlank) {
+  const struct {
+    const char *text;
+    size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 10, {""}},
+      {"   ", 10, {""}},
+      {"one two three", 7, {"one two", "three"}},
+      {"  one   two  three  ", 9, {"one two", "three"}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"averyverylongword fits", 5, {"averyverylongword", "fits"}},
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", 7, {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9"}},
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", 6, {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}},
+      // A word of no width (continuation bytes only) is glued to the next.
+      {"\x80 ab cd",
+       5,
+       {"\x80"
+        "ab cd"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << "[" << c.text << "] " << c.width;
 }
 
 }  // namespace
