@@ -2,13 +2,40 @@
 
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "readers/docx/reader_error.h"
 #include "sectex/reader.h"
 
 namespace docx {
+namespace {
+
+// The thread takes no signals: they stay with the host's threads, which
+// installed the handlers and expect them in the order they were sent.
+template <class Body>
+std::thread StartWithSignalsBlocked(Body body) {
+#ifdef _WIN32
+  return std::thread(std::move(body));
+#else
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);  // the new thread inherits the mask
+  struct Restore {
+    sigset_t &mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{previous};
+  return std::thread(std::move(body));
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<InflateThread> InflateThread::Start(const Package &package, zip_uint64_t index) {
   zip_stat_t stat;
@@ -32,7 +59,7 @@ InflateThread::InflateThread(zip_file_t *raw, uint64_t size, uint32_t crc, bool 
       freeCompressed_.push_back({std::vector<char>(kCompressedBlock), 0});
       freeInflated_.push_back({std::vector<char>(kInflatedBlock), 0});
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = StartWithSignalsBlocked([this] { Run(); });
   } catch (...) {
     zip_fclose(raw_);
     throw;

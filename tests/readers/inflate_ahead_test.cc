@@ -3,7 +3,9 @@
 // middle of the part, or after a failure, joins its thread.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,22 @@ TEST(InflateAhead, FailsOnDamagedDataAsInlineInflationDoes) {
   EXPECT_TRUE(ahead.error == SX_RERR_XML || ahead.error == SX_RERR_CORRUPT) << ahead.error;
 }
 
+// The threads of this process that block SIGHUP, SIGINT and SIGTERM.
+size_t ThreadsBlockingSignals() {
+  size_t count = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) != 0) continue;
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted =
+          (1ull << (SIGHUP - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+      if ((mask & wanted) == wanted) ++count;
+    }
+  }
+  return count;
+}
+
 // The threads of this process.
 size_t Threads() {
   size_t count = 0;
@@ -125,6 +143,8 @@ TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
       ReaderSession session(0, nullptr, kInflateAhead);
       ASSERT_EQ(session.BeginBytes(Package(true)), 0);
       EXPECT_EQ(Threads(), before + 1) << "no inflating thread";
+      // Signals stay with the host's threads.
+      EXPECT_EQ(ThreadsBlockingSignals(), 1u);
       const StreamResult part = session.ReadAll(4096, chunks);
       EXPECT_EQ(part.error, 0);
     }  // the session closes with the thread mid-part
