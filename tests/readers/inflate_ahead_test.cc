@@ -137,14 +137,14 @@ size_t Threads() {
 
 TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
   std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
-  const size_t before = Threads();
+  const size_t before = Threads(), blockingBefore = ThreadsBlockingSignals();
   for (int chunks : {0, 1, 5, 300}) {
     {
       ReaderSession session(0, nullptr, kInflateAhead);
       ASSERT_EQ(session.BeginBytes(Package(true)), 0);
       EXPECT_EQ(Threads(), before + 1) << "no inflating thread";
       // Signals stay with the host's threads.
-      EXPECT_EQ(ThreadsBlockingSignals(), 1u);
+      EXPECT_EQ(ThreadsBlockingSignals(), blockingBefore + 1);
       const StreamResult part = session.ReadAll(4096, chunks);
       EXPECT_EQ(part.error, 0);
     }  // the session closes with the thread mid-part
