@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the test toolchain, then checks and tests every configuration:
 # style (clang-format and clang-tidy), release, sanitizers (ASan + UBSan),
-# the 32-bit module, and the fuzz targets' seeds replayed (clang, libFuzzer).
+# the 32-bit module, the fuzz targets' seeds replayed (clang, libFuzzer), and
+# the reader's tests under ThreadSanitizer (its inflating thread).
 # The tests read tests/corpus, and the larger corpus that SECTEX_CORPUS names
 # (its root folder, with docx/ and MANIFEST.tsv) when it is set.
-# Usage: scripts/test.sh [style|release|sanitize|m32|fuzz]...
+# Usage: scripts/test.sh [style|release|sanitize|m32|fuzz|tsan]...
 # Environment: JOBS (parallel jobs, default all cores), SECTEX_CORPUS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
 jobs=${JOBS:-$(nproc)}
 configs=("$@")
-((${#configs[@]})) || configs=(style release sanitize m32 fuzz)
+((${#configs[@]})) || configs=(style release sanitize m32 fuzz tsan)
 if [ -n "${SECTEX_CORPUS:-}" ]; then
   [ -f "$SECTEX_CORPUS/MANIFEST.tsv" ] && [ -d "$SECTEX_CORPUS/docx" ] ||
     { echo "SECTEX_CORPUS=$SECTEX_CORPUS has no MANIFEST.tsv and docx/" >&2; exit 2; }
@@ -38,6 +39,11 @@ for config in "${configs[@]}"; do
              -DSECTEX_FUZZ=ON -DSECTEX_SANITIZE=ON)
       targets=(--target first_pass_fuzzer converters_fuzzer docx_fuzzer document_xml_fuzzer package_parts_fuzzer)
       tests=(-R _fuzzer_seeds)
+      ;;
+    tsan)
+      flags=(-DCMAKE_BUILD_TYPE=Debug -DSECTEX_TSAN=ON)
+      targets=(--target docx_reader_tests docxread)
+      tests=(-L docx_reader)
       ;;
     *) echo "unknown configuration: $config" >&2; exit 2 ;;
   esac

@@ -72,7 +72,7 @@ void DocxReader::ReadPackage(sx_word *stream) {
       *styles_, *numbering_, fonts_, mainRelationships_, names_, settings_, noteLabels_, properties_});
   const auto mainEntry = package_->Find(mainPart_);
   if (!mainEntry) throw ReaderError(SX_RERR_NO_MAIN_PART);
-  mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry);
+  mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry, inflateAhead_);
 }
 
 void DocxReader::SendSourceDescriptor(const sx_word *identity) {
