@@ -3,13 +3,15 @@
 # per second and MB per second, with one job and with all cores.
 # Usage: bench/cli_bench.sh [SECTEX] [DOCUMENT_DIR] [ROUNDS]
 #   SECTEX        the command (default build/release/bin/sectex)
-#   DOCUMENT_DIR  folder of .docx files (default ../shared/corpus/docx, else samples/)
+#   DOCUMENT_DIR  folder of .docx files (default: the docx/ folder of the corpus
+#                 that SECTEX_CORPUS names, else tests/corpus/docx)
 #   ROUNDS        copies of each document in the set (default 4)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sectex=${1:-build/release/bin/sectex}
-source=${2:-../shared/corpus/docx}
-[ -d "$source" ] || source=samples
+default_source=tests/corpus/docx
+[ -n "${SECTEX_CORPUS:-}" ] && default_source=$SECTEX_CORPUS/docx
+source=${2:-$default_source}
 rounds=${3:-4}
 [ -x "$sectex" ] || { echo "no sectex at $sectex: build first (scripts/demo.sh)" >&2; exit 2; }
 

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# The whole product against pandoc and against the expat floor, on the same
+# The whole product against pandoc, mammoth and the expat floor, on the same
 # inputs: generated documents of 1, 10 and 50 MB of word/document.xml and the
-# shared corpus. For each tool it measures wall time and CPU time (user plus
-# system; the best of a few runs) and peak resident memory of the process,
+# DOCX corpus. For each tool it measures wall time and CPU time (user plus
+# system; the median of a few runs) and peak resident memory of the process,
 # and rewrites the table between the markers in docs/performance.md.
 #
 # Usage: bench/e2e_bench.sh [BUILD_DIR] [CORPUS_DIR]
 #   BUILD_DIR   a build configured with -DCMAKE_BUILD_TYPE=Release
 #               -DSECTEX_BENCH=ON (default build-gates)
-#   CORPUS_DIR  folder of .docx files (default ../shared/corpus/docx beside the project)
+#   CORPUS_DIR  folder of .docx files (default: the docx/ folder of the corpus
+#               that SECTEX_CORPUS names, else tests/corpus/docx)
 # Environment: RUNS (runs per fast tool, default 5), PANDOC_TIMEOUT (seconds
-# per pandoc run, default 1200), SIZES (default "1 10 50").
+# per pandoc run, default 1200), SIZES (default "1 10 50"), MAMMOTH_DIR
+# (where npm installs mammoth, default BUILD_DIR/mammoth; mammoth is left
+# out without node and npm).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-gates}" && pwd)
-corpus=${2:-$root/../shared/corpus/docx}
+default_corpus=$root/tests/corpus/docx
+[ -n "${SECTEX_CORPUS:-}" ] && default_corpus=$SECTEX_CORPUS/docx
+corpus=${2:-$default_corpus}
 runs=${RUNS:-5}
 pandoc_timeout=${PANDOC_TIMEOUT:-1200}
 sizes=${SIZES:-1 10 50}
@@ -34,6 +39,13 @@ fi
 for tool in "$sectex" "$floor"; do
   [ -x "$tool" ] || { echo "missing $tool: build $build with -DSECTEX_BENCH=ON" >&2; exit 2; }
 done
+
+# mammoth comes from the npm registry, installed once beside the build.
+mammoth_dir=${MAMMOTH_DIR:-$build/mammoth}
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  [ -d "$mammoth_dir/node_modules/mammoth" ] ||
+    npm install --silent --no-audit --no-fund --prefix "$mammoth_dir" mammoth >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,20 +73,23 @@ measure() {
   "$python" "$work/measure.py" "$work/peak" "$@"
 }
 
-# best RUNS CMD...: the least wall and CPU time of RUNS runs, the largest
+# best RUNS CMD...: the median wall and CPU time of RUNS runs, the largest
 # peak seen, and 1 when a run failed.
-least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 best() {
-  local count=$1 i seconds cpu peak status best_s="" best_cpu="" best_peak=0 failed=0
+  local count=$1 i seconds cpu peak status walls=() cpus=() best_peak=0 failed=0
   shift
   for ((i = 0; i < count; i++)); do
     read -r seconds cpu peak status <<<"$(measure "$@")"
     [ "$status" = 0 ] || failed=1
-    best_s=$(least "$seconds" "$best_s")
-    best_cpu=$(least "$cpu" "$best_cpu")
+    walls+=("$seconds")
+    cpus+=("$cpu")
     ((peak > best_peak)) && best_peak=$peak
   done
-  echo "$best_s $best_cpu $best_peak $failed"
+  echo "$(median "${walls[@]}") $(median "${cpus[@]}") $best_peak $failed"
 }
 
 run_tool() { # tool document runs
@@ -82,13 +97,31 @@ run_tool() { # tool document runs
   case $tool in
     sectex-html) best "$count" "$sectex" convert "$doc" -o "$work/out" -t html ;;
     sectex-text) best "$count" "$sectex" convert "$doc" -o "$work/out" -t text ;;
+    sectex-xml) best "$count" "$sectex" convert "$doc" -o "$work/out" -t xml ;;
+    sectex-md) best "$count" "$sectex" convert "$doc" -o "$work/out" -t md ;;
+    # On two cores the reader keeps to one thread.
+    sectex-html-1t) best "$count" taskset -c 0,1 "$sectex" convert "$doc" -o "$work/out" -t html ;;
+    mammoth-html) best 1 node "$work/mammoth.js" "$doc" "$work/out.txt" ;;
     pandoc-html) best 1 timeout "$pandoc_timeout" pandoc "$doc" -t html -o "$work/out.txt" ;;
     pandoc-text) best 1 timeout "$pandoc_timeout" pandoc "$doc" -t plain -o "$work/out.txt" ;;
     floor) best "$count" "$floor" "$doc" ;;
   esac
 }
 
-tools="sectex-html sectex-text pandoc-html pandoc-text floor"
+tools="sectex-html sectex-text sectex-xml"
+"$sectex" convert --help 2>&1 | grep -q '\bmd\b' && tools+=" sectex-md"
+command -v taskset >/dev/null && tools+=" sectex-html-1t"
+tools+=" pandoc-html pandoc-text"
+if [ -d "$mammoth_dir/node_modules/mammoth" ]; then
+  tools+=" mammoth-html"
+  cat >"$work/mammoth.js" <<EOF
+const mammoth = require("$mammoth_dir/node_modules/mammoth");
+mammoth.convertToHtml({path: process.argv[2]})
+  .then((result) => require("fs").writeFileSync(process.argv[3], result.value))
+  .catch((error) => { console.error(error); process.exit(1); });
+EOF
+fi
+tools+=" floor"
 
 # record INPUT BYTES TOOL SECONDS CPU_SECONDS PEAK_KB FAILURES
 record() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$results"; }
@@ -141,29 +174,32 @@ def ratio(a, b):
 
 lines = [
     "| input | document.xml MB | tool | wall s | CPU s | peak MB | MB/s | pandoc / sectex | "
-    "sectex / floor, wall | sectex / floor, CPU | failed |",
-    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+    "mammoth / sectex | sectex / floor, wall | sectex / floor, CPU | failed |",
+    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
 ]
 for name, tools in by.items():
     floor = tools.get("floor")
     for tool, (size, wall, cpu, peak, failed) in tools.items():
         mb = size / 1e6
-        vs_pandoc = vs_floor_wall = vs_floor_cpu = "–"
+        vs_pandoc = vs_mammoth = vs_floor_wall = vs_floor_cpu = "–"
         if tool.startswith("sectex"):
-            pandoc = tools.get("pandoc-" + tool.split("-")[1])
+            kind = tool.split("-")[1]
+            pandoc, mammoth = tools.get("pandoc-" + kind), tools.get("mammoth-" + kind)
             if pandoc:
                 vs_pandoc = ratio(pandoc[1], wall)
+            if mammoth:
+                vs_mammoth = ratio(mammoth[1], wall)
             if floor:
                 vs_floor_wall, vs_floor_cpu = ratio(wall, floor[1]), ratio(cpu, floor[2])
         speed = f"{mb / wall:.1f}" if wall > 0 else "–"
         lines.append(f"| {name} | {mb:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {peak / 1024:.1f} | {speed} | "
-                     f"{vs_pandoc} | {vs_floor_wall} | {vs_floor_cpu} | {failed} |")
+                     f"{vs_pandoc} | {vs_mammoth} | {vs_floor_wall} | {vs_floor_cpu} | {failed} |")
 
 # Linear growth: seconds per MB of document.xml at each generated size.
 generated = [n for n in by if n.startswith("generated")]
 growth = ["", "Wall seconds per MB of document.xml (level figures mean linear growth):", "",
           "| tool | " + " | ".join(generated) + " |", "|---|" + "---:|" * len(generated)]
-for tool in ("sectex-html", "sectex-text", "floor", "pandoc-html", "pandoc-text"):
+for tool in ("sectex-html", "sectex-text", "sectex-xml", "floor", "pandoc-html", "pandoc-text", "mammoth-html"):
     cells = [f"{by[n][tool][1] / (by[n][tool][0] / 1e6):.4f}" for n in generated if tool in by[n]]
     growth.append(f"| {tool} | " + " | ".join(cells) + " |")
 
@@ -171,7 +207,7 @@ stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UT
 load = os.getloadavg()[0]
 block = ["<!-- e2e-bench:begin (written by bench/e2e_bench.sh; edits inside are lost) -->",
          f"Measured {stamp} on {os.cpu_count()} cores ({platform.machine()}), load average {load:.1f} "
-         "at the end, one process per run.", ""]
+         "at the end, one process per run; medians of the runs (pandoc and mammoth run once).", ""]
 block += lines + growth + ["<!-- e2e-bench:end -->"]
 
 text = open(doc).read() if os.path.exists(doc) else "# Performance\n\n<!-- e2e-bench:begin -->\n<!-- e2e-bench:end -->\n"

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """How conversion through the Python binding scales with cores.
 
-Converts the shared corpus, repeated to --documents documents (2000 by
-default), each into its own folder as `sectex convert` writes it, with 1, 2,
-4 and all cores: threads of one process (the module releases the GIL), and
-the worker processes of a Dask LocalCluster on loopback. Prints documents per
-second and the speed-up over one core of the same kind; with --modes
-command and --cli, the same for the command's own threads (`-j`).
+Converts a DOCX corpus (SECTEX_CORPUS's docx/, else tests/corpus/docx),
+repeated to --documents documents (2000 by default), each into its own
+folder as `sectex convert` writes it, with 1, 2, 4 and all cores: threads
+of one process (the module releases the GIL), and the worker processes of
+a Dask LocalCluster on loopback. Prints documents per second and the
+speed-up over one core of the same kind; with --modes command and --cli,
+the same for the command's own threads (`-j`).
 
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_scaling.py
 
@@ -92,7 +93,9 @@ def run_command(cli, paths, cores, outdir):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--corpus", default=os.environ.get("SECTEX_CORPUS", HERE.parents[1] / "shared" / "corpus" / "docx"))
+    extra = os.environ.get("SECTEX_CORPUS")
+    parser.add_argument("--corpus", default=Path(extra) / "docx" if extra else HERE.parents[1] / "tests" / "corpus" / "docx",
+                        help="folder of .docx files (default: SECTEX_CORPUS's docx/, else tests/corpus/docx)")
     parser.add_argument("--documents", type=int, default=2000)
     parser.add_argument("--cores", default=None, help="comma-separated core counts (default 1,2,4,all)")
     parser.add_argument("--modes", default="threads,processes",

@@ -1,5 +1,5 @@
 // libFuzzer target: whole .docx packages through the DOCX reader, main
-// stream and every note it refers to. Seeds: the shared DOCX corpus.
+// stream and every note it refers to. Seeds: tests/corpus/docx.
 #include "fuzz/docx_fuzz_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -4,18 +4,19 @@
 # inputs to OUT/<target>/crashes/. Prints each target's last status line.
 # Usage: fuzz/run_campaign.sh BUILD_DIR [SECONDS] [OUT]
 # BUILD_DIR is a build with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# -DSECTEX_FUZZ=ON -DSECTEX_SANITIZE=ON.
+# -DSECTEX_FUZZ=ON -DSECTEX_SANITIZE=ON. The DOCX fuzzer starts from
+# tests/corpus/docx, and from the docx/ folder of the corpus that
+# SECTEX_CORPUS names when it is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=${2:-1800}
 out=${3:-$build/fuzz-campaign}
-corpus_docx=$root/../shared/corpus/docx
 
 declare -A seeds=(
   [first_pass_fuzzer]="$root/fuzz/corpus/first_pass"
   [converters_fuzzer]="$root/fuzz/corpus/converters"
-  [docx_fuzzer]="$corpus_docx"
+  [docx_fuzzer]="$root/tests/corpus/docx${SECTEX_CORPUS:+ $SECTEX_CORPUS/docx}"
   [document_xml_fuzzer]="$root/fuzz/corpus/document_xml"
   [package_parts_fuzzer]="$root/fuzz/corpus/package_parts"
 )
@@ -33,8 +34,10 @@ for target in "${!seeds[@]}"; do
   mkdir -p "$out/$target/crashes"
   dict=()
   [ -n "${dicts[$target]:-}" ] && dict=(-dict="${dicts[$target]}")
-  seed_dirs=()
-  [ -d "${seeds[$target]}" ] && seed_dirs=("${seeds[$target]}")
+  read -r -a seed_dirs <<<"${seeds[$target]}"
+  for dir in "${seed_dirs[@]}"; do
+    [ -d "$dir" ] || { echo "$target: no seed folder $dir" >&2; exit 1; }
+  done
   (cd "$out/$target" &&
    "$binary" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
      -artifact_prefix="$out/$target/crashes/" -close_fd_mask=3 \

@@ -41,6 +41,11 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
     if (error) sizes[i] = 0;
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  const size_t count = std::max<size_t>(1, std::min<size_t>(threads, inputs.size()));
+  // Documents that already fill the cores keep to one thread each: a
+  // reader's own threads would only oversubscribe them.
+  JobSettings jobSettings = settings;
+  if (count > 1 && 2 * count > std::thread::hardware_concurrency()) jobSettings.readerThreads = 1;
   std::atomic<size_t> next{0};
   std::mutex doneMutex;
   auto work = [&] {
@@ -51,7 +56,7 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
         reports[i].input = inputs[i];
         reports[i].failure = {FailureKind::kCancelled, "cancelled before it started"};
       } else {
-        reports[i] = ConvertToDirectory(module, settings, inputs[i], outRoot / folders[i]);
+        reports[i] = ConvertToDirectory(module, jobSettings, inputs[i], outRoot / folders[i]);
       }
       if (done) {
         std::lock_guard<std::mutex> lock(doneMutex);
@@ -59,7 +64,6 @@ std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const Job
       }
     }
   };
-  const size_t count = std::max<size_t>(1, std::min<size_t>(threads, inputs.size()));
   std::vector<std::thread> pool;
   for (size_t t = 1; t < count; ++t) pool.emplace_back(work);
   work();

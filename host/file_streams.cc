@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "host/utf8_count.h"
+
 namespace sectex::host {
 namespace {
 
@@ -162,27 +164,33 @@ void OutputFile::Attach(int fd) {
   owned_ = false;
 }
 
+// Whole buffers of kOutputBuffer bytes go to the file, one write call each;
+// a write at least that large with nothing buffered goes straight through.
 void OutputFile::Write(const void *bytes, size_t count) {
   if (error_ != 0 || fd_ < 0) {
     if (error_ == 0) error_ = EBADF;
     return;
   }
-  const auto *p = static_cast<const unsigned char *>(bytes);
-  for (size_t i = 0; i < count; ++i) characters_ += (p[i] & 0xC0) != 0x80;
+  const auto *p = static_cast<const char *>(bytes);
+  characters_ += CountUtf8Characters(p, count);
   bytes_ += count;
-  if (buffer_.size() + count > kOutputBuffer) Flush();
-  if (count >= kOutputBuffer) {
-    buffer_.assign(p, p + count);
-    Flush();
-  } else {
-    buffer_.insert(buffer_.end(), p, p + count);
+  while (count > 0) {
+    if (buffer_.empty() && count >= kOutputBuffer) {
+      WriteAll(p, count);
+      return;
+    }
+    const size_t take = std::min(count, kOutputBuffer - buffer_.size());
+    buffer_.insert(buffer_.end(), p, p + take);
+    p += take;
+    count -= take;
+    if (buffer_.size() == kOutputBuffer) Flush();
   }
 }
 
-void OutputFile::Flush() {
+void OutputFile::WriteAll(const char *bytes, size_t count) {
   size_t done = 0;
-  while (error_ == 0 && done < buffer_.size()) {
-    const ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (error_ == 0 && done < count) {
+    const ssize_t wrote = write(fd_, bytes + done, count - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       error_ = wrote < 0 ? errno : EIO;
@@ -190,6 +198,10 @@ void OutputFile::Flush() {
     }
     done += static_cast<size_t>(wrote);
   }
+}
+
+void OutputFile::Flush() {
+  WriteAll(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 

@@ -95,6 +95,7 @@ class OutputFile : public OutputSink {
 
  private:
   void Flush();
+  void WriteAll(const char *bytes, size_t count);
 
   std::array<sx_word, 4> words_{};
   int fd_ = -1;

@@ -18,6 +18,7 @@ HostServices::HostServices(ServiceSettings settings)
   words[SX_HOST_TARGET_CHARSET] = settings_.targetCharset;
   words[SX_HOST_DEFAULT_CHARSET] = SX_CHARSET_NONE;
   words[SX_HOST_INFLATION_BUDGET] = static_cast<sx_word>((settings_.inflationBudget + (1u << 20) - 1) >> 20);
+  words[SX_HOST_READER_THREADS] = settings_.readerThreads;
   words[SX_HOST_ERROR_CODE] = 0;
   words[SX_HOST_WORDS] = reinterpret_cast<sx_word>(this);
   context_[0] = reinterpret_cast<sx_word>(words);

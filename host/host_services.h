@@ -37,6 +37,8 @@ struct ServiceSettings {
   // Bytes a reader may inflate from the document (SX_HOST_INFLATION_BUDGET,
   // in whole MiB, rounded up); 0 for the reader's default.
   uint64_t inflationBudget = 0;
+  // Threads a reader may use for the document (SX_HOST_READER_THREADS); 0: it decides.
+  uint32_t readerThreads = 0;
 };
 
 class HostServices {

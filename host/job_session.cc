@@ -101,6 +101,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.targetCharset = chunks ? uint32_t{SX_CHARSET_UTF8} : settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
+  serviceSettings.readerThreads = settings_.readerThreads;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
   imageReport_ = {};

@@ -41,6 +41,9 @@ struct JobSettings {
   // Most bytes of image files written for one document; 0 for the default,
   // the larger of 1 GiB and 20 times the document's size.
   uint64_t imageByteBudget = 0;
+  // Threads the reader may use for the document (SX_HOST_READER_THREADS):
+  // 1 keeps it to the job's thread; 0 lets it decide by the machine's cores.
+  uint32_t readerThreads = 0;
   // Set from elsewhere (a signal handler) to cancel the job.
   const std::atomic<bool> *cancel = nullptr;
   // Called on the job's thread while the job begins, with the fraction of

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "host/charsets.h"
+#include "host/utf8_count.h"
 #include "sectex/base.h"
 
 namespace sectex::host {
@@ -140,16 +141,10 @@ bool Transcoder::Convert(uint32_t from, uint32_t to, const void *text, size_t by
 }
 
 int64_t Transcoder::CountChars(const void *text, size_t bytes, uint32_t number) {
+  if (number == SX_CHARSET_UTF8) return static_cast<int64_t>(CountUtf8Characters(text, bytes));
   const Charset *charset = FindCharset(number);
   if (!charset) return -1;
   if (charset->kind == CharsetKind::kSingleByte) return static_cast<int64_t>(bytes);
-  if (number == 65) {
-    // Every byte that is not a continuation byte starts a character.
-    const auto *p = static_cast<const uint8_t *>(text);
-    int64_t count = 0;
-    for (size_t i = 0; i < bytes; ++i) count += (p[i] & 0xC0) != 0x80;
-    return count;
-  }
   std::u32string codePoints;
   if (!Decode(number, text, bytes, U'?', codePoints)) return -1;
   return static_cast<int64_t>(codePoints.size());

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs what sectex needs to build and test, from Debian's packages.
+# Installs, from Debian's packages, what sectex needs to build the command and
+# its modules; with --test also the full test toolchain (GoogleTest, Google
+# Benchmark, clang for the fuzz targets and the checks, 32-bit libraries,
+# Chromium, the Python binding and its test packages).
+# Usage: scripts/setup.sh [--test]
 set -euo pipefail
-packages=(
-  build-essential cmake pkg-config g++-multilib clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev
-  libxml2-utils zip unzip chromium groff-base
-  pybind11-dev python3-pybind11 python3-dask python3-distributed python3-pytest python3-pandas python3-dev
-  python3-html5lib zlib1g-dev
-)
+packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev)
+case "${1:-}" in
+  "") ;;
+  --test)
+    packages+=(
+      g++-multilib clang libclang-rt-14-dev clang-format clang-tidy
+      libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
+      libxml2-utils zip unzip chromium groff-base
+      pybind11-dev python3-pybind11 python3-dev python3-pytest python3-dask python3-distributed
+      python3-pandas python3-html5lib
+    )
+    ;;
+  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -489,23 +489,25 @@ int32_t Converter::OnImage(const TokenView &token) {
 
 // --- content and inline elements -------------------------------------------------
 
+// Text is converted into one scratch buffer that keeps its capacity, so a
+// run of text costs no allocation.
 void Converter::DocumentText(std::string_view text) {
   if (sectionStart_ && !title_ && headingText_.size() < kHeadingTextLimit)
     headingText_.append(text.substr(0, kHeadingTextLimit));
-  std::string converted;
-  encoding_.Document(converted, text, title_ ? Escape::kNone : textEscape_);
-  Content(converted);
+  converted_.clear();
+  encoding_.Document(converted_, text, title_ ? Escape::kNone : textEscape_);
+  Content(converted_);
 }
 
 void Converter::CodePointText(uint32_t codePoint) {
-  std::string converted;
-  encoding_.CodePoint(converted, codePoint, title_ ? Escape::kNone : textEscape_);
-  Content(converted);
+  converted_.clear();
+  encoding_.CodePoint(converted_, codePoint, title_ ? Escape::kNone : textEscape_);
+  Content(converted_);
 }
 
-void Converter::Content(const std::string &text) {
+void Converter::Content(std::string_view text) {
   if (title_) {
-    if (!titleDone_) requests_.Write(encoding_.ForOutput(text));
+    if (!titleDone_) requests_.Write(encoding_.ForOutput(std::string(text)));
     return;
   }
   BeforeContent(text.find_first_not_of(" \t\n") != std::string::npos);
@@ -526,8 +528,8 @@ void Converter::BeforeContent(bool visible) {
   Reconcile(visible);
 }
 
-std::vector<Inline> Converter::WantedInline() const {
-  std::vector<Inline> wanted;
+void Converter::WantedInline(std::vector<Inline> &wanted) const {
+  wanted.clear();
   bool showsLink = link_ && link_->address.kind != Address::Kind::kRefused;
   if (inlineStyle_ == InlineStyle::kFlat) {
     if (showsLink) wanted.push_back({true, 0});
@@ -537,7 +539,6 @@ std::vector<Inline> Converter::WantedInline() const {
       if (attributes_ & attribute) wanted.push_back({false, attribute});
     if (showsLink) wanted.push_back({true, 0});
   }
-  return wanted;
 }
 
 // Brings the open inline elements in line with the attributes and link in
@@ -545,7 +546,8 @@ std::vector<Inline> Converter::WantedInline() const {
 // what is missing (unless open is false). Called before content, so toggles
 // without text between them leave no empty elements.
 void Converter::Reconcile(bool open) {
-  std::vector<Inline> wanted = WantedInline();
+  std::vector<Inline> &wanted = wantedInline_;  // kept, so that its capacity stays
+  WantedInline(wanted);
   size_t keep = 0;
   if (inlineStyle_ == InlineStyle::kFlat) {
     while (keep < openInline_.size() && keep < wanted.size() && openInline_[keep] == wanted[keep]) ++keep;
@@ -576,7 +578,10 @@ void Converter::CloseAllInline() {
 void Converter::Flush() {
   if (droppingNote_) out_.clear();
   if (out_.empty()) return;
-  requests_.Write(encoding_.ForOutput(std::move(out_)));
+  if (encoding_.Converts())
+    requests_.Write(encoding_.ForOutput(out_));
+  else
+    requests_.Write(out_);  // out_ keeps its capacity for the next block
   out_.clear();
 }
 

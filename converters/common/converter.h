@@ -222,11 +222,11 @@ class Converter {
   // run written at once, else into the body.
   void DocumentText(std::string_view text);
   void CodePointText(uint32_t codePoint);
-  void Content(const std::string &text);
+  void Content(std::string_view text);
   void BeforeContent(bool visible = true);
   void EnsureCell();
   void Reconcile(bool open = true);
-  std::vector<Inline> WantedInline() const;
+  void WantedInline(std::vector<Inline> &wanted) const;
   void CloseAllInline();
   void EndLink();
   void FinishParagraph(bool keepProperties = false);
@@ -279,6 +279,8 @@ class Converter {
   std::string linkText_;
   std::vector<Inline> openInline_;
   bool inMath_ = false;  // between a math start and its end, written as markup
+  std::vector<Inline> wantedInline_;
+  std::string converted_;  // document text in the output's form, before Text()
 
   std::vector<List> lists_;
   std::vector<Table> tables_;

@@ -1,11 +1,26 @@
 #include "converters/common/text.h"
 
+#include <algorithm>
+#include <array>
+
 #include "sectex/base.h"
 
 namespace sectex::conv {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
+
+// Bytes that stand for themselves: printable ASCII, and without the five
+// markup characters where the output is markup.
+constexpr std::array<bool, 256> VerbatimTable(bool markup) {
+  std::array<bool, 256> table{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) table[byte] = true;
+  if (markup)
+    for (char special : {'&', '<', '>', '"', '\''}) table[static_cast<uint8_t>(special)] = false;
+  return table;
+}
+constexpr std::array<bool, 256> kVerbatimText = VerbatimTable(false);
+constexpr std::array<bool, 256> kVerbatimMarkup = VerbatimTable(true);
 
 // What a code point becomes in the output: blanks for tabs and line ends,
 // U+FFFD for what XML and HTML forbid or flag (controls, surrogates,
@@ -102,6 +117,36 @@ uint32_t Decode(std::string_view text, size_t &i) {
   return cp;
 }
 
+// What a run of verbatim text does with bytes from 0x80 on: they end it,
+// whole well-formed sequences of clean code points pass (they encode to the
+// very bytes they came as), or every such byte passes (an ASCII-compatible
+// charset's own characters).
+enum class HighBytes { kStop, kSequences, kPass };
+
+// Appends the longest prefix of text that stands for itself in the output
+// and answers its length, so that text is copied in runs, not by character.
+size_t AppendVerbatim(std::string &out, std::string_view text, Escape escape, HighBytes high) {
+  const std::array<bool, 256> &passes = escape == Escape::kMarkup ? kVerbatimMarkup : kVerbatimText;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (passes[byte]) {
+      ++i;
+    } else if (byte < 0x80 || high == HighBytes::kStop) {
+      break;
+    } else if (high == HighBytes::kPass) {
+      ++i;
+    } else {
+      size_t next = i;
+      const uint32_t cp = Decode(text, next);
+      if (next - i == 1 || Clean(cp) != cp) break;  // malformed, or a code point to replace
+      i = next;
+    }
+  }
+  out.append(text.data(), i);
+  return i;
+}
+
 }  // namespace
 
 Encoding::Encoding(uint32_t charset) {
@@ -141,16 +186,14 @@ void Encoding::Document(std::string &out, std::string_view text, Escape escape) 
   out.reserve(out.size() + text.size());
   switch (form_) {
     case Form::kUtf8:
-      for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
+      Utf8(out, text, escape);
       return;
     case Form::kLegacy:
       // Bytes of an ASCII-compatible charset: only ASCII is looked at; the
       // markup characters never occur inside its multi-byte characters.
-      for (unsigned char c : text) {
-        if (c < 0x80)
-          Put(out, c, escape);
-        else
-          out += static_cast<char>(c);
+      for (size_t i = 0; i < text.size();) {
+        i += AppendVerbatim(out, text.substr(i), escape, HighBytes::kPass);
+        if (i < text.size()) Put(out, static_cast<uint8_t>(text[i++]), escape);
       }
       return;
     case Form::kUtf16Le:
@@ -177,7 +220,13 @@ void Encoding::Document(std::string &out, std::string_view text, Escape escape) 
 }
 
 void Encoding::Utf8(std::string &out, std::string_view text, Escape escape) const {
-  for (size_t i = 0; i < text.size();) Put(out, Decode(text, i), escape);
+  // Runs that stand for themselves go whole; only the byte that ends a run
+  // is decoded and put on its own.
+  const HighBytes high = form_ == Form::kLegacy ? HighBytes::kStop : HighBytes::kSequences;
+  for (size_t i = 0; i < text.size();) {
+    i += AppendVerbatim(out, text.substr(i), escape, high);
+    if (i < text.size()) Put(out, Decode(text, i), escape);
+  }
 }
 
 void Encoding::CodePoint(std::string &out, uint32_t codePoint, Escape escape) const {
@@ -213,32 +262,73 @@ size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
-std::vector<std::string> WrapWords(std::string_view text, size_t width) {
-  std::vector<std::string> lines;
+namespace {
+
+// The next word of text from i on (blanks before it skipped), its width in
+// characters; i moves past it. False when only blanks are left.
+bool NextWord(std::string_view text, size_t &i, size_t &start, size_t &width) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return false;
+  start = i;
+  width = 0;
+  for (; i < text.size() && text[i] != ' '; ++i) width += (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
+  return true;
+}
+
+// The words of one line joined as WrapWords joins them: one blank between
+// words, none after a word of no width.
+std::string JoinedWords(std::string_view words) {
   std::string line;
-  size_t lineWidth = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t end = text.find(' ', i);
-    if (end == std::string_view::npos) end = text.size();
-    if (end == i) break;
-    std::string_view word = text.substr(i, end - i);
-    size_t wordWidth = DisplayWidth(word);
-    if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
-      lines.push_back(std::move(line));
-      line.clear();
-      lineWidth = 0;
-    }
+  line.reserve(words.size());
+  size_t i = 0, start = 0, wordWidth = 0, lineWidth = 0;
+  while (NextWord(words, i, start, wordWidth)) {
     if (lineWidth > 0) {
       line += ' ';
       ++lineWidth;
     }
-    line += word;
+    line.append(words.substr(start, i - start));
     lineWidth += wordWidth;
-    i = end;
   }
-  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return line;
+}
+
+}  // namespace
+
+// A line is kept as the range of text its words span; where they stand one
+// blank apart (the common case) the line is that range, copied once.
+std::vector<std::string> WrapWords(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  size_t lineBegin = 0, lineEnd = 0, lineWidth = 0;
+  bool lineHasWords = false, oneBlankApart = true;
+  const auto emit = [&] {
+    const std::string_view words = text.substr(lineBegin, lineEnd - lineBegin);
+    lines.push_back(oneBlankApart ? std::string(words) : JoinedWords(words));
+  };
+  size_t i = 0, start = 0, wordWidth = 0;
+  while (true) {
+    const size_t gap = i;
+    if (!NextWord(text, i, start, wordWidth)) break;
+    if (lineWidth > 0 && lineWidth + 1 + wordWidth > width) {
+      emit();
+      lineHasWords = false;
+      lineWidth = 0;
+    }
+    if (!lineHasWords) {
+      lineBegin = start;
+      lineHasWords = oneBlankApart = true;
+    } else if (lineWidth > 0) {
+      oneBlankApart = oneBlankApart && start - gap == 1;
+      ++lineWidth;
+    } else {
+      oneBlankApart = false;  // glued to a word of no width
+    }
+    lineEnd = i;
+    lineWidth += wordWidth;
+  }
+  if (lineHasWords)
+    emit();
+  else if (lines.empty())
+    lines.emplace_back();
   return lines;
 }
 

@@ -31,6 +31,8 @@ class Encoding {
   void CodePoint(std::string &out, uint32_t codePoint, Escape escape) const;
   // The bytes to write for text in the internal form.
   std::string ForOutput(std::string internal) const;
+  // False when the internal form is already the bytes to write.
+  bool Converts() const { return form_ == Form::kUtf16Le || form_ == Form::kUtf16Be; }
 
  private:
   enum class Form { kUtf8, kUtf16Le, kUtf16Be, kLegacy };

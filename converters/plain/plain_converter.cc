@@ -16,8 +16,12 @@ constexpr size_t kTableBytesLimit = 1 << 20;
 std::vector<std::string> Indented(std::string_view text, const std::string &first, size_t hanging) {
   size_t width = kWidth > first.size() + 10 ? kWidth - std::max(DisplayWidth(first), hanging) : 10;
   std::vector<std::string> lines = WrapWords(text, width);
-  for (size_t i = 0; i < lines.size(); ++i)
-    lines[i] = (i == 0 ? first : std::string(hanging, ' ')) + lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0)
+      lines[i].insert(0, first);
+    else
+      lines[i].insert(0, hanging, ' ');
+  }
   return lines;
 }
 
@@ -80,9 +84,9 @@ PlainConverter::Cell *PlainConverter::CurrentCell() {
 
 void PlainConverter::WriteLines(const std::vector<std::string> &lines) {
   for (const std::string &line : lines) {
-    std::string trimmed = line;
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    out() += trimmed + '\n';
+    const size_t end = line.find_last_not_of(' ');  // trailing blanks are dropped
+    out().append(line, 0, end == std::string::npos ? 0 : end + 1);
+    out() += '\n';
   }
 }
 

@@ -7,7 +7,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "host/charsets.h"
@@ -169,7 +171,7 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
   ProgressBar bar("");
   auto showCount = [&] {
     bar.Update(std::to_string(finished) + "/" + std::to_string(documents.size()) + " documents",
-               static_cast<double>(finished) / documents.size());
+               static_cast<double>(finished) / static_cast<double>(documents.size()));
   };
   showCount();
   const auto reports = host::ConvertBatch(module, settings, documents, line.outDir, line.jobs,
@@ -277,5 +279,14 @@ int main(int argc, char **argv) {
   // numbers stay in the C form.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  return sectex::cli::Main(argc, argv);
+  // What no job caught ends the command with its exit code, not an abort.
+  try {
+    return sectex::cli::Main(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fputs("sectex: out of memory\n", stderr);
+    return sectex::host::ExitCode(sectex::host::FailureKind::kOutOfMemory);
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "sectex: %s\n", error.what());
+    return sectex::host::ExitCode(sectex::host::FailureKind::kInternal);
+  }
 }

@@ -41,6 +41,7 @@ enum {
   SX_HOST_TARGET_CHARSET = 103,   /* data: what 89 and 90 convert into */
   SX_HOST_DEFAULT_CHARSET = 205,  /* data: 0 = none */
   SX_HOST_INFLATION_BUDGET = 206, /* data: MiB a reader may inflate from one document; 0 = its default */
+  SX_HOST_READER_THREADS = 207,   /* data: threads a reader may use for one document; 0 = it decides */
   SX_HOST_ERROR_CODE = 212,       /* data: the job's error code */
   SX_HOST_READER_SETTINGS = 213   /* data: const SxReaderSettings * (reader.h) for ReaderOpen, or 0 */
 };

@@ -34,21 +34,83 @@ int32_t SlotOfPage(const ExportJob *job, int32_t page) {
   return slot >= 0 && slot < job->nextSlot ? static_cast<int32_t>(slot) : -1;
 }
 
-bool WriteRecord(const ExportJob *job, int32_t slot) {
-  uint8_t length[4];
-  sx_put_u32(length, static_cast<uint32_t>(job->pageLengths[slot]));
-  return FileWrite(job->spoolFile, length, 4, 1) == 1 &&
-         FileWrite(job->spoolFile, job->pageBuffers[slot], kPageSize, 1) == 1;
+// Records go to and come from the file in runs, each run one gathered
+// call: the length words sit in a small array beside the page buffers.
+constexpr int32_t kRecordsPerCall = 128;
+// A spill of fewer records than this (a small window) is copied into the
+// write buffer, which goes to the file when full or at the flush, so that
+// even a window of three pages costs one write call per this many records.
+constexpr int32_t kBufferedRecords = 32;
+constexpr int32_t kWriteBufferSize = kBufferedRecords * kSpoolRecordSize;
+
+bool WriteBuffered(ExportJob *job) {
+  const int32_t fill = job->spoolWriteFill;
+  job->spoolWriteFill = 0;
+  if (fill == 0) return true;
+  const FileSpan span = {job->spoolWriteBuffer, static_cast<uint32_t>(fill)};
+  return SysWriteSpans(job->spoolFile, &span, 1) == fill;
 }
 
-bool ReadRecord(const ExportJob *job, int32_t slot) {
-  uint8_t length[4];
-  if (FileRead(job->spoolFile, length, 4, 1) != 1) return false;
-  if (FileRead(job->spoolFile, job->pageBuffers[slot], kPageSize, 1) != 1) return false;
-  const int32_t fill = sx_get_i32(length);
-  // The file is ours, but a damaged record must never describe bytes outside its page.
-  if (fill < 0 || fill > kPageSize) return false;
-  job->pageLengths[slot] = fill;
+// Writes the records of slots first to end - 1 straight from the page buffers.
+bool WriteGathered(const ExportJob *job, int32_t first, int32_t end) {
+  uint8_t lengths[kRecordsPerCall][4];
+  FileSpan spans[2 * kRecordsPerCall];
+  for (int32_t run = first; run < end; run += kRecordsPerCall) {
+    const int32_t count = end - run < kRecordsPerCall ? end - run : kRecordsPerCall;
+    for (int32_t k = 0; k < count; ++k) {
+      sx_put_u32(lengths[k], static_cast<uint32_t>(job->pageLengths[run + k]));
+      spans[2 * k] = {lengths[k], 4};
+      spans[2 * k + 1] = {job->pageBuffers[run + k], kPageSize};
+    }
+    const int64_t bytes = static_cast<int64_t>(count) * kSpoolRecordSize;
+    if (SysWriteSpans(job->spoolFile, spans, static_cast<uint32_t>(2 * count)) != bytes) return false;
+  }
+  return true;
+}
+
+// Writes the records of slots first to end - 1, in page order after the
+// records already buffered. Without a write buffer (its allocation was
+// refused) the records go straight to the file.
+bool WriteRecords(ExportJob *job, int32_t first, int32_t end) {
+  if (end - first < kBufferedRecords && !job->spoolWriteBuffer)
+    job->spoolWriteBuffer = static_cast<uint8_t *>(HostAlloc(job, kWriteBufferSize));
+  if (end - first >= kBufferedRecords || !job->spoolWriteBuffer)
+    return WriteBuffered(job) && WriteGathered(job, first, end);
+  for (int32_t slot = first; slot < end; ++slot) {
+    if (job->spoolWriteFill + kSpoolRecordSize > kWriteBufferSize && !WriteBuffered(job)) return false;
+    uint8_t *record = job->spoolWriteBuffer + job->spoolWriteFill;
+    sx_put_u32(record, static_cast<uint32_t>(job->pageLengths[slot]));
+    std::memcpy(record + 4, job->pageBuffers[slot], kPageSize);
+    job->spoolWriteFill += kSpoolRecordSize;
+  }
+  return true;
+}
+
+void ReleaseWriteBuffer(ExportJob *job) {
+  HostFree(job, job->spoolWriteBuffer);
+  job->spoolWriteBuffer = nullptr;
+  job->spoolWriteFill = 0;
+}
+
+// Reads count records from the file's position into slots 0 to count - 1.
+bool ReadRecords(const ExportJob *job, int32_t count) {
+  uint8_t lengths[kRecordsPerCall][4];
+  FileSpan spans[2 * kRecordsPerCall];
+  for (int32_t run = 0; run < count; run += kRecordsPerCall) {
+    const int32_t records = count - run < kRecordsPerCall ? count - run : kRecordsPerCall;
+    for (int32_t k = 0; k < records; ++k) {
+      spans[2 * k] = {lengths[k], 4};
+      spans[2 * k + 1] = {job->pageBuffers[run + k], kPageSize};
+    }
+    const int64_t bytes = static_cast<int64_t>(records) * kSpoolRecordSize;
+    if (SysReadSpans(job->spoolFile, spans, static_cast<uint32_t>(2 * records)) != bytes) return false;
+    for (int32_t k = 0; k < records; ++k) {
+      const int32_t fill = sx_get_i32(lengths[k]);
+      // The file is ours, but a damaged record must never describe bytes outside its page.
+      if (fill < 0 || fill > kPageSize) return false;
+      job->pageLengths[run + k] = fill;
+    }
+  }
   return true;
 }
 
@@ -109,9 +171,7 @@ int32_t SpoolSpill(ExportJob *job) {
   if (!Spilled(job) && !CreateSpoolFile(job)) return 0;
   if (job->spoolFile == kNoFile || job->spoolComplete) return 0;
   // The newest page, in slot lastSlot, stays out of the file: it may still be shortened.
-  for (int32_t slot = 0; slot < job->nextSlot - 1; ++slot) {
-    if (!WriteRecord(job, slot)) return 0;
-  }
+  if (!WriteRecords(job, 0, job->nextSlot - 1)) return 0;
   uint8_t *newest = job->pageBuffers[job->lastSlot];
   job->pageBuffers[job->lastSlot] = job->pageBuffers[0];
   job->pageBuffers[0] = newest;
@@ -159,9 +219,7 @@ uint8_t *SpoolFetchPage(ExportJob *job, int32_t page, int32_t *fillLength) {
       page + job->lastSlot <= job->pageIndex ? job->lastSlot + 1 : job->pageIndex - page + 1;
   // The window holds nothing until every record of the reload has arrived.
   job->nextSlot = 0;
-  for (int32_t s = 0; s < count; ++s) {
-    if (!ReadRecord(job, s)) return nullptr;
-  }
+  if (!ReadRecords(job, count)) return nullptr;
   job->windowFirstPage = page;
   job->nextSlot = count;
   *fillLength = job->pageLengths[0];
@@ -177,14 +235,15 @@ void SpoolShortenPage(ExportJob *job, int32_t count, int32_t page) {
 int32_t SpoolFlush(ExportJob *job) {
   if (!Spilled(job) || job->spoolComplete) return 1;
   if (job->spoolFile == kNoFile) return 0;
-  for (int32_t slot = 0; slot < job->nextSlot; ++slot) {
-    if (!WriteRecord(job, slot)) return 0;
-  }
+  const bool written = WriteRecords(job, 0, job->nextSlot) && WriteBuffered(job);
+  ReleaseWriteBuffer(job);  // the file is complete: reloads read it, nothing is written again
+  if (!written) return 0;
   job->spoolComplete = 1;
   return 1;
 }
 
 void SpoolRelease(ExportJob *job) {
+  if (job->spoolWriteBuffer) ReleaseWriteBuffer(job);
   if (job->pageBuffers) {
     const int32_t slots = AllocatedSlots(job);
     for (int32_t slot = 0; slot < slots && slot < job->pageCapacity; ++slot)

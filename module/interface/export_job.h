@@ -267,6 +267,8 @@ struct ExportJob {
   int32_t *pageFillWord;          // fill-length word of the page being built
   const sx_word **styleHeadings;  // HeadingStyle matched to each style, or null
   int32_t spoolComplete;          // spilled mode: SpoolFlush wrote the last pages
+  uint8_t *spoolWriteBuffer;      // spilled mode: records waiting to go to the file together
+  int32_t spoolWriteFill;         // bytes in spoolWriteBuffer
   int32_t scanMayCarry;           // a token cut by the chunk's end may wait for the next page
   // -- analysis
   int32_t collectFailed;  // a write request could not grow the title being collected

@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "module/platform/file_layer.h"
 
@@ -20,6 +22,54 @@ namespace {
 
 // One read or write call moves at most this much, so the count fits ssize_t on 32-bit builds.
 constexpr uint32_t kMaxTransfer = 1u << 30;
+// Spans per readv or writev call: the system's IOV_MAX up to 256 (the
+// least that POSIX allows is 16).
+#ifdef IOV_MAX
+constexpr uint32_t kMaxVectors = IOV_MAX < 256 ? IOV_MAX : 256;
+#else
+constexpr uint32_t kMaxVectors = 16;
+#endif
+
+// Moves the spans with readv or writev, kMaxVectors at a time, resuming
+// after short transfers. The callers keep the spans small enough that one
+// call's total fits ssize_t.
+template <class Transfer>
+int64_t TransferSpans(const FileSpan *spans, uint32_t count, Transfer transfer) {
+  iovec vectors[kMaxVectors];
+  uint64_t done = 0;
+  uint32_t first = 0;
+  uint32_t skip = 0;  // bytes of spans[first] already moved
+  while (first < count) {
+    int used = 0;
+    for (uint32_t s = first; s < count && used < static_cast<int>(kMaxVectors); ++s, ++used) {
+      const uint32_t offset = s == first ? skip : 0;
+      vectors[used].iov_base = static_cast<char *>(spans[s].data) + offset;
+      vectors[used].iov_len = spans[s].size - offset;
+    }
+    const ssize_t moved = transfer(vectors, used);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      return done ? static_cast<int64_t>(done) : -1;
+    }
+    if (moved == 0) {
+      if (spans[first].size == skip) {  // an empty span moves nothing
+        ++first;
+        skip = 0;
+        continue;
+      }
+      break;  // end of file, or a device that takes nothing
+    }
+    done += static_cast<uint64_t>(moved);
+    uint64_t left = static_cast<uint64_t>(moved);
+    while (first < count && left >= spans[first].size - skip) {
+      left -= spans[first].size - skip;
+      skip = 0;
+      ++first;
+    }
+    skip += static_cast<uint32_t>(left);
+  }
+  return static_cast<int64_t>(done);
+}
 
 int32_t PosixFlags(int32_t flags) {
   int32_t result = O_CLOEXEC;
@@ -84,6 +134,18 @@ int64_t SysWrite(FileHandle file, const void *buffer, uint32_t count) {
     done += static_cast<uint32_t>(put);
   }
   return done;
+}
+
+int64_t SysWriteSpans(FileHandle file, const FileSpan *spans, uint32_t count) {
+  return TransferSpans(spans, count, [file](const iovec *vectors, int used) {
+    return writev(static_cast<int>(file), vectors, used);
+  });
+}
+
+int64_t SysReadSpans(FileHandle file, const FileSpan *spans, uint32_t count) {
+  return TransferSpans(spans, count, [file](const iovec *vectors, int used) {
+    return readv(static_cast<int>(file), vectors, used);
+  });
 }
 
 int64_t SysSeek(FileHandle file, int64_t offset, int32_t origin) {

@@ -82,6 +82,29 @@ int64_t SysWrite(FileHandle file, const void *buffer, uint32_t count) {
   return done;
 }
 
+// Win32 has no gathering calls for ordinary files: one call per span.
+int64_t SysWriteSpans(FileHandle file, const FileSpan *spans, uint32_t count) {
+  int64_t done = 0;
+  for (uint32_t s = 0; s < count; ++s) {
+    const int64_t put = SysWrite(file, spans[s].data, spans[s].size);
+    if (put < 0) return done ? done : -1;
+    done += put;
+    if (put < spans[s].size) break;
+  }
+  return done;
+}
+
+int64_t SysReadSpans(FileHandle file, const FileSpan *spans, uint32_t count) {
+  int64_t done = 0;
+  for (uint32_t s = 0; s < count; ++s) {
+    const int64_t got = SysRead(file, spans[s].data, spans[s].size);
+    if (got < 0) return done ? done : -1;
+    done += got;
+    if (got < spans[s].size) break;
+  }
+  return done;
+}
+
 int64_t SysSeek(FileHandle file, int64_t offset, int32_t origin) {
   if (origin < 0 || origin > 2) {
     errno = EINVAL;

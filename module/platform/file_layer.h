@@ -19,6 +19,12 @@ enum : int32_t {
   OPEN_EXCL = 0x400
 };
 
+// One piece of a gathered write or a scattered read.
+struct FileSpan {
+  void *data;
+  uint32_t size;
+};
+
 FileHandle FileOpen(const char *name, const char *mode);
 uint32_t FileRead(FileHandle file, void *buffer, uint32_t itemSize, uint32_t itemCount);
 uint32_t FileWrite(FileHandle file, const void *buffer, uint32_t itemSize, uint32_t itemCount);
@@ -30,6 +36,10 @@ int32_t FileModeFlags(const char *mode);
 FileHandle SysOpen(const char *name, int32_t flags);
 int64_t SysRead(FileHandle file, void *buffer, uint32_t count);
 int64_t SysWrite(FileHandle file, const void *buffer, uint32_t count);
+// The spans in order, with as few calls as the system allows; the bytes
+// moved (fewer at a failure or the end of the file), -1 when none moved.
+int64_t SysWriteSpans(FileHandle file, const FileSpan *spans, uint32_t count);
+int64_t SysReadSpans(FileHandle file, const FileSpan *spans, uint32_t count);
 int64_t SysSeek(FileHandle file, int64_t offset, int32_t origin);
 int32_t SysClose(FileHandle file);
 }  // namespace sectex

@@ -65,14 +65,14 @@ void DocxReader::ReadPackage(sx_word *stream) {
     notes.index = NoteIndex::Read(*package_, PartOfType(kNoteParts[kind], kNoteFiles[kind]));
     if (notes.index.part().empty()) continue;
     notes.relationships = Relationships::Read(*package_, notes.index.part());
-    notes.context = std::make_unique<StreamContext>(
-        StreamContext{*styles_, *numbering_, fonts_, notes.relationships, names_, settings_, noteLabels_, properties_});
+    notes.context = std::make_unique<StreamContext>(StreamContext{
+        *styles_, *numbering_, fonts_, notes.relationships, names_, settings_, noteLabels_, properties_});
   }
-  mainContext_ = std::make_unique<StreamContext>(
-      StreamContext{*styles_, *numbering_, fonts_, mainRelationships_, names_, settings_, noteLabels_, properties_});
+  mainContext_ = std::make_unique<StreamContext>(StreamContext{
+      *styles_, *numbering_, fonts_, mainRelationships_, names_, settings_, noteLabels_, properties_});
   const auto mainEntry = package_->Find(mainPart_);
   if (!mainEntry) throw ReaderError(SX_RERR_NO_MAIN_PART);
-  mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry);
+  mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry, inflateAhead_);
 }
 
 void DocxReader::SendSourceDescriptor(const sx_word *identity) {

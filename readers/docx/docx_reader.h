@@ -23,8 +23,10 @@ namespace docx {
 class DocxReader {
  public:
   // inflationBudget: bytes the package may inflate to, 0 for the default.
-  DocxReader(ExportJob *job, SxReaderCallbackFn callback, uint64_t inflationBudget = 0)
-      : job_(job), callback_(callback), inflationBudget_(inflationBudget) {}
+  // inflateAhead: the main part inflates on a thread of its own.
+  DocxReader(ExportJob *job, SxReaderCallbackFn callback, uint64_t inflationBudget = 0,
+             bool inflateAhead = false)
+      : job_(job), callback_(callback), inflationBudget_(inflationBudget), inflateAhead_(inflateAhead) {}
 
   // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
   // Begin reads the package through the host's input stream.
@@ -58,6 +60,7 @@ class DocxReader {
   ExportJob *job_;
   SxReaderCallbackFn callback_;
   uint64_t inflationBudget_;
+  bool inflateAhead_;
   std::unique_ptr<Package> package_;
   std::string mainPart_;
   Relationships mainRelationships_;

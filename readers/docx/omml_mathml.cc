@@ -247,13 +247,10 @@ void MarkupWriter::Run(const MathNode &run, Items &items) {
       while (end < text.size()) {
         size_t next = end;
         const uint32_t c = NextCodePoint(text, next);
-        if (IsMathDigit(c)) {
-          end = next;
-        } else if (c == '.' && next < text.size() && IsMathDigit(static_cast<uint8_t>(text[next]))) {
-          end = next;
-        } else {
-          break;
-        }
+        const bool decimalPoint =
+            c == '.' && next < text.size() && IsMathDigit(static_cast<uint8_t>(text[next]));
+        if (!IsMathDigit(c) && !decimalPoint) break;
+        end = next;
       }
       at = end;
       std::string escaped;

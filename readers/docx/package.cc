@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "readers/docx/inflate_thread.h"
 #include "readers/docx/limits.h"
 #include "readers/docx/reader_error.h"
 
 namespace docx {
-namespace {
-
-constexpr size_t kWindowSize = 64 * 1024;
-constexpr unsigned char kOleMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 int32_t CodeOfZipError(int zipError) {
   switch (zipError) {
@@ -32,6 +29,11 @@ int32_t CodeOfZipError(int zipError) {
       return SX_RERR_CORRUPT;
   }
 }
+
+namespace {
+
+constexpr size_t kWindowSize = 64 * 1024;
+constexpr unsigned char kOleMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // An encrypted document is an OLE compound file holding an EncryptionInfo
 // stream instead of a zip; any other OLE file is simply no zip.
@@ -161,33 +163,54 @@ size_t PartReader::Read(char *buffer, size_t size) {
   return static_cast<size_t>(got);
 }
 
-PartCursor::PartCursor(const Package &package, zip_uint64_t index)
-    : package_(package),
-      index_(index),
-      reader_(std::make_unique<PartReader>(package, index)),
-      window_(kWindowSize) {}
+PartCursor::PartCursor(const Package &package, zip_uint64_t index, bool ahead)
+    : package_(package), index_(index), ahead_(ahead) {
+  Open();
+}
+
+PartCursor::~PartCursor() = default;
+
+// Starts the part from its beginning, on the inflating thread when asked
+// and possible.
+void PartCursor::Open() {
+  thread_.reset();
+  reader_.reset();
+  if (ahead_) thread_ = InflateThread::Start(package_, index_);
+  if (thread_) {
+    size_ = thread_->size();
+  } else {
+    reader_ = std::make_unique<PartReader>(package_, index_);
+    size_ = reader_->declaredSize();
+    if (window_.empty()) window_.resize(kWindowSize);
+  }
+  windowStart_ = 0;
+  begin_ = end_ = 0;
+}
 
 bool PartCursor::Refill() {
   windowStart_ += end_;
   begin_ = end_ = 0;
-  end_ = reader_->Read(window_.data(), window_.size());
+  if (thread_) {
+    const std::string_view block = thread_->Next();
+    data_ = block.data();
+    end_ = block.size();
+  } else {
+    data_ = window_.data();
+    end_ = reader_->Read(window_.data(), window_.size());
+  }
   return end_ > 0;
 }
 
 std::string_view PartCursor::Next(size_t max) {
   if (begin_ == end_ && !Refill()) return {};
   const size_t count = std::min(max, end_ - begin_);
-  std::string_view bytes(window_.data() + begin_, count);
+  std::string_view bytes(data_ + begin_, count);
   begin_ += count;
   return bytes;
 }
 
 void PartCursor::Seek(uint64_t offset) {
-  if (offset < windowStart_) {
-    reader_ = std::make_unique<PartReader>(package_, index_);
-    windowStart_ = 0;
-    begin_ = end_ = 0;
-  }
+  if (offset < windowStart_) Open();
   while (offset > windowStart_ + end_) {
     if (!Refill()) return;
   }

@@ -16,6 +16,9 @@
 
 namespace docx {
 
+// The reader's error code for a libzip error code.
+int32_t CodeOfZipError(int zipError);
+
 class Package {
  public:
   // Opens the archive read through the host's input stream; throws
@@ -60,26 +63,39 @@ class PartReader {
   uint64_t inflated_ = 0;
 };
 
+class InflateThread;
+
 // A part read through a window of its inflated bytes, which can be positioned
 // anywhere: forward by reading on, backward by inflating again from the start.
 class PartCursor {
  public:
-  PartCursor(const Package &package, zip_uint64_t index);
+  // ahead: inflate on a thread of its own, ahead of the reads, where the
+  // part is deflated and a thread can be had.
+  PartCursor(const Package &package, zip_uint64_t index, bool ahead = false);
+  ~PartCursor();
+  PartCursor(const PartCursor &) = delete;
+  PartCursor &operator=(const PartCursor &) = delete;
 
   // The next bytes, at most max; empty at the end. Valid until the next call.
   std::string_view Next(size_t max);
   void Seek(uint64_t offset);
   uint64_t position() const { return windowStart_ + begin_; }
-  uint64_t declaredSize() const { return reader_->declaredSize(); }
+  uint64_t declaredSize() const { return size_; }
+  bool inflatesAhead() const { return thread_ != nullptr; }
 
  private:
+  void Open();
   bool Refill();
 
   const Package &package_;
   zip_uint64_t index_;
+  bool ahead_;
+  uint64_t size_ = 0;
+  std::unique_ptr<InflateThread> thread_;
   std::unique_ptr<PartReader> reader_;
   std::vector<char> window_;
-  uint64_t windowStart_ = 0;  // offset in the part of window_[0]
+  const char *data_ = nullptr;  // the window: window_, or the thread's current block
+  uint64_t windowStart_ = 0;    // offset in the part of data_[0]
   size_t begin_ = 0;
   size_t end_ = 0;
 };

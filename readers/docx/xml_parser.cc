@@ -46,9 +46,18 @@ Ns NamespaceOf(std::string_view uri) {
   return Ns::kOther;
 }
 
+// Nearly every name is of the main namespace: that one is tried first with
+// a single comparison (strncmp stops at the end of a shorter name).
+const char *MainLocalName(const char *name) {
+  constexpr std::string_view kMain = kNamespaces[0].uri;
+  if (std::strncmp(name, kMain.data(), kMain.size()) != 0 || name[kMain.size()] != kSeparator) return nullptr;
+  return name + kMain.size() + 1;
+}
+
 }  // namespace
 
 XmlName SplitName(const char *name) {
+  if (const char *local = MainLocalName(name)) return {Ns::kW, local};
   const char *separator = std::strchr(name, kSeparator);
   if (!separator) return {Ns::kNone, name};
   return {NamespaceOf(std::string_view(name, static_cast<size_t>(separator - name))), separator + 1};
@@ -57,6 +66,10 @@ XmlName SplitName(const char *name) {
 const char *FindAttribute(const char **attributes, Ns ns, std::string_view local) {
   for (; attributes[0]; attributes += 2) {
     const char *name = attributes[0];
+    if (const char *main = MainLocalName(name)) {
+      if (ns == Ns::kW && std::string_view(main) == local) return attributes[1];
+      continue;
+    }
     const char *separator = std::strchr(name, kSeparator);
     const std::string_view own = separator ? std::string_view(separator + 1) : std::string_view(name);
     if (own != local) continue;

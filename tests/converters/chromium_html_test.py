@@ -6,8 +6,11 @@ each section's headings are there with their levels, every internal link
 schemes only, and every image loads at the size the page gives it. A
 screenshot of each sample's first section is kept in the screenshot folder.
 
-Usage: chromium_html_test.py SECTEX CORPUS_DIR WORK_DIR SCREENSHOT_DIR
-Exits 77 (skipped) when no chromium is installed."""
+The samples come from the test corpus, and from the larger corpus that
+SECTEX_CORPUS names when it is set.
+
+Usage: chromium_html_test.py SECTEX TEST_CORPUS WORK_DIR SCREENSHOT_DIR
+Needs chromium (installed by scripts/setup.sh --test)."""
 import html
 import json
 import os
@@ -17,9 +20,18 @@ import subprocess
 import sys
 import tempfile
 
+# Headings of several levels, links and bookmarks, embedded and linked
+# images, lists, tables, footnotes and endnotes, text boxes, Cyrillic and Han.
 SAMPLES = [
+    "poi__heading123", "python-docx__par-hlink-frags", "poi__bookmarks", "poi__WithGIF",
+    "python-docx__having-images", "mammoth.js__external-picture", "poi__ComplexNumberedLists",
+    "poi__60329", "mammoth.js__footnotes", "mammoth.js__endnotes", "poi__table_footnotes",
+    "poi__52449", "poi__stress009",
+]
+# From the larger corpus, when it is there.
+EXTRA_SAMPLES = [
     "pandoc__headers", "pandoc__links", "pandoc__image", "pandoc__inline_images", "pandoc__lists",
-    "pandoc__tables", "mammoth.js__footnotes", "mammoth.js__endnotes", "pandoc__link_in_notes",
+    "pandoc__tables", "pandoc__link_in_notes",
 ]
 
 # Runs after the page has loaded; its report replaces the page's body.
@@ -115,19 +127,23 @@ def check_section(browser, folder, section, problems):
 
 
 def main():
-    sectex, corpus, work, screenshots = sys.argv[1:5]
+    sectex, test_corpus, work, screenshots = sys.argv[1:5]
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     if not browser:
-        print("chromium is not installed: skipped")
-        return 77
+        print("chromium is not installed: install it with scripts/setup.sh --test")
+        return 1
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     os.makedirs(screenshots, exist_ok=True)
+    documents = [os.path.join(test_corpus, "docx", name + ".docx") for name in SAMPLES]
+    extra = os.environ.get("SECTEX_CORPUS")
+    if extra:
+        documents += [os.path.join(extra, "docx", name + ".docx") for name in EXTRA_SAMPLES]
+    else:
+        print("SECTEX_CORPUS is not set: samples of the test corpus only")
     passed = failed = 0
-    for name in SAMPLES:
-        document = os.path.join(corpus, name + ".docx")
-        if not os.path.exists(document):
-            continue
+    for document in documents:
+        name = os.path.basename(document)[: -len(".docx")]
         folder = os.path.join(work, name)
         converted = subprocess.run([sectex, "convert", "-t", "html", document, "-o", folder], capture_output=True,
                                    text=True)

@@ -167,7 +167,7 @@ TEST_P(AllocationFaults, SpooledBookEndsCleanly) {
 
 TEST_P(AllocationFaults, CorpusDocumentsEndCleanly) {
   const std::vector<fs::path> documents = SmallCorpusDocuments();
-  if (documents.empty()) GTEST_SKIP() << "the shared corpus is not on this machine";
+  ASSERT_FALSE(documents.empty());
   for (const fs::path &document : documents) Sweep(document, false);
 }
 
@@ -181,7 +181,7 @@ TEST_P(AllocationFaults, GeneratedBookSucceedsOnlyWhole) {
 
 TEST_P(AllocationFaults, CorpusDocumentsSucceedOnlyWhole) {
   const std::vector<fs::path> documents = SmallCorpusDocuments();
-  if (documents.empty()) GTEST_SKIP() << "the shared corpus is not on this machine";
+  ASSERT_FALSE(documents.empty());
   for (const fs::path &document : documents) Sweep(document, true);
 }
 

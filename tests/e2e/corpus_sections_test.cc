@@ -238,8 +238,9 @@ TEST(CorpusSectionsTest, GeneratedDocuments) {
 }
 
 TEST(CorpusSectionsTest, ProjectCorpus) {
-  const std::vector<fs::path> documents = DocxIn(SECTEX_TESTS_CORPUS);
-  if (documents.empty()) GTEST_SKIP() << "no .docx documents in " << SECTEX_TESTS_CORPUS;
+  const fs::path corpus = fs::path(SECTEX_TEST_CORPUS) / "docx";
+  const std::vector<fs::path> documents = DocxIn(corpus);
+  ASSERT_FALSE(documents.empty()) << "no .docx documents in " << corpus;
   CheckAll(documents);
 }
 

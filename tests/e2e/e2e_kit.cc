@@ -48,11 +48,14 @@ fs::path WriteBook(const fs::path &dir, int chapters, int paragraphs) {
 }
 
 std::vector<fs::path> SmallCorpusDocuments() {
-  const fs::path corpus = "/work/shared/corpus/docx";
+  const fs::path corpus = fs::path(SECTEX_TEST_CORPUS) / "docx";
   std::vector<fs::path> found;
   for (const char *name : {"mammoth.js__endnotes.docx", "poi__table_footnotes.docx",
-                           "pandoc__link_in_notes.docx", "pandoc__inline_images.docx"}) {
-    if (fs::exists(corpus / name)) found.push_back(corpus / name);
+                           "python-docx__par-hlink-frags.docx", "poi__WithGIF.docx"}) {
+    if (fs::exists(corpus / name))
+      found.push_back(corpus / name);
+    else
+      ADD_FAILURE() << "the test corpus has no " << (corpus / name);
   }
   return found;
 }

@@ -20,8 +20,8 @@ const host::ExportModule &BuiltModule();
 // paragraphs each, and an image at the end, written into dir; its path.
 std::filesystem::path WriteBook(const std::filesystem::path &dir, int chapters, int paragraphs = 4);
 
-// Small documents of the shared corpus that have notes, tables, links or
-// images; those missing from this machine are left out.
+// Small documents of tests/corpus that have notes, tables, links and
+// images; a missing one fails the test.
 std::vector<std::filesystem::path> SmallCorpusDocuments();
 
 // Points TMPDIR, where the module's spool file goes, at dir for the scope.

@@ -1,11 +1,12 @@
 """The HTML that sectex writes, read back with an HTML5 parser: no script
 element, no event handler attribute, and no address that a browser would
 run or that leaves the web (only http, https, mailto, relative references
-and fragments), for the shared corpus and for hostile documents made here.
+and fragments), for hostile documents made here, every DOCX document of the
+test corpus and, when SECTEX_CORPUS names a larger corpus, of that one too.
 
-Usage: html_safety_test.py SECTEX CORPUS_DIR
-Exits 77 (skipped) when html5lib is missing; the corpus part is skipped
-when CORPUS_DIR does not exist.
+Usage: html_safety_test.py SECTEX TEST_CORPUS
+TEST_CORPUS is the root of the test corpus (with docx/). Needs html5lib
+(python3-html5lib, installed by scripts/setup.sh --test).
 """
 import os
 import re
@@ -17,8 +18,8 @@ import zipfile
 try:
     import html5lib
 except ImportError:
-    print("html5lib is missing: skipped")
-    sys.exit(77)
+    print("FAIL html5lib is missing: install python3-html5lib (scripts/setup.sh --test)")
+    sys.exit(1)
 
 XHTML = "{http://www.w3.org/1999/xhtml}"
 URL_ATTRIBUTES = {"href", "src", "action", "formaction", "poster", "cite", "background", "xlink:href", "data"}
@@ -170,7 +171,7 @@ def html_files(root):
 
 
 def main():
-    sectex, corpus = sys.argv[1], sys.argv[2]
+    sectex, test_corpus = sys.argv[1], sys.argv[2]
     failures = []
     checked = 0
     with tempfile.TemporaryDirectory() as work:
@@ -179,19 +180,27 @@ def main():
         code, errors = convert(sectex, [hostile], os.path.join(work, "hostile"))
         if code != 0:
             failures.append("hostile.docx did not convert (exit %d): %s" % (code, errors.strip()))
-        if os.path.isdir(corpus):
-            # Documents the reader refuses fail alone; the others must be safe.
-            convert(sectex, [corpus], os.path.join(work, "corpus"))
+        # Every document of the test corpus converts; of a larger corpus,
+        # those the reader refuses fail alone and the others must be safe.
+        code, errors = convert(sectex, [os.path.join(test_corpus, "docx")], os.path.join(work, "corpus"))
+        if code != 0:
+            failures.append("the test corpus did not convert (exit %d): %s" % (code, errors.strip()))
+        extra = os.environ.get("SECTEX_CORPUS")
+        if extra:
+            convert(sectex, [os.path.join(extra, "docx")], os.path.join(work, "extra"))
         else:
-            print("corpus %s is missing: only the hostile document is checked" % corpus)
+            print("SECTEX_CORPUS is not set: hostile documents and the test corpus only")
         for path in html_files(work):
             checked += 1
             for problem in problems_of(path):
                 failures.append("%s: %s" % (os.path.relpath(path, work), problem))
+        from_corpus = sum(1 for _ in html_files(os.path.join(work, "corpus")))
+        if from_corpus == 0:
+            failures.append("no HTML file came from the test corpus")
     for failure in failures:
         print("FAIL", failure)
     print("%d HTML files checked" % checked)
-    return 1 if failures or checked == 0 else 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -380,9 +380,11 @@ fs::path LongDocument(const fs::path &dir) {
 }
 
 // Runs the command in the background with TMPDIR set, sends it `signals`
-// (one right after the other, 0.3 s after the start) and answers
-// its exit status as the shell reports it.
-int SignalledStatus(const fs::path &tmp, const std::string &arguments, const std::string &signals) {
+// (one right after the other, as soon as its staging folder appears in
+// `staging`, so that the conversion is under way however fast it is) and
+// answers its exit status as the shell reports it.
+int SignalledStatus(const fs::path &tmp, const fs::path &staging, const std::string &arguments,
+                    const std::string &signals) {
   std::string kills;
   for (const char *name = signals.c_str(); *name;) {
     const char *end = std::strchr(name, ' ');
@@ -392,7 +394,9 @@ int SignalledStatus(const fs::path &tmp, const std::string &arguments, const std
   }
   const std::string command =
       "TMPDIR='" + tmp.string() + "' '" + SECTEX_CLI + "' --modules '" + SECTEX_MODULE_DIR + "' convert " +
-      arguments + " --memory-limit 64K 2>/dev/null & " + "pid=$!; sleep 0.3; " + kills + "wait $pid; echo $?";
+      arguments + " --memory-limit 64K 2>/dev/null & " + "pid=$!; for i in $(seq 500); do ls -a '" +
+      staging.string() + "' | grep -q '^\\.sectex-' && break; sleep 0.01; done; " + kills +
+      "wait $pid; echo $?";
   const CliResult result = RunCli("/bin/sh", {"-c", command});
   return std::stoi(result.out);
 }
@@ -414,7 +418,8 @@ TEST(OutputTraps, SignalsCancelAndLeaveNothingBehind) {
   } cases[] = {{"INT", 7}, {"TERM", 7}, {"HUP", 7}, {"HUP TERM", 128 + SIGTERM}, {"KILL", 128 + SIGKILL}};
   for (const auto &c : cases) {
     const fs::path out = work.path() / "out";
-    const int status = SignalledStatus(tmp, "'" + input.string() + "' -o '" + out.string() + "'", c.signals);
+    const int status =
+        SignalledStatus(tmp, work.path(), "'" + input.string() + "' -o '" + out.string() + "'", c.signals);
     EXPECT_EQ(status, c.status) << c.signals;
     EXPECT_EQ(FilesIn(tmp), std::vector<std::string>{}) << c.signals << ": a spool file is left";
     if (c.status == 7) {

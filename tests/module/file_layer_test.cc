@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "module/platform/file_system.h"
 
@@ -84,6 +85,41 @@ TEST_F(FileLayerTest, SpoolRoundTripCountsWholeItems) {
   EXPECT_EQ(FileRead(file, &back, 0, 1), 0u);
   FileClose(file);
   EXPECT_EQ(Contents(path).size(), 16388u);
+}
+
+TEST_F(FileLayerTest, SpansGoAndComeInOrderPastTheVectorLimit) {
+  const std::string path = Path("spans");
+  FileHandle file = FileOpen(path.c_str(), "w+b");
+  ASSERT_NE(file, kNoFile);
+  // 600 spans (more than one call takes), empty ones among them.
+  std::vector<std::string> pieces;
+  std::string expected;
+  for (int i = 0; i < 600; ++i) {
+    pieces.push_back(i % 7 == 3 ? std::string() : std::string(static_cast<size_t>(1 + i % 50), 'a' + i % 26));
+    expected += pieces.back();
+  }
+  std::vector<FileSpan> spans;
+  for (std::string &piece : pieces) spans.push_back({piece.data(), static_cast<uint32_t>(piece.size())});
+  EXPECT_EQ(SysWriteSpans(file, spans.data(), static_cast<uint32_t>(spans.size())),
+            static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(Contents(path), expected);
+
+  ASSERT_EQ(FileSeek(file, 0, 0), 0);
+  std::vector<std::string> back;
+  for (const std::string &piece : pieces) back.emplace_back(piece.size(), '\0');
+  std::vector<FileSpan> into;
+  for (std::string &piece : back) into.push_back({piece.data(), static_cast<uint32_t>(piece.size())});
+  EXPECT_EQ(SysReadSpans(file, into.data(), static_cast<uint32_t>(into.size())),
+            static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(back, pieces);
+
+  // Past the end: the bytes that were there, then nothing.
+  ASSERT_EQ(FileSeek(file, -5, 2), 0);
+  char first[3], second[4];
+  const FileSpan tail[] = {{first, 3}, {second, 4}};
+  EXPECT_EQ(SysReadSpans(file, tail, 2), 5);
+  EXPECT_EQ(SysReadSpans(file, tail, 2), 0);
+  FileClose(file);
 }
 
 TEST_F(FileLayerTest, ReadOnlyOpensRefuseWrites) {

@@ -133,7 +133,8 @@ TEST_F(SpoolTest, FirstSpillWritesAllButTheNewestPage) {
   EXPECT_EQ(job_->lastSlot, 2);
   EXPECT_EQ(job_->windowFirstPage, 2);
   EXPECT_EQ(job_->nextSlot, 2);
-  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()), 2 * kSpoolRecordSize);
+  // Two records left the window: in the file or in the write buffer before it.
+  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()) + job_->spoolWriteFill, 2 * kSpoolRecordSize);
   // The file lost its name as soon as it was opened.
   EXPECT_NE(access(job_->spoolFileName, F_OK), 0);
   // Page 2 moved to slot 0, page 3 was handed out in slot 1.
@@ -143,6 +144,8 @@ TEST_F(SpoolTest, FirstSpillWritesAllButTheNewestPage) {
   // The previous page can still be shortened before it goes to the file.
   SpoolShortenPage(job_, 40, 2);
   ASSERT_TRUE(Finish(job_));
+  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()), 4 * kSpoolRecordSize);
+  EXPECT_EQ(job_->spoolWriteBuffer, nullptr);  // the flush gave it back
   int32_t fill = 0;
   ASSERT_NE(SpoolFetchPage(job_, 2, &fill), nullptr);
   EXPECT_EQ(fill, PageFill(2) - 40);

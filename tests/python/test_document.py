@@ -59,7 +59,7 @@ OPTION_CASES = [
 
 @pytest.mark.parametrize("options, flags", OPTION_CASES)
 def test_options_mean_what_the_flags_mean(sectex, corpus, cli_convert, tmp_path, options, flags):
-    name = corpus / "pandoc__golden_headers.docx"
+    name = corpus / "poi__stress008.docx"
     folder, data = cli_convert(name, *flags)
     sectex.convert_to_folder(name, tmp_path / "out", **options)
     assert tree(tmp_path / "out") == tree(folder)
@@ -78,20 +78,37 @@ def test_toc_is_the_section_tree_of_the_command(sectex, corpus, cli):
         assert found == expected, name
 
 
+# The command's exit codes for a document it cannot read, and the errors of
+# the binding for the same failures.
+EXIT_ERRORS = {3: "DocumentReadError", 4: "NoReaderError", 5: "DamagedDocumentError", 6: "OutOfMemoryError"}
+
+
+def test_every_document_reads_as_the_command_reads_it(sectex, cli, every_document):
+    # The section tree, or the kind of failure: damaged documents fail alike.
+    for document in every_document:
+        code, output = run_cli(cli, "toc", "--json", document)
+        if code != 0:
+            with pytest.raises(getattr(sectex, EXIT_ERRORS.get(code, "SectexError"))):
+                sectex.toc(document)
+            continue
+        expected = [(s["number"], s["title"], s["level"]) for s in json.loads(output)["sections"]]
+        assert [(s.number, s.title, s.level) for s in sectex.toc(document)] == expected, document
+
+
 def test_links_and_names(sectex, corpus):
-    with sectex.convert(corpus / "pandoc__links.docx") as document:
+    with sectex.convert(corpus / "python-docx__par-hlink-frags.docx") as document:
         names = {name.id: name.text for name in document.names}
-        assert sorted(names.values()) == ["#_A_section_for", "#my_bookmark", "http://google.com",
-                                          "http://pandoc.org/README.html#synopsis"]
-        # The link targets are the two internal links, in the second heading's section.
+        assert sorted(names.values()) == ["#linkedBookmark", "court-exif.jpg", "http://foo.com/#intro",
+                                          "https://foo.com", "https://foo.com?q=bar", "https://foo.com?q=bar#baz"]
+        # The link targets are the internal links: one, to a bookmark.
         targets = sorted(names[i] for link in document.links for i in link.ids)
-        assert targets == ["#_A_section_for", "#my_bookmark"]
+        assert targets == ["#linkedBookmark"]
         for link in document.links:
             assert link.section_anchor <= link.heading_anchor
 
 
 def test_sections_are_addressed_by_number_or_section(sectex, corpus):
-    with sectex.convert(corpus / "pandoc__golden_headers.docx", "text") as document:
+    with sectex.convert(corpus / "poi__stress008.docx", "text") as document:
         sections = document.sections
         assert document.render(sections[-1]) == document.render(len(sections))
         for wrong in (0, len(sections) + 1, -1):
@@ -102,7 +119,7 @@ def test_sections_are_addressed_by_number_or_section(sectex, corpus):
 
 
 def test_a_closed_document_refuses_work(sectex, corpus):
-    document = sectex.convert(corpus / "pandoc__headers.docx")
+    document = sectex.convert(corpus / "poi__heading123.docx")
     with document:
         assert not document.closed
     assert document.closed
@@ -129,7 +146,7 @@ def test_documents_dropped_half_read_are_released(sectex, corpus):
 
 def test_dropping_or_closing_a_document_removes_its_spool_file(sectex, corpus, tmp_path, monkeypatch):
     monkeypatch.setenv("TMPDIR", str(tmp_path))
-    name = corpus / "poi__stress004.docx"
+    name = corpus / "poi__stress008.docx"
     document = sectex.convert(name, memory_limit="16K")
     assert list(tmp_path.iterdir()), "a small page memory spills the spool to a file"
     document.render(1)

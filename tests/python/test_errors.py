@@ -66,14 +66,14 @@ def test_errors_keep_type_and_codes_through_pickling(sectex, damaged):
 
 def test_a_heap_ceiling_too_low_is_out_of_memory(sectex, corpus):
     with pytest.raises(sectex.OutOfMemoryError):
-        sectex.convert(corpus / "pandoc__tables.docx", max_memory="4K")
+        sectex.convert(corpus / "poi__60329.docx", max_memory="4K")
 
 
 def test_output_that_cannot_be_written(sectex, corpus, tmp_path):
     blocker = tmp_path / "file"
     blocker.write_text("in the way")
     with pytest.raises(sectex.OutputError):
-        sectex.convert_to_folder(corpus / "pandoc__headers.docx", blocker / "out")
+        sectex.convert_to_folder(corpus / "poi__heading123.docx", blocker / "out")
 
 
 BAD_OPTIONS = [
@@ -92,11 +92,11 @@ BAD_OPTIONS = [
 @pytest.mark.parametrize("options, error", BAD_OPTIONS)
 def test_bad_options_are_refused_before_any_work(sectex, corpus, options, error):
     with pytest.raises(error):
-        sectex.convert(corpus / "pandoc__headers.docx", **options)
+        sectex.convert(corpus / "poi__heading123.docx", **options)
 
 
 def test_bad_kind_is_refused(sectex, corpus, tmp_path):
     with pytest.raises(ValueError):
-        sectex.convert(corpus / "pandoc__headers.docx", "pdf")
+        sectex.convert(corpus / "poi__heading123.docx", "pdf")
     with pytest.raises(ValueError):
-        sectex.convert_to_folder(corpus / "pandoc__headers.docx", tmp_path, "pdf")
+        sectex.convert_to_folder(corpus / "poi__heading123.docx", tmp_path, "pdf")

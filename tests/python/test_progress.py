@@ -4,7 +4,7 @@ import threading
 
 import pytest
 
-DOCUMENT = "pandoc__golden_headers.docx"
+DOCUMENT = "poi__stress008.docx"
 
 
 def test_progress_rises_to_one(sectex, corpus, tmp_path):
@@ -131,7 +131,7 @@ def test_ctrl_c_cancels_and_leaves_only_whole_folders(sectex, corpus, tmp_path):
     import subprocess
     import sys
 
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(corpus / "poi__stress004.docx"), str(tmp_path)],
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(corpus / "poi__stress008.docx"), str(tmp_path)],
                              stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "0"

@@ -1,9 +1,12 @@
-// Every document of the shared corpus reads to its end, notes and comments
+// Every DOCX document of the test corpus (and of SECTEX_CORPUS's) reads to its end, notes and comments
 // included, and documents with heading styles name them in their styles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -16,23 +19,51 @@ namespace docx_test {
 namespace {
 
 struct CorpusFile {
-  std::string name;
+  std::string path;
   std::string features;
 };
 
-std::vector<CorpusFile> Manifest() {
+// The DOCX rows of the MANIFEST.tsv in a corpus root, by its column names; a
+// name without a folder lies in docx/.
+std::vector<CorpusFile> DocxFiles(const std::string &root) {
   std::vector<CorpusFile> files;
-  std::ifstream in(std::string(DOCX_CORPUS_DIR) + "/../MANIFEST.tsv");
+  std::ifstream in(root + "/MANIFEST.tsv");
   std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
+  std::vector<std::string> names;
+  auto split = [](const std::string &text) {
     std::vector<std::string> columns;
-    std::stringstream fields(line);
+    std::stringstream fields(text);
     std::string column;
     while (std::getline(fields, column, '\t')) columns.push_back(column);
-    if (columns.size() > 8) files.push_back({columns[0], columns[8]});
+    return columns;
+  };
+  if (!std::getline(in, line)) return files;
+  names = split(line);
+  const auto column = [&names](const std::string &name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const size_t fileColumn = column("file");
+  const size_t featuresColumn = column("features");
+  while (std::getline(in, line)) {
+    const std::vector<std::string> columns = split(line);
+    if (fileColumn >= columns.size() || featuresColumn >= columns.size()) continue;
+    const std::string &file = columns[fileColumn];
+    if (!file.ends_with(".docx")) continue;
+    const std::string path = file.find('/') == std::string::npos ? root + "/docx/" + file : root + "/" + file;
+    files.push_back({path, columns[featuresColumn]});
   }
   return files;
+}
+
+// The project's corpus, and the larger one that SECTEX_CORPUS names.
+std::vector<std::string> CorpusRoots() {
+  std::vector<std::string> roots = {SECTEX_TEST_CORPUS};
+  const char *extra = std::getenv("SECTEX_CORPUS");
+  if (extra && *extra)
+    roots.push_back(extra);
+  else
+    std::cout << "SECTEX_CORPUS is not set: reading " << SECTEX_TEST_CORPUS << " only\n";
+  return roots;
 }
 
 bool IsHeadingName(std::string name) {
@@ -40,15 +71,12 @@ bool IsHeadingName(std::string name) {
   return name == "title" || std::regex_match(name, std::regex("heading [1-9]"));
 }
 
-TEST(DocxCorpus, EveryDocumentReadsToTheEnd) {
-  if (!std::ifstream(std::string(DOCX_CORPUS_DIR) + "/../MANIFEST.tsv")) GTEST_SKIP() << "no shared corpus";
-  const std::vector<CorpusFile> files = Manifest();
-  ASSERT_GT(files.size(), 50u);
+void ReadEveryDocument(const std::vector<CorpusFile> &files) {
   int documentsWithHeadingStyles = 0;
   for (const CorpusFile &file : files) {
-    SCOPED_TRACE(file.name);
+    SCOPED_TRACE(file.path);
     ReaderSession session;
-    ASSERT_EQ(session.Begin(std::string(DOCX_CORPUS_DIR) + "/" + file.name), 0);
+    ASSERT_EQ(session.Begin(file.path), 0);
     const StreamResult main = session.ReadAll();
     ASSERT_EQ(main.error, 0);
     EXPECT_EQ(main.chunkProblem, "");
@@ -89,7 +117,18 @@ TEST(DocxCorpus, EveryDocumentReadsToTheEnd) {
     }
     documentsWithHeadingStyles += headingStyleUsed ? 1 : 0;
   }
-  EXPECT_GT(documentsWithHeadingStyles, 20);
+  // A tenth or more of either corpus uses heading styles; fewer means the
+  // reader lost style tokens.
+  EXPECT_GT(documentsWithHeadingStyles, static_cast<int>(files.size()) / 10);
+}
+
+TEST(DocxCorpus, EveryDocumentReadsToTheEnd) {
+  for (const std::string &root : CorpusRoots()) {
+    SCOPED_TRACE(root);
+    const std::vector<CorpusFile> files = DocxFiles(root);
+    ASSERT_FALSE(files.empty()) << "no DOCX rows in " << root << "/MANIFEST.tsv";
+    ReadEveryDocument(files);
+  }
 }
 
 }  // namespace

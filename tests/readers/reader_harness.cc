@@ -52,10 +52,12 @@ const sx_word *ReaderTable() {
   return table;
 }
 
-ReaderSession::ReaderSession(sx_word inflationBudgetMiB, const SxReaderSettings *settings)
+ReaderSession::ReaderSession(sx_word inflationBudgetMiB, const SxReaderSettings *settings,
+                             sx_word readerThreads)
     : table_(ReaderTable()), services_(SX_HOST_WORDS) {
   services_[SX_HOST_INFLATION_BUDGET] = inflationBudgetMiB;
   services_[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(settings);
+  services_[SX_HOST_READER_THREADS] = readerThreads;
   int32_t wantsStream = 0;
   auto open = reinterpret_cast<SxReaderOpenFn>(table_[SX_READER_OPEN]);
   instance_ = open(reinterpret_cast<ExportJob *>(this), &Callback, &wantsStream, services_.data(), 0x2F6);
@@ -107,12 +109,12 @@ int32_t ReaderSession::BeginStream(sx_word *stream) {
   return reinterpret_cast<SxReaderBeginFn>(table_[SX_READER_BEGIN])(instance_, identity, 0, stream);
 }
 
-StreamResult ReaderSession::ReadAll(int32_t max) {
+StreamResult ReaderSession::ReadAll(int32_t max, int maxChunks) {
   StreamResult result;
   auto read = reinterpret_cast<SxReaderReadFn>(table_[SX_READER_READ]);
   std::vector<uint8_t> buffer(static_cast<size_t>(max) + 64, 0xEE);
   int32_t lastStatus = 0;
-  for (int guard = 0; guard < 10000000; ++guard) {
+  for (int guard = 0; guard < maxChunks; ++guard) {
     int32_t length = -1, status = -1;
     result.error = read(instance_, buffer.data(), &length, &status, max);
     if (result.error) return result;

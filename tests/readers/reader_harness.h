@@ -28,8 +28,10 @@ struct StreamResult {
 class ReaderSession {
  public:
   // inflationBudgetMiB: the host's SX_HOST_INFLATION_BUDGET word; settings:
-  // what its SX_HOST_READER_SETTINGS word gives ReaderOpen, if any.
-  explicit ReaderSession(sx_word inflationBudgetMiB = 0, const SxReaderSettings *settings = nullptr);
+  // what its SX_HOST_READER_SETTINGS word gives ReaderOpen, if any;
+  // readerThreads: its SX_HOST_READER_THREADS word.
+  explicit ReaderSession(sx_word inflationBudgetMiB = 0, const SxReaderSettings *settings = nullptr,
+                         sx_word readerThreads = 0);
   ~ReaderSession();
   ReaderSession(const ReaderSession &) = delete;
   ReaderSession &operator=(const ReaderSession &) = delete;
@@ -39,7 +41,8 @@ class ReaderSession {
   int32_t Begin(const std::string &path);
   // ReaderBegin on an input stream holding bytes.
   int32_t BeginBytes(std::string bytes);
-  StreamResult ReadAll(int32_t max = 4096);
+  // Reads to the end, or maxChunks chunks ("no end" then).
+  StreamResult ReadAll(int32_t max = 4096, int maxChunks = 10000000);
   // Opens sub-stream (kind, id), reads it whole and closes it; error -1 when
   // it cannot be opened.
   StreamResult ReadSubStream(int32_t kind, int32_t id);

@@ -21,7 +21,8 @@ std::vector<uint8_t> TranslateInSlices(const std::string &xml, size_t slice) {
   const docx::TranslationSettings settings;
   docx::NoteLabels labels;
   const docx::CoreProperties properties;
-  const docx::StreamContext context{styles, numbering, fonts, relationships, names, settings, labels, properties};
+  const docx::StreamContext context{styles, numbering, fonts,  relationships,
+                                    names,  settings,  labels, properties};
   docx::TokenQueue queue;
   docx::BodyTranslator translator(context, queue, docx::BodyTranslator::Scope::kBody);
   docx::XmlParser parser(translator);
