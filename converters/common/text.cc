@@ -130,12 +130,10 @@ size_t AppendVerbatim(std::string &out, std::string_view text, Escape escape, Hi
   size_t i = 0;
   while (i < text.size()) {
     const auto byte = static_cast<uint8_t>(text[i]);
-    if (passes[byte]) {
+    if (passes[byte] || (byte >= 0x80 && high == HighBytes::kPass)) {
       ++i;
     } else if (byte < 0x80 || high == HighBytes::kStop) {
       break;
-    } else if (high == HighBytes::kPass) {
-      ++i;
     } else {
       size_t next = i;
       const uint32_t cp = Decode(text, next);

@@ -151,6 +151,7 @@ void InflateThread::Inflate() {
       if (out.size == out.bytes.size() || result == Z_STREAM_END) {
         std::lock_guard<std::mutex> lock(mutex_);
         inflated_.push_back(std::move(out));
+        out = {};  // the next free block takes its place
         haveOut = false;
         changed_.notify_all();
       }
