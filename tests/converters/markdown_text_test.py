@@ -9,7 +9,6 @@ numbers footnotes itself. The navigation bars too, which differ in their
 separators. Equations too: HTML writes MathML, Markdown the
 linear text between dollar signs. Whitespace is ignored, since the two outputs lay
 out cells and line breaks differently."""
-import os
 import re
 import subprocess
 import sys
@@ -17,6 +16,9 @@ import tempfile
 from pathlib import Path
 
 from bs4 import BeautifulSoup
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from corpus_documents import corpus_documents  # noqa: E402
 
 MATH = re.compile(r"(?<!\\)(\$\$?)(?:\\.|[^\\$])*\1")
 NAVIGATION = re.compile(r"^\[Contents\]\(index\.md\).*$", re.M)
@@ -55,19 +57,7 @@ def first_difference(a, b):
 
 def main():
     sectex = sys.argv[1]
-    documents = []
-    folders = sys.argv[2:]
-    if os.environ.get("SECTEX_CORPUS"):
-        folders.append(str(Path(os.environ["SECTEX_CORPUS"]) / "docx"))
-    for argument in folders:
-        path = Path(argument)
-        if not path.exists():
-            print(f"FAIL: {path} does not exist", file=sys.stderr)
-            return 1
-        documents += sorted(path.glob("*.docx")) if path.is_dir() else [path]
-    if not documents:
-        print("no documents given", file=sys.stderr)
-        return 1
+    documents = corpus_documents(sys.argv[2:])
     failures = 0
     for document in documents:
         with tempfile.TemporaryDirectory() as folder:

@@ -7,13 +7,15 @@ Usage: links_test.py SECTEX FOLDER_OR_DOCUMENT...
 The DOCX folder of the corpus that SECTEX_CORPUS names is added when it is set.
 Links to files beside the document (neither index nor section files) are
 the document's own and are not followed."""
-import os
 import re
 import subprocess
 import sys
 import tempfile
 from html.parser import HTMLParser
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from corpus_documents import corpus_documents  # noqa: E402
 
 OURS = re.compile(r"^(#|section-\d+\.|index\.)")
 
@@ -80,16 +82,7 @@ def check_folder(folder, extension, read):
 
 def main():
     sectex = sys.argv[1]
-    folders = sys.argv[2:]
-    if os.environ.get("SECTEX_CORPUS"):
-        folders.append(str(Path(os.environ["SECTEX_CORPUS"]) / "docx"))
-    documents = []
-    for argument in folders:
-        path = Path(argument)
-        if not path.exists():
-            print(f"FAIL: {path} does not exist", file=sys.stderr)
-            return 1
-        documents += sorted(path.glob("*.docx")) if path.is_dir() else [path]
+    documents = corpus_documents(sys.argv[2:])
     failures = links = 0
     for document in documents:
         problems = []
@@ -105,7 +98,7 @@ def main():
             failures += 1
             print(f"FAIL {document.name}:\n  " + "\n  ".join(problems[:10]))
     print(f"{len(documents) - failures} of {len(documents)} documents have no dead link")
-    return 1 if failures or not documents else 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
