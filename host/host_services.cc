@@ -5,6 +5,13 @@
 #include "host/service_entries.h"
 
 namespace sectex::host {
+namespace {
+
+extern "C" int32_t HostCancelled(sx_word *services) {
+  return services && HostServices::FromTable(services).cancelled() ? 1 : 0;
+}
+
+}  // namespace
 
 HostServices::HostServices(ServiceSettings settings)
     : settings_(std::move(settings)), modules_(settings_.moduleDirectory, settings_.moduleAliases) {
@@ -19,6 +26,7 @@ HostServices::HostServices(ServiceSettings settings)
   words[SX_HOST_DEFAULT_CHARSET] = SX_CHARSET_NONE;
   words[SX_HOST_INFLATION_BUDGET] = static_cast<sx_word>((settings_.inflationBudget + (1u << 20) - 1) >> 20);
   words[SX_HOST_READER_THREADS] = settings_.readerThreads;
+  words[SX_HOST_CANCELLED] = reinterpret_cast<sx_word>(&HostCancelled);
   words[SX_HOST_ERROR_CODE] = 0;
   words[SX_HOST_WORDS] = reinterpret_cast<sx_word>(this);
   context_[0] = reinterpret_cast<sx_word>(words);

@@ -5,6 +5,7 @@
 #define SECTEX_HOST_HOST_SERVICES_H
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,6 +40,9 @@ struct ServiceSettings {
   uint64_t inflationBudget = 0;
   // Threads a reader may use for the document (SX_HOST_READER_THREADS); 0: it decides.
   uint32_t readerThreads = 0;
+  // Set from elsewhere (a signal handler) to cancel the job; the reader asks
+  // through SX_HOST_CANCELLED. Null: the job is never cancelled.
+  const std::atomic<bool> *cancel = nullptr;
 };
 
 class HostServices {
@@ -54,6 +58,7 @@ class HostServices {
   static HostServices &FromTable(sx_word *table);
   static HostServices &FromAllocator(sx_word *allocator);
 
+  bool cancelled() const { return settings_.cancel && settings_.cancel->load(); }
   int32_t errorCode() const { return static_cast<int32_t>(table_[SX_HOST_ERROR_CODE]); }
   uint32_t targetCharset() const { return static_cast<uint32_t>(table_[SX_HOST_TARGET_CHARSET]); }
 

@@ -102,6 +102,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
   serviceSettings.readerThreads = settings_.readerThreads;
+  serviceSettings.cancel = settings_.cancel;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
   imageReport_ = {};
@@ -304,12 +305,14 @@ Failure JobSession::RenderNoteKinds(const SectionInfo &section, OutputSink &out,
     if (!(rendered & mode.kind)) continue;
     out.Write(FromUtf8(FileWrapper::NotesOpen(settings_.kind, mode.kind)));
     if (mode.everyAnchor) {
-      for (int32_t key = section.anchor; key < section.endAnchor; ++key)
+      for (int32_t key = section.anchor; key < section.endAnchor && !cancelled(); ++key)
         writeNotes(job_, out.object(), key, mode.mode);
     } else {
       writeNotes(job_, out.object(), section.noteAnchor >= 0 ? section.noteAnchor : section.anchor,
                  mode.mode);
     }
+    // A cancel fails the reader's next read, which ends the notes early.
+    if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
     out.Write(FromUtf8(FileWrapper::NotesClose(settings_.kind)));
   }
   if (Failure failure = OutputFailure(out)) return failure;

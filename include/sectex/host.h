@@ -42,6 +42,7 @@ enum {
   SX_HOST_DEFAULT_CHARSET = 205,  /* data: 0 = none */
   SX_HOST_INFLATION_BUDGET = 206, /* data: MiB a reader may inflate from one document; 0 = its default */
   SX_HOST_READER_THREADS = 207,   /* data: threads a reader may use for one document; 0 = it decides */
+  SX_HOST_CANCELLED = 208,        /* SxHostCancelledFn, or 0 when the host never cancels */
   SX_HOST_ERROR_CODE = 212,       /* data: the job's error code */
   SX_HOST_READER_SETTINGS = 213   /* data: const SxReaderSettings * (reader.h) for ReaderOpen, or 0 */
 };
@@ -140,5 +141,9 @@ typedef int32_t (*SxConvertTextFn)(sx_word *services, uint32_t sourceCharset, Sx
 typedef int32_t (*SxIsLeadByteFn)(sx_word *services, uint32_t byte, uint32_t charset);
 /* 93: detect the charset; the result is left in hostTargetCharset. */
 typedef void (*SxDetectCharsetFn)(sx_word *services, intptr_t zero);
+/* 208: non-zero once the host has cancelled the job. A reader asks between
+ * the chunks and the slices it parses, on the thread that calls it, and then
+ * fails the read, so that a long first pass ends at once. */
+typedef int32_t (*SxHostCancelledFn)(sx_word *services);
 
 #endif

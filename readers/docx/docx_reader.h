@@ -8,6 +8,7 @@
 #include <string>
 
 #include "readers/docx/core_properties.h"
+#include "readers/docx/host_cancel.h"
 #include "readers/docx/name_table.h"
 #include "readers/docx/note_index.h"
 #include "readers/docx/note_labels.h"
@@ -38,6 +39,8 @@ class DocxReader {
   intptr_t Pass(intptr_t a, intptr_t b);
   // The host's settings, before Begin.
   void Configure(const SxReaderSettings &settings);
+  // Where the reads ask whether the host cancelled the job.
+  void WatchCancel(HostCancel cancel) { cancel_ = cancel; }
 
  private:
   // Notes (kind 0), endnotes (1) and comments (2), each from its own part.
@@ -76,6 +79,7 @@ class DocxReader {
   std::unique_ptr<PartCursor> mainCursor_;
   std::unique_ptr<TokenSource> main_;
   std::unique_ptr<TokenSource> sub_;
+  HostCancel cancel_;
   int32_t lastError_ = 0;
   int32_t mainError_ = 0;
   int32_t subError_ = 0;

@@ -48,6 +48,7 @@ void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream
   const uint64_t budgetMiB =
       services ? std::min<uint64_t>(services[SX_HOST_INFLATION_BUDGET], kMaxBudgetMiB) : 0;
   auto *reader = new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20, InflateAhead(services));
+  if (reader && services) reader->WatchCancel(docx::HostCancel(services));
   if (reader && services && services[SX_HOST_READER_SETTINGS])
     reader->Configure(*reinterpret_cast<const SxReaderSettings *>(services[SX_HOST_READER_SETTINGS]));
   return reader;

@@ -48,9 +48,14 @@ int32_t TokenSource::Progress() const {
   return static_cast<int32_t>(percent > 99 ? 99 : percent);
 }
 
-void TokenSource::Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status) {
+void TokenSource::Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status,
+                       const HostCancel &cancel) {
   const size_t limit = max > 0 ? static_cast<size_t>(max) : 0;
-  while (!finished_ && queue_.size() < limit) Pump();
+  cancel.Check();
+  while (!finished_ && queue_.size() < limit) {
+    Pump();
+    cancel.Check();
+  }
   if (!queue_.empty() && queue_.FrontUnit() > limit) throw ReaderError(SX_RERR_BUFFER);
   *length = static_cast<int32_t>(queue_.Drain(buffer, limit));
   *status = finished_ && queue_.empty() ? 100 : Progress();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "readers/docx/body_translator.h"
+#include "readers/docx/host_cancel.h"
 #include "readers/docx/package.h"
 #include "readers/docx/token_queue.h"
 #include "readers/docx/xml_parser.h"
@@ -23,8 +24,8 @@ class TokenSource {
               std::string_view prologue, uint64_t offset);
 
   // The next chunk of at most max bytes; status 100 once the stream is
-  // complete. Throws ReaderError.
-  void Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status);
+  // complete. Throws ReaderError, also once cancel is requested.
+  void Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status, const HostCancel &cancel = {});
 
  private:
   void Pump();

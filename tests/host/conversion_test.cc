@@ -11,6 +11,7 @@
 
 #include "docx_fixture.h"
 #include "run_cli.h"
+#include "service_table.h"
 
 namespace sectex::test {
 namespace {
@@ -102,6 +103,22 @@ TEST_F(Conversion, CancellingWhileReadingLeavesNothing) {
   EXPECT_EQ(report.failure.kind, host::FailureKind::kCancelled) << report.failure.message;
   EXPECT_FALSE(fs::exists(dir_.path() / "out"));
   EXPECT_EQ(report.memory.liveBytes, 0u);
+}
+
+// Readers ask the services table whether the job was cancelled, between the
+// chunks they hand out; a host without a cancel flag never cancels.
+TEST(HostCancelled, TheServicesTableAnswersWithTheJobsFlag) {
+  std::atomic<bool> cancel{false};
+  host::ServiceSettings settings;
+  settings.cancel = &cancel;
+  host::HostServices services(settings);
+  auto cancelled = Entry<SxHostCancelledFn>(services, SX_HOST_CANCELLED);
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_EQ(cancelled(services.table()), 0);
+  cancel = true;
+  EXPECT_EQ(cancelled(services.table()), 1);
+  host::HostServices uncancellable({});
+  EXPECT_EQ(Entry<SxHostCancelledFn>(uncancellable, SX_HOST_CANCELLED)(uncancellable.table()), 0);
 }
 
 // A reader that takes the document through the host's input stream (1000

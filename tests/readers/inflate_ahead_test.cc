@@ -3,6 +3,7 @@
 // middle of the part, or after a failure, joins its thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,44 @@ TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
   ASSERT_EQ(session.BeginBytes(damaged), 0);
   EXPECT_NE(session.ReadAll().error, 0);
   EXPECT_NE(session.ReadAll().error, 0);  // the stream stays failed
+}
+
+std::atomic<bool> gCancelled{false};
+int32_t Cancelled(sx_word *) { return gCancelled ? 1 : 0; }
+
+// A cancel fails the next read at once, whatever the reader has inflated
+// ahead: no chunk comes after it, the stream stays failed once the flag
+// falls again, and the reader's close joins its thread.
+TEST(InflateAhead, ACancelFailsTheNextReadAndTheCloseJoinsTheThread) {
+  std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
+  const size_t before = Threads();
+  for (sx_word threads : {kOneThread, kInflateAhead}) {
+    for (bool compress : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", deflated " << compress);
+      {
+        gCancelled = false;
+        ReaderSession session(0, nullptr, threads, &Cancelled);
+        ASSERT_EQ(session.BeginBytes(Package(compress)), 0);
+        const StreamResult first = session.ReadAll(4096, 1);
+        ASSERT_EQ(first.error, 0);
+        ASSERT_EQ(first.chunks, 1);
+        gCancelled = true;
+        const StreamResult rest = session.ReadAll();
+        EXPECT_EQ(rest.error, SX_RERR_IO);
+        EXPECT_EQ(rest.chunks, 0);
+        EXPECT_EQ(session.LastError(), SX_RERR_IO);
+        gCancelled = false;
+        EXPECT_EQ(session.ReadAll().error, SX_RERR_IO);
+      }
+      EXPECT_EQ(Threads(), before);
+    }
+  }
+  gCancelled = false;
+  ReaderSession uncancelled(0, nullptr, kInflateAhead, &Cancelled);
+  ASSERT_EQ(uncancelled.BeginBytes(Package(true)), 0);
+  const StreamResult whole = uncancelled.ReadAll();
+  EXPECT_EQ(whole.error, 0);
+  EXPECT_EQ(whole.tokens, ReadWhole(Package(true), kOneThread).tokens);
 }
 
 }  // namespace

@@ -53,8 +53,9 @@ const sx_word *ReaderTable() {
 }
 
 ReaderSession::ReaderSession(sx_word inflationBudgetMiB, const SxReaderSettings *settings,
-                             sx_word readerThreads)
+                             sx_word readerThreads, SxHostCancelledFn cancelled)
     : table_(ReaderTable()), services_(SX_HOST_WORDS) {
+  services_[SX_HOST_CANCELLED] = reinterpret_cast<sx_word>(cancelled);
   services_[SX_HOST_INFLATION_BUDGET] = inflationBudgetMiB;
   services_[SX_HOST_READER_SETTINGS] = reinterpret_cast<sx_word>(settings);
   services_[SX_HOST_READER_THREADS] = readerThreads;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sectex/host.h"
 #include "sectex/reader.h"
 #include "tests/support/streams.h"
 
@@ -29,9 +30,10 @@ class ReaderSession {
  public:
   // inflationBudgetMiB: the host's SX_HOST_INFLATION_BUDGET word; settings:
   // what its SX_HOST_READER_SETTINGS word gives ReaderOpen, if any;
-  // readerThreads: its SX_HOST_READER_THREADS word.
+  // readerThreads: its SX_HOST_READER_THREADS word; cancelled: its
+  // SX_HOST_CANCELLED entry.
   explicit ReaderSession(sx_word inflationBudgetMiB = 0, const SxReaderSettings *settings = nullptr,
-                         sx_word readerThreads = 0);
+                         sx_word readerThreads = 0, SxHostCancelledFn cancelled = nullptr);
   ~ReaderSession();
   ReaderSession(const ReaderSession &) = delete;
   ReaderSession &operator=(const ReaderSession &) = delete;
