@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Times how long `sectex convert` takes to end after SIGINT in its first pass.
 
-Usage: cancel_latency.py [--sectex PATH] [--kind letters|comments] [--delays 0.1,0.2,...]
+Usage: cancel_latency.py [--sectex PATH] [--kind letters|comments] [--delays 0.1,0.2,...] [--spool-in DIR]
 
 letters: one section of 200,000 paragraphs of 300 random letters (a 60 MB
 document.xml); comments: 300,000 distinct comments (bench/make_hostile_docx.py).
 For each delay it starts a conversion, sends SIGINT after that many seconds and
 prints the milliseconds from the signal to the process's end, its exit status
 and whether anything was left on disk (the output folder, a staging folder or a
-file in the conversion's own TMPDIR). Only the standard library is used.
+file in the conversion's own TMPDIR, a fresh folder under --spool-in, by default
+the work folder). Only the standard library is used.
 """
 import argparse
 import os
@@ -58,12 +59,10 @@ def write_document(kind, path):
 
 
 def left_behind(work, tmp):
-    return [name for name in os.listdir(work) if name not in ("in.docx", "tmp")] + os.listdir(tmp)
+    return [name for name in os.listdir(work) if name not in ("in.docx", os.path.basename(tmp))] + os.listdir(tmp)
 
 
-def one_run(sectex, document, work, delay):
-    tmp = os.path.join(work, "tmp")
-    os.makedirs(tmp, exist_ok=True)
+def one_run(sectex, document, work, tmp, delay):
     env = dict(os.environ, TMPDIR=tmp)
     process = subprocess.Popen([sectex, "convert", document, "-o", os.path.join(work, "out")], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -80,8 +79,9 @@ def main():
     parser.add_argument("--sectex", default=os.path.join(HERE, "..", "build", "release", "bin", "sectex"))
     parser.add_argument("--kind", choices=("letters", "comments"), default="letters")
     parser.add_argument("--delays", default="0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9")
+    parser.add_argument("--spool-in", help="the folder that holds the conversion's TMPDIR (its spool)")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as work:
+    with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory(dir=args.spool_in or work) as tmp:
         document = os.path.join(work, "in.docx")
         write_document(args.kind, document)
         start = time.monotonic()
@@ -91,9 +91,11 @@ def main():
         subprocess.run(["rm", "-rf", os.path.join(work, "whole")], check=True)
         print(f"{'SIGINT at s':>12} {'ms to exit':>11} {'exit':>5}  left on disk")
         for delay in (float(value) for value in args.delays.split(",")):
-            elapsed, status, left = one_run(args.sectex, document, work, delay)
+            elapsed, status, left = one_run(args.sectex, document, work, tmp, delay)
             print(f"{delay:12.2f} {elapsed:11.1f} {status:5d}  {' '.join(left) or 'nothing'}")
-            subprocess.run(["rm", "-rf", os.path.join(work, "out"), os.path.join(work, "tmp")], check=True)
+            subprocess.run(["rm", "-rf", os.path.join(work, "out")], check=True)
+            for name in os.listdir(tmp):
+                subprocess.run(["rm", "-rf", os.path.join(tmp, name)], check=True)
 
 
 if __name__ == "__main__":
