@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Times how long `sectex convert` takes to end after SIGINT in its first pass.
 
-Usage: cancel_latency.py [--sectex PATH] [--kind letters|comments] [--delays 0.1,0.2,...] [--spool-in DIR]
+Usage: cancel_latency.py [--sectex PATH] [--kind letters|same|comments] [--delays 0.1,0.2,...]
+                         [--spool-in DIR]
 
 letters: one section of 200,000 paragraphs of 300 random letters (a 60 MB
-document.xml); comments: 300,000 distinct comments (bench/make_hostile_docx.py).
+document.xml); same: 200,000 identical paragraphs of 300 letters (the same 60 MB,
+deflated some 500 times, so that one read of the input feeds the parser for long);
+comments: 300,000 distinct comments (bench/make_hostile_docx.py).
 For each delay it starts a conversion, sends SIGINT after that many seconds and
 prints the milliseconds from the signal to the process's end, its exit status
 and whether anything was left on disk (the output folder, a staging folder or a
@@ -39,10 +42,11 @@ PACKAGE_RELS = (
     'officeDocument" Target="word/document.xml"/></Relationships>')
 
 
-def write_letters(path, paragraphs=200_000, letters=300):
+def write_letters(path, same=False, paragraphs=200_000, letters=300):
     rng = random.Random(1)
     alphabet = string.ascii_lowercase
-    body = "".join(f"<w:p><w:r><w:t>{''.join(rng.choices(alphabet, k=letters))}</w:t></w:r></w:p>"
+    text = "".join(rng.choices(alphabet, k=letters))
+    body = "".join(f"<w:p><w:r><w:t>{text if same else ''.join(rng.choices(alphabet, k=letters))}</w:t></w:r></w:p>"
                    for _ in range(paragraphs))
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.writestr("[Content_Types].xml", CONTENT_TYPES)
@@ -51,8 +55,8 @@ def write_letters(path, paragraphs=200_000, letters=300):
 
 
 def write_document(kind, path):
-    if kind == "letters":
-        write_letters(path)
+    if kind in ("letters", "same"):
+        write_letters(path, same=kind == "same")
     else:
         subprocess.run([sys.executable, os.path.join(HERE, "make_hostile_docx.py"), "comments", "300000", path],
                        check=True)
@@ -77,7 +81,7 @@ def one_run(sectex, document, work, tmp, delay):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sectex", default=os.path.join(HERE, "..", "build", "release", "bin", "sectex"))
-    parser.add_argument("--kind", choices=("letters", "comments"), default="letters")
+    parser.add_argument("--kind", choices=("letters", "same", "comments"), default="letters")
     parser.add_argument("--delays", default="0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9")
     parser.add_argument("--spool-in", help="the folder that holds the conversion's TMPDIR (its spool)")
     args = parser.parse_args()
