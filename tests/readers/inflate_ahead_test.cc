@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,18 @@ size_t Threads() {
   return count;
 }
 
+// The threads of this process once a joined thread is gone: join returns as
+// the thread wakes its joiner, a moment before the kernel takes its entry
+// out of /proc/self/task.
+size_t ThreadsAfterJoin(size_t expected) {
+  size_t count = Threads();
+  for (int wait = 0; wait < 200 && count != expected; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    count = Threads();
+  }
+  return count;
+}
+
 TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
   std::thread([] {}).join();  // a sanitizer's helper thread starts with the first thread
   const size_t before = Threads(), blockingBefore = ThreadsBlockingSignals();
@@ -149,7 +162,7 @@ TEST(InflateAhead, AReaderClosedMidwayOrAfterAFailureJoinsItsThread) {
       const StreamResult part = session.ReadAll(4096, chunks);
       EXPECT_EQ(part.error, 0);
     }  // the session closes with the thread mid-part
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(ThreadsAfterJoin(before), before);
   }
   {
     ReaderSession session(0, nullptr, kOneThread);
@@ -194,7 +207,7 @@ TEST(InflateAhead, ACancelFailsTheNextReadAndTheCloseJoinsTheThread) {
         gCancelled = false;
         EXPECT_EQ(session.ReadAll().error, SX_RERR_IO);
       }
-      EXPECT_EQ(Threads(), before);
+      EXPECT_EQ(ThreadsAfterJoin(before), before);
     }
   }
   gCancelled = false;
