@@ -1,6 +1,6 @@
 // What the host does with a document: a folder of section files with their
 // table of contents and sections.json, one file, the section tree, or the
-// token stream. Several documents convert in parallel, one job per thread.
+// token stream (batch.h converts many).
 #ifndef SECTEX_HOST_CONVERSION_H
 #define SECTEX_HOST_CONVERSION_H
 
@@ -56,17 +56,8 @@ ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &
 Failure DumpTokens(const ExportModule &module, const JobSettings &settings, const InputSource &input,
                    std::ostream &out);
 
-// Converts each input into its own folder under outRoot (named after the
-// document, made unique), on up to `threads` threads. A failing document
-// does not stop the others; done is called (one call at a time) as each
-// document finishes. Reports are in input order.
-std::vector<ConversionReport> ConvertBatch(const ExportModule &module, const JobSettings &settings,
-                                           const std::vector<std::filesystem::path> &inputs,
-                                           const std::filesystem::path &outRoot, unsigned threads,
-                                           const std::function<void(const ConversionReport &)> &done);
-
-// The folder names ConvertBatch gives the inputs: their stems, with -2, -3,
-// ... for repeats.
+// Folder names for documents side by side: their stems, with -2, -3, ...
+// for repeats.
 std::vector<std::string> BatchFolderNames(const std::vector<std::filesystem::path> &inputs);
 
 // sections.json of a report (with its format, charset and index file when

@@ -93,6 +93,8 @@ uint32_t FormatByContent(const InputStream &document) {
   return SX_FORMAT_UNKNOWN;
 }
 
+}  // namespace
+
 uint32_t FormatByExtension(const std::filesystem::path &name) {
   std::string extension = name.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -100,8 +102,6 @@ uint32_t FormatByExtension(const std::filesystem::path &name) {
   if (extension == ".docx" || extension == ".docm" || extension == ".dotx") return SX_FORMAT_DOCX;
   return SX_FORMAT_UNKNOWN;
 }
-
-}  // namespace
 
 uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name) {
   const uint32_t byContent = FormatByContent(document);

@@ -20,24 +20,6 @@ bool IsDocument(const std::filesystem::path &path) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> ExpandInputs(const std::vector<std::string> &inputs) {
-  std::vector<std::filesystem::path> paths;
-  for (const std::string &input : inputs) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(input, error)) {
-      paths.emplace_back(input);
-      continue;
-    }
-    std::vector<std::filesystem::path> documents;
-    for (const auto &entry : std::filesystem::directory_iterator(input, error)) {
-      if (entry.is_regular_file(error) && IsDocument(entry.path())) documents.push_back(entry.path());
-    }
-    std::sort(documents.begin(), documents.end());
-    paths.insert(paths.end(), documents.begin(), documents.end());
-  }
-  return paths;
-}
-
 size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;

@@ -1,4 +1,4 @@
-// The command line's inputs and the hints for a wrong one.
+// The hints for a wrong command line.
 #ifndef SECTEX_HOST_CLI_CLI_OPTIONS_H
 #define SECTEX_HOST_CLI_CLI_OPTIONS_H
 
@@ -9,10 +9,6 @@
 #include <vector>
 
 namespace sectex::cli {
-
-// Files as given; a folder stands for its documents (.docx, .docm, .dotx),
-// in name order.
-std::vector<std::filesystem::path> ExpandInputs(const std::vector<std::string> &inputs);
 
 // Levenshtein distance: insertions, deletions and substitutions.
 size_t EditDistance(std::string_view a, std::string_view b);

@@ -12,7 +12,9 @@
 #include <new>
 #include <thread>
 
+#include "host/batch.h"
 #include "host/charsets.h"
+#include "host/cli/batch_progress.h"
 #include "host/cli/cli_options.h"
 #include "host/cli/option_flags.h"
 #include "host/cli/progress_bar.h"
@@ -39,41 +41,34 @@ const char *const kExitCodes = R"(Exit codes:
   9  a module of sectex is missing or does not load (see --modules)
  10  a module failed while rendering)";
 
-void Report(const host::ConversionReport &report, bool verbose) {
-  for (const std::string &warning : report.warnings)
-    std::fprintf(stderr, "sectex: %s: warning: %s\n", report.input.c_str(), warning.c_str());
+// The lines a conversion leaves on standard error: its warnings and its
+// failure, and with verbose what it did and the modules' messages.
+std::string ReportText(const host::ConversionReport &report, bool verbose) {
+  std::string text;
+  const std::string prefix = "sectex: " + report.input.string() + ": ";
+  char line[256];
+  for (const std::string &warning : report.warnings) text += prefix + "warning: " + warning + "\n";
   if (report.failure) {
-    std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), report.failure.message.c_str());
+    text += prefix + report.failure.message + "\n";
   } else if (verbose) {
-    std::fprintf(stderr, "sectex: %s: %zu sections into %s, peak heap %.1f MiB\n", report.input.c_str(),
-                 report.sections.size(), report.output.c_str(),
-                 static_cast<double>(report.memory.peakBytes) / (1024 * 1024));
+    std::snprintf(line, sizeof line, "%zu sections into %s, peak heap %.1f MiB\n", report.sections.size(),
+                  report.output.c_str(), static_cast<double>(report.memory.peakBytes) / (1024 * 1024));
+    text += prefix + line;
   }
   if (verbose) {
     if (report.memory.liveBytes != 0) {
-      std::fprintf(stderr, "sectex: %s: the job left %llu bytes in %llu blocks unfreed\n",
-                   report.input.c_str(), static_cast<unsigned long long>(report.memory.liveBytes),
-                   static_cast<unsigned long long>(report.memory.liveBlocks));
+      std::snprintf(line, sizeof line, "the job left %llu bytes in %llu blocks unfreed\n",
+                    static_cast<unsigned long long>(report.memory.liveBytes),
+                    static_cast<unsigned long long>(report.memory.liveBlocks));
+      text += prefix + line;
     }
-    for (const std::string &message : report.diagnostics) {
-      std::fprintf(stderr, "sectex: %s: %s\n", report.input.c_str(), message.c_str());
-    }
+    for (const std::string &message : report.diagnostics) text += prefix + message + "\n";
   }
+  return text;
 }
 
-// One exit code for several documents: 0 when all succeeded, the shared
-// kind when all failures agree, else kSeveral.
-FailureKind Overall(const std::vector<host::ConversionReport> &reports) {
-  FailureKind overall = FailureKind::kNone;
-  for (const host::ConversionReport &report : reports) {
-    if (!report.failure) continue;
-    if (overall == FailureKind::kNone) {
-      overall = report.failure.kind;
-    } else if (overall != report.failure.kind) {
-      return FailureKind::kSeveral;
-    }
-  }
-  return overall;
+void Report(const host::ConversionReport &report, bool verbose) {
+  std::fputs(ReportText(report, verbose).c_str(), stderr);
 }
 
 int Usage(const std::string &message) {
@@ -118,6 +113,7 @@ struct CommandLine {
   std::vector<std::string> inputs;
   std::string outDir, single, type = "html";
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  bool resume = false, quiet = false;
   std::string input;  // of toc and tokens
   bool json = false;
 };
@@ -151,9 +147,29 @@ int RunToc(const host::ExportModule &module, host::JobSettings &settings, const 
   return 0;
 }
 
+// Several documents, or the documents of folders, each into its own folder
+// under -o, with failures.jsonl and a summary at the end.
+int RunBatch(const host::ExportModule &module, const host::JobSettings &settings, const CommandLine &line,
+             const std::vector<std::filesystem::path> &arguments) {
+  host::BatchCounts counts;
+  BatchProgress progress(counts, !line.quiet);
+  const host::BatchOptions options{line.jobs, line.resume};
+  const host::BatchResult result = host::RunBatch(
+      module, settings, arguments, line.outDir, options, counts,
+      [&](const host::BatchItem &, const host::ConversionReport &report, host::BatchOutcome outcome) {
+        if (outcome != host::BatchOutcome::kFailed && !line.verbose) return;
+        if (std::string text = ReportText(report, line.verbose); !text.empty()) progress.Print(text);
+      },
+      [&] { progress.Tick(); });
+  progress.Done();
+  const std::filesystem::path report = std::filesystem::path(line.outDir) / host::kFailureReportName;
+  std::fputs(BatchSummaryText(counts, result, report).c_str(), stderr);
+  return host::ExitCode(result.overall);
+}
+
 int RunConvert(const host::ExportModule &module, host::JobSettings &settings, const CommandLine &line,
                const std::vector<std::filesystem::path> &documents) {
-  if (documents.size() == 1) {
+  if (!host::DocumentWalk::IsBatch(documents)) {
     ProgressBar bar(documents[0].filename().string());
     if (line.single != "-") {
       settings.readProgress = [&bar](double fraction) { bar.Update("reading", fraction); };
@@ -167,29 +183,7 @@ int RunConvert(const host::ExportModule &module, host::JobSettings &settings, co
     Report(report, line.verbose);
     return host::ExitCode(report.failure.kind);
   }
-  size_t finished = 0;
-  ProgressBar bar("");
-  auto showCount = [&] {
-    bar.Update(std::to_string(finished) + "/" + std::to_string(documents.size()) + " documents",
-               static_cast<double>(finished) / static_cast<double>(documents.size()));
-  };
-  showCount();
-  const auto reports = host::ConvertBatch(module, settings, documents, line.outDir, line.jobs,
-                                          [&](const host::ConversionReport &r) {
-                                            bar.Done();
-                                            Report(r, line.verbose);
-                                            ++finished;
-                                            showCount();
-                                          });
-  bar.Done();
-  const FailureKind overall = Overall(reports);
-  if (overall != FailureKind::kNone) {
-    const auto failed =
-        std::count_if(reports.begin(), reports.end(), [](auto &r) { return bool(r.failure); });
-    std::fprintf(stderr, "sectex: %zu of %zu documents failed\n", static_cast<size_t>(failed),
-                 reports.size());
-  }
-  return host::ExitCode(overall);
+  return RunBatch(module, settings, line, documents);
 }
 
 }  // namespace
@@ -224,6 +218,9 @@ int Main(int argc, char **argv) {
       ->type_name("FILE");
   convert->add_option("-j,--jobs", line.jobs, "documents converted at the same time (default: all cores)")
       ->check(CLI::Range(1u, 1024u));
+  convert->add_flag("--resume", line.resume,
+                    "skip documents whose output folder an earlier run completed from the same file");
+  convert->add_flag("-q,--quiet", line.quiet, "no progress line; failures and the summary only");
   line.flags.AddTo(convert);
 
   CLI::App *toc = app.add_subcommand("toc", "print the section tree of a document");
@@ -254,13 +251,15 @@ int Main(int argc, char **argv) {
   settings.kind = *host::OutputKindByName(line.type);
   std::vector<std::filesystem::path> documents;
   if (*convert) {
-    documents = ExpandInputs(line.inputs);
-    if (documents.empty()) return Usage("no documents to convert");
+    documents.assign(line.inputs.begin(), line.inputs.end());
+    const bool batch = host::DocumentWalk::IsBatch(documents);
     if (line.single.empty() == line.outDir.empty())
       return Usage("convert needs either -o DIR or --single FILE");
-    if (!line.single.empty() && documents.size() != 1) return Usage("--single takes one document");
-    if (documents.size() > 1 && std::count(documents.begin(), documents.end(), "-"))
+    if (!line.single.empty() && batch) return Usage("--single takes one document");
+    if (batch && std::count(documents.begin(), documents.end(), "-"))
       return Usage("- (standard input) is converted alone, not with other documents");
+    if (line.resume && !batch) return Usage("--resume is for folders and several documents");
+    if (batch && !host::DocumentWalk(documents, line.outDir).Next()) return Usage("no documents to convert");
   }
 
   std::unique_ptr<host::ExportModule> module = LoadModule(line.modules);

@@ -369,7 +369,14 @@ TEST(CliBatch, ParallelConversionEqualsOneAtATime) {
     const std::string stem = fs::path(input).stem().string();
     ASSERT_EQ(Sectex({"convert", input, "-o", (dir.path() / "alone" / stem).string()}).exitCode, 0) << input;
   }
-  const auto parallel = Tree(dir.path() / "parallel"), alone = Tree(dir.path() / "alone");
+  auto parallel = Tree(dir.path() / "parallel");
+  const auto alone = Tree(dir.path() / "alone");
+  // The batch adds its failure report and marks each folder complete.
+  EXPECT_EQ(parallel["failures.jsonl"], "");
+  parallel.erase("failures.jsonl");
+  for (const std::string &input : inputs) {
+    EXPECT_EQ(parallel.erase(fs::path(input).stem().string() + "/.sectex-complete"), 1u) << input;
+  }
   EXPECT_GT(parallel.size(), inputs.size() * 3);
   EXPECT_EQ(parallel, alone);
 }

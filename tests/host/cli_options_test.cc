@@ -55,18 +55,6 @@ TEST(CliOptions, Descriptors) {
   }
 }
 
-TEST(CliOptions, FoldersStandForTheirDocuments) {
-  TempDir dir;
-  for (const char *name : {"b.docx", "a.DOCX", "c.txt", "d.dotx"}) WriteText(dir.path() / name, "");
-  std::filesystem::create_directory(dir.path() / "sub.docx");
-  const auto inputs = cli::ExpandInputs({dir.path().string(), "missing.docx"});
-  ASSERT_EQ(inputs.size(), 4u);
-  EXPECT_EQ(inputs[0].filename(), "a.DOCX");
-  EXPECT_EQ(inputs[1].filename(), "b.docx");
-  EXPECT_EQ(inputs[2].filename(), "d.dotx");
-  EXPECT_EQ(inputs[3], "missing.docx");
-}
-
 TEST(CliOptions, EditDistanceCountsSingleEdits) {
   EXPECT_EQ(cli::EditDistance("", ""), 0u);
   EXPECT_EQ(cli::EditDistance("toc", ""), 3u);
