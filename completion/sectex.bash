@@ -58,7 +58,7 @@ _sectex() {
   local options
   case $command in
     '') options="$global_options" ;;
-    convert) options="-o --output -t --type --single -j --jobs $module_options -h --help" ;;
+    convert) options="-o --output -t --type --single -j --jobs --resume -q --quiet $module_options -h --help" ;;
     toc) options="--json $module_options -h --help" ;;
     tokens) options="-h --help" ;;
     *) return ;;
