@@ -16,7 +16,7 @@ namespace {
 
 // stdinFd: the child's standard input, -1 for /dev/null.
 CliResult Run(const std::string &program, const std::vector<std::string> &args, int stdinFd,
-              const std::filesystem::path &tmpdir, const std::function<void()> &whileRunning) {
+              const std::filesystem::path &tmpdir, const std::function<void(pid_t)> &whileRunning) {
   TempDir capture;
   const std::filesystem::path outPath = capture.path() / "out", errPath = capture.path() / "err";
   CliResult result;
@@ -36,7 +36,7 @@ CliResult Run(const std::string &program, const std::vector<std::string> &args, 
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  if (whileRunning) whileRunning();
+  if (whileRunning) whileRunning(child);
   int status = 0;
   waitpid(child, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -56,7 +56,7 @@ CliResult RunCliPiped(const std::string &program, const std::vector<std::string>
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
   // The child gets a copy of the read end without O_CLOEXEC through dup2.
-  CliResult result = Run(program, args, ends[0], tmpdir, [&] {
+  CliResult result = Run(program, args, ends[0], tmpdir, [&](pid_t) {
     close(ends[0]);
     struct sigaction action {
     }, previous{};
@@ -72,6 +72,11 @@ CliResult RunCliPiped(const std::string &program, const std::vector<std::string>
     sigaction(SIGPIPE, &previous, nullptr);
   });
   return result;
+}
+
+CliResult RunCliWhile(const std::string &program, const std::vector<std::string> &args,
+                      const std::function<void(pid_t)> &whileRunning) {
+  return Run(program, args, -1, {}, whileRunning);
 }
 
 TempDir::TempDir() {

@@ -2,7 +2,10 @@
 #ifndef SECTEX_TESTS_HOST_RUN_CLI_H
 #define SECTEX_TESTS_HOST_RUN_CLI_H
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,11 @@ CliResult RunCli(const std::string &program, const std::vector<std::string> &arg
 // TMPDIR set to tmpdir when that is given.
 CliResult RunCliPiped(const std::string &program, const std::vector<std::string> &args,
                       const std::string &input, const std::filesystem::path &tmpdir = {});
+
+// The same, calling whileRunning with the command's process id as soon as
+// it runs (to signal it); the result once it has ended.
+CliResult RunCliWhile(const std::string &program, const std::vector<std::string> &args,
+                      const std::function<void(pid_t)> &whileRunning);
 
 // A fresh directory, removed with the object.
 class TempDir {
