@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "host/charsets.h"
@@ -16,27 +17,29 @@ namespace sectex::host {
 namespace {
 
 // HostNotify receives the 32-bit host handle that CreateJob was given; the
-// registry maps it back to its session.
+// registry maps it back to its session. Lookups come with every progress
+// report of every job and share the lock, so that parallel jobs do not
+// queue behind each other.
 class SessionRegistry {
  public:
   uint32_t Add(JobSession *session) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::shared_mutex> lock(mutex_);
     const uint32_t handle = ++last_;
     sessions_[handle] = session;
     return handle;
   }
   void Remove(uint32_t handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::shared_mutex> lock(mutex_);
     sessions_.erase(handle);
   }
   JobSession *Find(uint32_t handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     auto found = sessions_.find(handle);
     return found == sessions_.end() ? nullptr : found->second;
   }
 
  private:
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   uint32_t last_ = 0;
   std::unordered_map<uint32_t, JobSession *> sessions_;
 };

@@ -41,7 +41,10 @@ void *ModuleLoader::Load(const std::string &name) {
     return nullptr;
   }
   const std::filesystem::path path = Resolve(name);
-  void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Plug-ins stay mapped after their last job: the next job, one per
+  // document in a batch, then finds them loaded instead of mapping and
+  // relocating them again, and no unmapping stalls the other threads.
+  void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char *why = dlerror();
     lastError_ = why ? why : "cannot load " + path.string();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/zip_directory.h"
 #include "sectex/export.h"
 
 namespace sectex::host {
@@ -70,6 +71,7 @@ bool StartsLikeZip(const InputStream &document) {
 }
 
 bool ZipHolds(const InputStream &document, const char *entry) {
+  if (const std::optional<bool> named = CentralDirectoryNames(document, entry)) return *named;
   StreamSource state{document};
   zip_error_init(&state.error);
   zip_error_t error;
