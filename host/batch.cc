@@ -231,6 +231,15 @@ class Batch {
 
 }  // namespace
 
+bool MarkComplete(const fs::path &input, const fs::path &output, std::string &error) {
+  struct stat status {};
+  if (stat(input.c_str(), &status) != 0) {
+    error = "cannot read " + input.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return WriteMarker(output, status, error);
+}
+
 bool IsComplete(const fs::path &input, const fs::path &output) {
   struct stat status {};
   return stat(input.c_str(), &status) == 0 &&

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/conversion.h"
@@ -69,6 +70,11 @@ BatchResult RunBatch(const ExportModule &module, const JobSettings &settings,
                      const std::vector<std::filesystem::path> &arguments,
                      const std::filesystem::path &outRoot, const BatchOptions &options, BatchCounts &counts,
                      const BatchFinished &finished, const std::function<void()> &tick);
+
+// Marks an output folder complete for the input as it is now; false with
+// error when the marker cannot be written (or the input is gone).
+bool MarkComplete(const std::filesystem::path &input, const std::filesystem::path &output,
+                  std::string &error);
 
 // True when the output folder holds the complete marker of the input as it
 // is now (same size and modification time).

@@ -3,20 +3,46 @@ processes, or on any ``distributed`` cluster.
 
 Each task converts whole documents, a few of them, and tasks share
 nothing: the same code runs on a laptop and on a cluster.
+
+A task builds each document's folder in a staging folder of its run
+(``OUTDIR/.sectex-dask-*``) and moves it into place whole, marked complete
+as ``sectex convert`` marks the folders of a batch. A worker that dies in the
+middle leaves its half-built folders there, never in ``OUTDIR``; the
+scheduler runs its tasks again on another worker, whose folders replace any
+that the dead one had already moved, and the staging folder goes when the
+run ends.
 """
 
+import errno
 import os
+import shutil
+import tempfile
 import time
+import uuid
 
 import dask
 import dask.bag
 
 from . import _sectex
 from .document import _source, _write_folder, convert
+from .errors import _BY_KIND, SectexError
 from .options import KINDS, job_options
 
 #: The fields of a record of ``convert_many``, in order.
-RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error")
+RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error", "exit_code")
+
+#: The fields of a record of ``failures``: a line of ``sectex convert``'s failures.jsonl.
+FAILURE_FIELDS = ("path", "exit_code", "message")
+
+_EXIT_CODES = {error: kind for kind, error in _BY_KIND.items()}
+
+
+def _exit_code(error):
+    """The exit code that ``sectex convert`` gives a failure like error."""
+    for kind in type(error).__mro__:
+        if kind in _EXIT_CODES:
+            return _EXIT_CODES[kind]
+    return 1 if isinstance(error, SectexError) else 10
 
 
 def _output_folders(paths, outdir):
@@ -25,24 +51,66 @@ def _output_folders(paths, outdir):
     return [os.path.join(outdir, name) for name in _sectex.batch_folder_names(paths)]
 
 
-def convert_one(path, output, kind="html", options=None):
+def _put_in_place(built, output, scratch):
+    """Moves the folder built into output's place, replacing a folder that a
+    run of the same document left there (by a worker that died after its
+    move): output is whole before and after, never half-written."""
+    os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
+    for attempt in range(3):
+        try:
+            os.rename(built, output)
+            return
+        except OSError as error:
+            if error.errno not in (errno.ENOTEMPTY, errno.EEXIST) or attempt == 2:
+                raise
+        old = os.path.join(scratch, f"old-{attempt}")
+        try:
+            os.rename(output, old)
+        except FileNotFoundError:
+            pass  # another run of the document moved it away first
+
+
+def convert_one(path, output, kind="html", options=None, staging=None):
     """Converts one document into the folder ``output`` and returns its
-    record. A failure is a record with its error, never an exception."""
+    record. A failure is a record with its error, never an exception.
+
+    With ``staging`` (a folder on the same file system as ``output``) the
+    folder is built there and moved into place whole, marked complete."""
     started = time.perf_counter()
     record = dict.fromkeys(RECORD_FIELDS)
-    record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0)
+    record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0, exit_code=0)
+    scratch = None
     try:
-        sections, size = _write_folder(_source(path), output, kind, None, None, options or {})
+        if staging is None:
+            sections, size = _write_folder(_source(path), output, kind, None, None, options or {})
+        else:
+            os.makedirs(staging, exist_ok=True)
+            scratch = tempfile.mkdtemp(prefix="document-", dir=staging)
+            built = os.path.join(scratch, "folder")
+            sections, size = _write_folder(_source(path), built, kind, None, None, options or {})
+            _sectex.mark_complete(os.fspath(path), built)
+            _put_in_place(built, os.fspath(output), scratch)
         record.update(sections=len(sections), bytes=size)
     except Exception as error:  # a record, so that one document cannot fail the batch
         record["error"] = f"{type(error).__name__}: {getattr(error, 'message', error)}"
+        record["exit_code"] = _exit_code(error)
+    finally:
+        if scratch is not None:
+            shutil.rmtree(scratch, ignore_errors=True)
     record["seconds"] = time.perf_counter() - started
     return record
 
 
-def convert_batch(items, kind="html", options=None):
+def failures(records):
+    """The records of the documents that did not convert, as the lines of
+    ``sectex convert``'s failures.jsonl: ``FAILURE_FIELDS``."""
+    return [{"path": r["path"], "exit_code": r["exit_code"], "message": r["error"].split(": ", 1)[-1]}
+            for r in records if r["error"]]
+
+
+def convert_batch(items, kind="html", options=None, staging=None):
     """Converts (document, folder) pairs one after the other: one Dask task."""
-    return [convert_one(path, output, kind, options) for path, output in items]
+    return [convert_one(path, output, kind, options, staging) for path, output in items]
 
 
 def _per_task(count, workers):
@@ -63,8 +131,14 @@ def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, sch
     """Converts every document of ``paths`` into its own folder under
     ``outdir`` and returns one record per document, in the order of
     ``paths``: a dict of ``RECORD_FIELDS`` (the document, its folder, its
-    number of sections, the bytes written, the seconds taken and the error,
-    None on success). A document that fails is a record with its error.
+    number of sections, the bytes written, the seconds taken, the error (None
+    on success) and the exit code that ``sectex convert`` would give it, 0 on
+    success). A document that fails is a record with its error; ``failures``
+    picks those records out.
+
+    Every folder is built in a staging folder under ``outdir`` and moved into
+    place whole: a worker that dies mid-run leaves no half-written folder,
+    and the documents of its tasks are converted again on the others.
 
     With a ``distributed`` client the tasks run on its cluster (``outdir``
     must then be a folder that every worker can write, such as a shared file
@@ -84,12 +158,16 @@ def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, sch
         workers = sum(client.nthreads().values()) if client is not None else (os.cpu_count() or 1)
         per_task = _per_task(len(items), workers)
     batches = [items[i:i + per_task] for i in range(0, len(items), per_task)]
-    if client is not None:
-        futures = client.map(convert_batch, batches, kind=kind, options=options, pure=False)
-        results = client.gather(futures)
-    else:
-        tasks = [dask.delayed(convert_batch, pure=False)(batch, kind, options) for batch in batches]
-        results = dask.compute(*tasks, scheduler=scheduler)
+    staging = os.path.join(outdir, f".sectex-dask-{uuid.uuid4().hex}")
+    try:
+        if client is not None:
+            futures = client.map(convert_batch, batches, kind=kind, options=options, staging=staging, pure=False)
+            results = client.gather(futures)
+        else:
+            tasks = [dask.delayed(convert_batch, pure=False)(batch, kind, options, staging) for batch in batches]
+            results = dask.compute(*tasks, scheduler=scheduler)
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
     records = [record for result in results for record in result]
     if as_frame:
         return _frame(records)
@@ -101,7 +179,7 @@ def _frame(records):
     import dask.dataframe
 
     table = pandas.DataFrame.from_records(records, columns=list(RECORD_FIELDS))
-    table = table.astype({"sections": "int64", "bytes": "int64", "seconds": "float64"})
+    table = table.astype({"sections": "int64", "bytes": "int64", "seconds": "float64", "exit_code": "int64"})
     return dask.dataframe.from_pandas(table, npartitions=max(1, min(len(table), os.cpu_count() or 1)))
 
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cancel_token.h"
+#include "host/batch.h"
 #include "host/chunk_output.h"
 #include "host/conversion.h"
 #include "host/export_module.h"
@@ -366,6 +367,21 @@ PYBIND11_MODULE(_sectex, m) {
         return sectex::host::BatchFolderNames(std::vector<std::filesystem::path>(paths.begin(), paths.end()));
       },
       py::arg("paths"), "The folder names that `sectex convert` gives several documents.");
+  m.def(
+      "mark_complete",
+      [](const std::string &input, const std::string &folder) {
+        std::string error;
+        if (!sectex::host::MarkComplete(input, folder, error)) Raise({FailureKind::kOutput, error}, input);
+      },
+      py::arg("input"), py::arg("folder"),
+      "Marks a written folder complete for its input as `sectex convert` does in a batch.");
+  m.def(
+      "is_complete",
+      [](const std::string &input, const std::string &folder) {
+        return sectex::host::IsComplete(input, folder);
+      },
+      py::arg("input"), py::arg("folder"),
+      "Whether the folder holds the complete marker of the input as it is now.");
   m.def(
       "default_module_directory", [] { return sectex::host::DefaultModuleDirectory().string(); },
       "Where the host looks for its modules by itself: beside the extension or the installed ones.");
