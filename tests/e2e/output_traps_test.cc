@@ -16,6 +16,7 @@
 
 #include "docx_fixture.h"
 #include "e2e_kit.h"
+#include "host/batch.h"
 #include "host/conversion.h"
 #include "run_cli.h"
 
@@ -477,17 +478,20 @@ TEST(OutputTraps, CancelInsideOneLargeSectionEndsTheDocument) {
   // In a batch, no document starts after the cancel.
   std::vector<fs::path> inputs(5, input);
   cancel = false;
-  int finished = 0;
   host::JobSettings batch = Settings();
   batch.cancel = &cancel;
-  const auto reports = host::ConvertBatch(BuiltModule(), batch, inputs, work.path() / "batch", 1,
-                                          [&](const host::ConversionReport &) {
-                                            if (++finished == 1) cancel = true;
-                                          });
-  EXPECT_FALSE(reports[0].failure);
-  for (size_t i = 1; i < reports.size(); ++i)
-    EXPECT_EQ(reports[i].failure.kind, host::FailureKind::kCancelled) << i;
-  EXPECT_EQ(FilesIn(work.path() / "batch"), std::vector<std::string>{"long"});
+  host::BatchCounts counts;
+  const host::BatchResult result = host::RunBatch(
+      BuiltModule(), batch, inputs, work.path() / "batch", host::BatchOptions{1, false}, counts,
+      [&](const host::BatchItem &, const host::ConversionReport &report, host::BatchOutcome) {
+        EXPECT_FALSE(report.failure) << report.failure.message;
+        cancel = true;
+      },
+      nullptr);
+  EXPECT_EQ(counts.Done(), 1u);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(result.overall, host::FailureKind::kCancelled);
+  EXPECT_EQ(FilesIn(work.path() / "batch"), (std::vector<std::string>{"failures.jsonl", "long"}));
 }
 
 }  // namespace
