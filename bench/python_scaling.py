@@ -7,7 +7,9 @@ folder as `sectex convert` writes it, with 1, 2, 4 and all cores: threads
 of one process (the module releases the GIL), and the worker processes of
 a Dask LocalCluster on loopback. Prints documents per second and the
 speed-up over one core of the same kind; with --modes command and --cli,
-the same for the command's own threads (`-j`).
+the same for the command's own threads (`-j`). With --scheduler it runs
+once on a running Dask cluster, on all its workers, against one thread of
+this machine.
 
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_scaling.py
 
@@ -66,19 +68,32 @@ def run_threads(paths, cores, outdir):
     return elapsed
 
 
+def time_on(client, paths, cores, outdir):
+    # A first small batch warms every worker up (imports, module loading).
+    sectex.dask.convert_many(paths[:cores * 2], os.path.join(outdir, "warm-up"), client=client)
+    started = time.perf_counter()
+    records = sectex.dask.convert_many(paths, os.path.join(outdir, "run"), client=client)
+    elapsed = time.perf_counter() - started
+    check(records)
+    return elapsed
+
+
 def run_processes(paths, cores, outdir):
     from distributed import Client, LocalCluster
 
     with LocalCluster(n_workers=cores, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address=None, silence_logs=40) as cluster, Client(cluster) as client:
         client.wait_for_workers(cores)
-        # A first small batch warms every worker up (imports, module loading).
-        sectex.dask.convert_many(paths[:cores * 2], os.path.join(outdir, "warm-up"), client=client)
-        started = time.perf_counter()
-        records = sectex.dask.convert_many(paths, os.path.join(outdir, "run"), client=client)
-        elapsed = time.perf_counter() - started
-    check(records)
-    return elapsed
+        return time_on(client, paths, cores, outdir)
+
+
+def run_cluster(address, paths, outdir):
+    """On a running cluster, with all its workers: (cores, seconds)."""
+    from distributed import Client
+
+    with Client(address) as client:
+        cores = sum(client.nthreads().values())
+        return cores, time_on(client, paths, cores, outdir)
 
 
 def run_command(cli, paths, cores, outdir):
@@ -100,6 +115,9 @@ def main():
     parser.add_argument("--cores", default=None, help="comma-separated core counts (default 1,2,4,all)")
     parser.add_argument("--modes", default="threads,processes",
                         help="threads, processes, and command (the sectex command's -j, with --cli)")
+    parser.add_argument("--scheduler", default=None,
+                        help="a running Dask cluster's scheduler (tcp://host:8786): mode cluster runs on all its "
+                             "workers, with --out on a file system that they share")
     parser.add_argument("--cli", default=os.environ.get("SECTEX_CLI"), help="the sectex command, for --modes command")
     parser.add_argument("--out", default="/dev/shm" if os.path.isdir("/dev/shm") else None,
                         help="where the output folders go (default /dev/shm, so that the disk does not set the pace)")
@@ -118,6 +136,22 @@ def main():
 
     runners = {"threads": run_threads, "processes": run_processes,
                "command": lambda paths, count, outdir: run_command(args.cli, paths, count, outdir)}
+    if args.scheduler:
+        # Speed-up against one core of this machine's threads, as no cluster size can be chosen.
+        outdir = tempfile.mkdtemp(prefix="sectex-scaling-", dir=args.out)
+        try:
+            base = len(paths) / run_threads(paths, 1, outdir)
+        finally:
+            shutil.rmtree(outdir, ignore_errors=True)
+        outdir = tempfile.mkdtemp(prefix="sectex-scaling-", dir=args.out)
+        try:
+            count, seconds = run_cluster(args.scheduler, paths, outdir)
+        finally:
+            shutil.rmtree(outdir, ignore_errors=True)
+        rate = len(paths) / seconds
+        print(f"{'cluster':<10} {count:>5} {seconds:>8.2f} {rate:>8.0f} {megabytes / seconds:>7.1f} "
+              f"{rate / base:>8.2f}x {rate / base / count:>8.0%}", flush=True)
+        return
     for mode in args.modes.split(","):
         base = None
         for count in cores:

@@ -16,6 +16,7 @@ run ends.
 import errno
 import os
 import shutil
+import socket
 import tempfile
 import time
 import uuid
@@ -29,7 +30,7 @@ from .errors import _BY_KIND, SectexError
 from .options import KINDS, job_options
 
 #: The fields of a record of ``convert_many``, in order.
-RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error", "exit_code")
+RECORD_FIELDS = ("path", "output", "sections", "bytes", "seconds", "error", "exit_code", "host")
 
 #: The fields of a record of ``failures``: a line of ``sectex convert``'s failures.jsonl.
 FAILURE_FIELDS = ("path", "exit_code", "message")
@@ -78,7 +79,8 @@ def convert_one(path, output, kind="html", options=None, staging=None):
     folder is built there and moved into place whole, marked complete."""
     started = time.perf_counter()
     record = dict.fromkeys(RECORD_FIELDS)
-    record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0, exit_code=0)
+    record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0, exit_code=0,
+                  host=socket.gethostname())
     scratch = None
     try:
         if staging is None:
@@ -132,17 +134,18 @@ def convert_many(paths, outdir, client=None, *, kind="html", as_frame=False, sch
     ``outdir`` and returns one record per document, in the order of
     ``paths``: a dict of ``RECORD_FIELDS`` (the document, its folder, its
     number of sections, the bytes written, the seconds taken, the error (None
-    on success) and the exit code that ``sectex convert`` would give it, 0 on
-    success). A document that fails is a record with its error; ``failures``
-    picks those records out.
+    on success), the exit code that ``sectex convert`` would give it (0 on
+    success) and the host whose worker wrote the folder). A document that
+    fails is a record with its error; ``failures`` picks those records out.
 
     Every folder is built in a staging folder under ``outdir`` and moved into
     place whole: a worker that dies mid-run leaves no half-written folder,
     and the documents of its tasks are converted again on the others.
 
-    With a ``distributed`` client the tasks run on its cluster (``outdir``
-    must then be a folder that every worker can write, such as a shared file
-    system); without one they run on Dask's local ``scheduler``, "threads"
+    With a ``distributed`` client the tasks run on its cluster (``outdir`` is
+    a folder that every worker can write: a shared file system, or a local
+    path of each machine, each then holding the folders its workers wrote,
+    as the records' ``host`` says); without one they run on Dask's local ``scheduler``, "threads"
     (the module releases the GIL) or "processes". Each task converts
     ``per_task`` documents (by default enough to keep the scheduler's
     overhead small and every worker busy). With ``as_frame=True`` the records
