@@ -181,3 +181,45 @@ def test_a_worker_killed_mid_document_leaves_no_half_written_or_duplicated_folde
         if record["path"] != str(pipe):
             assert sectex._sectex.is_complete(record["path"], record["output"])
     assert not [p for p in out.rglob(".sectex-*") if p.name != ".sectex-complete"]
+
+
+def test_records_as_a_dask_frame(sectex, batch, tmp_path):
+    import sectex.dask
+
+    frame = sectex.dask.convert_many(batch, tmp_path, as_frame=True, kind="text").compute()
+    assert list(frame.columns) == list(sectex.dask.RECORD_FIELDS)
+    assert len(frame) == len(batch)
+    assert frame["error"].isna().sum() == len(batch) - 1
+    assert (frame["sections"] >= 0).all() and frame["bytes"].dtype == "int64"
+
+
+@pytest.mark.parametrize("kind", ["text", "html"])
+def test_sections_bag_holds_every_section(sectex, corpus, kind):
+    import sectex.dask
+
+    paths = [corpus / name for name in DOCUMENTS]
+    records = sectex.dask.sections_bag(paths, kind=kind).compute(scheduler="threads")
+    expected = []
+    for path in paths:
+        with sectex.convert(path, kind) as document:
+            expected += [(str(path), s.number, s.title, s.level, document.render(s), document.notes(s))
+                         for s in document.sections]
+    assert [(r["document"], r["number"], r["title"], r["level"], r[kind], r["notes"]) for r in records] == expected
+
+
+def test_sections_bag_raises_for_a_damaged_document(sectex, damaged):
+    import sectex.dask
+
+    bag = sectex.dask.sections_bag([damaged / "truncated.docx"])
+    with pytest.raises(sectex.DamagedDocumentError):
+        bag.compute(scheduler="threads")
+
+
+def test_bad_options_fail_before_any_task(sectex, batch, tmp_path):
+    import sectex.dask
+
+    with pytest.raises(ValueError):
+        sectex.dask.convert_many(batch, tmp_path / "out", charset="no-such-charset")
+    with pytest.raises(TypeError):
+        sectex.dask.sections_bag(batch, headings=True)
+    assert not (tmp_path / "out").exists()
