@@ -215,3 +215,36 @@ def sections_bag(paths, *, kind="text", npartitions=None, **options):
         npartitions = max(1, min(len(paths), 4 * (os.cpu_count() or 1)))
     bag = dask.bag.from_sequence(paths, npartitions=max(1, npartitions))
     return bag.map(document_sections, kind=kind, options=options).flatten()
+
+
+def document_chunks(path, max_chars=None, options=None):
+    """The JSON chunks of one document (docs/chunks.md), as ``chunks_many``
+    gives them."""
+    with convert(path, "json", **(options or {})) as document:
+        return document.chunks(max_chars=max_chars)
+
+
+def chunks_many(paths, *, max_chars=None, as_frame=False, npartitions=None, **options):
+    """The JSON chunks of every document, for embedding pipelines: a Dask bag
+    of the records of ``chunks.jsonl``, one per section and sub-section (or
+    part of one, with ``max_chars``), or with ``as_frame`` a Dask DataFrame of
+    their flat fields (``document`` becomes ``file`` and ``document_title``;
+    notes, links and images stay lists). Nothing is read before it is
+    computed; a document that fails fails the computation with its exception.
+    """
+    _checked("json", options)
+    paths = [os.fspath(path) for path in paths]
+    if npartitions is None:
+        npartitions = max(1, min(len(paths), 4 * (os.cpu_count() or 1)))
+    bag = dask.bag.from_sequence(paths, npartitions=max(1, npartitions))
+    bag = bag.map(document_chunks, max_chars=max_chars, options=options).flatten()
+    if not as_frame:
+        return bag
+
+    def flat(record):
+        row = dict(record)
+        document = row.pop("document")
+        row["file"], row["document_title"] = document["file"], document["title"]
+        return row
+
+    return bag.map(flat).to_dataframe()

@@ -207,6 +207,22 @@ def test_sections_bag_holds_every_section(sectex, corpus, kind):
     assert [(r["document"], r["number"], r["title"], r["level"], r[kind], r["notes"]) for r in records] == expected
 
 
+def test_chunks_many_holds_every_documents_chunks(sectex, corpus):
+    import sectex.dask
+
+    paths = [corpus / name for name in DOCUMENTS]
+    records = sectex.dask.chunks_many(paths, max_chars=500).compute(scheduler="threads")
+    expected = []
+    for path in paths:
+        with sectex.convert(path) as document:
+            expected += document.chunks(max_chars=500)
+    assert records == expected
+    frame = sectex.dask.chunks_many(paths, max_chars=500, as_frame=True).compute(scheduler="threads")
+    assert len(frame) == len(expected)
+    assert list(frame["text"]) == [r["text"] for r in expected]
+    assert set(frame["file"]) == {path.name for path in paths}
+
+
 def test_sections_bag_raises_for_a_damaged_document(sectex, damaged):
     import sectex.dask
 
