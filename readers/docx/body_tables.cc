@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "readers/docx/body_translator.h"
-#include "readers/docx/limits.h"
+#include "readers/docx/kit.h"
 #include "sectex/tokens.h"
 
 namespace docx {

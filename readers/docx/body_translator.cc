@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "readers/docx/date_picture.h"
-#include "readers/docx/limits.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/omml_render.h"
 #include "readers/docx/symbol_fonts.h"
 #include "sectex/tokens.h"

@@ -12,14 +12,12 @@
 
 #include "readers/docx/core_properties.h"
 #include "readers/docx/field_instruction.h"
-#include "readers/docx/name_table.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/note_labels.h"
 #include "readers/docx/numbering.h"
 #include "readers/docx/omml_tree.h"
 #include "readers/docx/relationships.h"
 #include "readers/docx/styles.h"
-#include "readers/docx/token_queue.h"
-#include "readers/docx/xml_parser.h"
 #include "sectex/reader.h"
 
 namespace docx {

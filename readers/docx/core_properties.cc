@@ -1,8 +1,7 @@
 // Reading docProps/core.xml.
 #include "readers/docx/core_properties.h"
 
-#include "readers/docx/limits.h"
-#include "readers/docx/part_parse.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 namespace {
@@ -33,9 +32,7 @@ class CoreHandler : public XmlHandler {
   }
   void EndElement(const XmlName &, int) override { current_ = nullptr; }
   void Text(std::string_view text) override {
-    if (!current_) return;
-    std::string &value = properties_[current_];
-    if (value.size() < kMaxNameBytes) value.append(text.substr(0, kMaxNameBytes - value.size()));
+    if (current_) kit::AppendProperty(properties_, current_, text);
   }
 
  private:

@@ -2,17 +2,14 @@
 #ifndef SECTEX_DOCX_CORE_PROPERTIES_H
 #define SECTEX_DOCX_CORE_PROPERTIES_H
 
-#include <map>
-#include <string>
 #include <string_view>
 
-#include "readers/docx/package.h"
+#include "readers/common/document_properties.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 
-// Property names: "title", "subject", "author", "keywords", "description",
-// "lastModifiedBy", "created", "modified", "lastPrinted".
-using CoreProperties = std::map<std::string, std::string, std::less<>>;
+using CoreProperties = kit::DocumentProperties;
 
 CoreProperties ReadCoreProperties(const Package &package, std::string_view part);
 

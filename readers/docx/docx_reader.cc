@@ -2,11 +2,8 @@
 #include "readers/docx/docx_reader.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
 
-#include "readers/docx/reader_error.h"
-#include "sectex/export.h"
+#include "readers/common/reader_calls.h"
 
 namespace docx {
 namespace {
@@ -15,21 +12,6 @@ constexpr const char *kNoteParts[] = {"footnotes", "endnotes", "comments"};
 constexpr const char *kNoteFiles[] = {"footnotes.xml", "endnotes.xml", "comments.xml"};
 constexpr BodyTranslator::Scope kNoteScopes[] = {
     BodyTranslator::Scope::kFootnote, BodyTranslator::Scope::kEndnote, BodyTranslator::Scope::kComment};
-
-// Runs body, turning the reader's failures into their codes.
-template <typename Body>
-int32_t Guarded(Body &&body) {
-  try {
-    body();
-    return 0;
-  } catch (const ReaderError &e) {
-    return e.code();
-  } catch (const std::bad_alloc &) {
-    return SX_RERR_MEMORY;
-  } catch (...) {
-    return SX_RERR_CORRUPT;
-  }
-}
 
 }  // namespace
 
@@ -75,31 +57,22 @@ void DocxReader::ReadPackage(sx_word *stream) {
   mainCursor_ = std::make_unique<PartCursor>(*package_, *mainEntry, inflateAhead_);
 }
 
-void DocxReader::SendSourceDescriptor(const sx_word *identity) {
-  sx_word descriptor[SX_SOURCE_WORDS] = {};
-  descriptor[2] = identity[SX_IDENTITY_FORMAT];
-  callback_(job_, SX_RREQ_SOURCE, descriptor);
-}
-
 void DocxReader::SendStyles() {
   for (auto &style : styles_->all()) {
     if (style->type != Style::Type::kParagraph) continue;
     style->nameText = SxText{style->name.data(), style->name.size()};
-    sx_word record[SX_STYLE_WORDS] = {};
-    record[SX_STYLE_NAME] = reinterpret_cast<sx_word>(&style->nameText);
-    record[SX_STYLE_CHARSET] = SX_CHARSET_UTF8;
     const std::optional<int> &level = style->ownOutlineLevel;
-    record[SX_STYLE_WORD4] = level && *level < 9 ? static_cast<sx_word>(*level + 1) : 0;
-    style->number = static_cast<int32_t>(callback_(job_, SX_RREQ_STYLE, record));
+    style->number =
+        kit::SendParagraphStyle(job_, callback_, style->nameText, level && *level < 9 ? *level + 1 : 0);
   }
 }
 
 int32_t DocxReader::Begin(const sx_word *identity, sx_word *stream) {
   if (package_) return Fail(SX_RERR_IO);
-  const int32_t code = Guarded([&] {
+  const int32_t code = kit::Guarded([&] {
     if (!identity) throw ReaderError(SX_RERR_IO);
     ReadPackage(stream);
-    SendSourceDescriptor(identity);
+    kit::SendSourceDescriptor(job_, callback_, identity);
     SendStyles();
     main_ = std::make_unique<TokenSource>(*mainCursor_, *mainContext_);
   });
@@ -117,7 +90,7 @@ int32_t DocxReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int3
   if (streamError) return Fail(streamError);
   if (!sub && !main_) return Fail(SX_RERR_IO);
   TokenSource &source = sub ? *sub_ : *main_;
-  const int32_t code = Guarded([&] { source.Read(buffer, max, length, status, cancel_); });
+  const int32_t code = kit::Guarded([&] { source.Read(buffer, max, length, status, cancel_); });
   if (code) {
     streamError = code;
     *length = 0;
@@ -132,7 +105,7 @@ int32_t DocxReader::OpenSubStream(int32_t kind, int32_t id) {
   NotePart &notes = notes_[static_cast<size_t>(kind)];
   const auto offset = notes.index.OffsetOf(id);
   if (!offset || !notes.context) return 1;
-  return Fail(Guarded([&] {
+  return Fail(kit::Guarded([&] {
     if (!notes.cursor) {
       const auto entry = package_->Find(notes.index.part());
       if (!entry) throw ReaderError(SX_RERR_CORRUPT);
@@ -149,47 +122,14 @@ void DocxReader::CloseSubStream() {
 }
 
 int32_t DocxReader::GetName(int32_t id, char *buffer, int32_t size) const {
-  const std::string *text = names_.Text(id);
-  if (!text || !buffer || size <= 0) return 1;
-  const std::string_view kept = Utf8Prefix(*text, static_cast<size_t>(size) - 1);
-  std::memcpy(buffer, kept.data(), kept.size());
-  buffer[kept.size()] = '\0';
-  return 0;
+  return kit::CopyName(names_, id, buffer, size);
 }
 
-void DocxReader::StreamImage(SxImageBytes &request) {
-  request.result = 1;
-  if (!package_ || !request.name || !request.sink) return;
-  const auto entry = package_->Find(request.name);
-  if (!entry) return;
-  const int32_t code = Guarded([&] {
-    PartReader reader(*package_, *entry);
-    std::vector<char> block(64 * 1024);
-    for (;;) {
-      const size_t got = reader.Read(block.data(), block.size());
-      if (got == 0) break;
-      if (!request.sink(request.context, block.data(), static_cast<int32_t>(got))) break;
-    }
-  });
-  request.result = code ? 1 : 0;
-  Fail(code);
-}
-
-void DocxReader::CopyProperty(SxProperty &request) const {
-  request.result = 1;
-  if (!request.name || !request.value || request.size <= 0) return;
-  const auto found = properties_.find(std::string_view(request.name));
-  if (found == properties_.end()) return;
-  const std::string_view kept = Utf8Prefix(found->second, static_cast<size_t>(request.size) - 1);
-  std::memcpy(request.value, kept.data(), kept.size());
-  request.value[kept.size()] = '\0';
-  request.result = 0;
-}
-
-void DocxReader::Configure(const SxReaderSettings &settings) {
-  settings_.comments = settings.comments != 0;
-  const bool known = settings.trackChanges >= SX_TRACK_ACCEPT && settings.trackChanges <= SX_TRACK_ALL;
-  settings_.trackChanges = known ? settings.trackChanges : SX_TRACK_ACCEPT;
+void DocxReader::Configure(const kit::HostChoices &choices) {
+  inflationBudget_ = choices.inflationBudget;
+  inflateAhead_ = choices.inflateAhead;
+  settings_.comments = choices.comments;
+  settings_.trackChanges = choices.trackChanges;
 }
 
 void DocxReader::CopyNoteLabel(SxNoteLabel &request) const {
@@ -207,10 +147,10 @@ intptr_t DocxReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
     case SX_PASS_IMAGE_BYTES:
-      StreamImage(*reinterpret_cast<SxImageBytes *>(a));
+      Fail(kit::StreamPart(package_.get(), *reinterpret_cast<SxImageBytes *>(a)));
       return 0;
     case SX_PASS_PROPERTY:
-      CopyProperty(*reinterpret_cast<SxProperty *>(a));
+      kit::CopyProperty(properties_, *reinterpret_cast<SxProperty *>(a));
       return 0;
     case SX_PASS_NOTE_LABEL:
       CopyNoteLabel(*reinterpret_cast<SxNoteLabel *>(a));

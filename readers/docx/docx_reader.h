@@ -7,13 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "readers/common/reader_calls.h"
 #include "readers/docx/core_properties.h"
-#include "readers/docx/host_cancel.h"
-#include "readers/docx/name_table.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/note_index.h"
 #include "readers/docx/note_labels.h"
 #include "readers/docx/numbering.h"
-#include "readers/docx/package.h"
 #include "readers/docx/relationships.h"
 #include "readers/docx/styles.h"
 #include "readers/docx/token_source.h"
@@ -23,11 +22,7 @@ namespace docx {
 
 class DocxReader {
  public:
-  // inflationBudget: bytes the package may inflate to, 0 for the default.
-  // inflateAhead: the main part inflates on a thread of its own.
-  DocxReader(ExportJob *job, SxReaderCallbackFn callback, uint64_t inflationBudget = 0,
-             bool inflateAhead = false)
-      : job_(job), callback_(callback), inflationBudget_(inflationBudget), inflateAhead_(inflateAhead) {}
+  DocxReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
 
   // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
   // Begin reads the package through the host's input stream.
@@ -37,8 +32,8 @@ class DocxReader {
   void CloseSubStream();
   int32_t GetName(int32_t id, char *buffer, int32_t size) const;
   intptr_t Pass(intptr_t a, intptr_t b);
-  // The host's settings, before Begin.
-  void Configure(const SxReaderSettings &settings);
+  // The host's budget and settings, before Begin.
+  void Configure(const kit::HostChoices &choices);
   // Where the reads ask whether the host cancelled the job.
   void WatchCancel(HostCancel cancel) { cancel_ = cancel; }
 
@@ -53,17 +48,14 @@ class DocxReader {
 
   void ReadPackage(sx_word *stream);
   std::string PartOfType(const std::string &type, const char *file) const;
-  void SendSourceDescriptor(const sx_word *identity);
   void SendStyles();
   int32_t Fail(int32_t code);
-  void StreamImage(SxImageBytes &request);
-  void CopyProperty(SxProperty &request) const;
   void CopyNoteLabel(SxNoteLabel &request) const;
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;
-  uint64_t inflationBudget_;
-  bool inflateAhead_;
+  uint64_t inflationBudget_ = 0;
+  bool inflateAhead_ = false;
   std::unique_ptr<Package> package_;
   std::string mainPart_;
   Relationships mainRelationships_;

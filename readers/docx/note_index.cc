@@ -3,10 +3,8 @@
 
 #include <cstring>
 
-#include "readers/docx/limits.h"
-#include "readers/docx/part_parse.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/properties.h"
-#include "readers/docx/reader_error.h"
 
 namespace docx {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "readers/docx/package.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "readers/docx/limits.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/numbering.h"
-#include "readers/docx/part_parse.h"
 #include "readers/docx/properties.h"
-#include "readers/docx/token_queue.h"
 
 namespace docx {
 namespace {

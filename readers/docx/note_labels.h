@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "readers/docx/package.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "readers/docx/limits.h"
-#include "readers/docx/part_parse.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/properties.h"
 #include "sectex/tokens.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "readers/docx/package.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/styles.h"
 
 namespace docx {

@@ -1,6 +1,6 @@
 #include "readers/docx/omml_tree.h"
 
-#include "readers/docx/token_queue.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "readers/docx/xml_parser.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "readers/docx/xml_parser.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -1,13 +1,7 @@
 // The module's one export: the reader table of docxread.so. Every entry has
 // C linkage and lets no exception out.
-#ifdef __linux__
-#include <sched.h>
-#endif
-
-#include <algorithm>
 #include <cstdint>
 #include <new>
-#include <thread>
 
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
@@ -18,25 +12,6 @@ namespace {
 
 docx::DocxReader *Instance(void *instance) { return static_cast<docx::DocxReader *>(instance); }
 
-// The cores this process may run on: its affinity mask where the system
-// has one (taskset, a container's cpuset), else every core.
-unsigned UsableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
-// Inflating the main part on a thread of its own overlaps inflating with
-// parsing. A document keeps to one thread on two cores or fewer, and when
-// the host says that its documents already fill the cores.
-bool InflateAhead(const sx_word *services) {
-  const sx_word hint = services ? services[SX_HOST_READER_THREADS] : 0;
-  if (hint != 0) return hint > 1;
-  return UsableCores() > 2;
-}
-
 extern "C" {
 
 // The reader reads the host's input stream, so it asks the module for it.
@@ -44,13 +19,9 @@ void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream
                uint32_t) {
   if (!callback) return nullptr;
   if (wantsStream) *wantsStream = 1;
-  constexpr uint64_t kMaxBudgetMiB = uint64_t{1} << 40;  // far beyond any disk; no overflow below
-  const uint64_t budgetMiB =
-      services ? std::min<uint64_t>(services[SX_HOST_INFLATION_BUDGET], kMaxBudgetMiB) : 0;
-  auto *reader = new (std::nothrow) docx::DocxReader(job, callback, budgetMiB << 20, InflateAhead(services));
-  if (reader && services) reader->WatchCancel(docx::HostCancel(services));
-  if (reader && services && services[SX_HOST_READER_SETTINGS])
-    reader->Configure(*reinterpret_cast<const SxReaderSettings *>(services[SX_HOST_READER_SETTINGS]));
+  auto *reader = new (std::nothrow) docx::DocxReader(job, callback);
+  if (reader) reader->Configure(kit::ReadHostChoices(services));
+  if (reader && services) reader->WatchCancel(kit::HostCancel(services));
   return reader;
 }
 

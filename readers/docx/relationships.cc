@@ -5,8 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "readers/docx/part_parse.h"
-#include "readers/docx/reader_error.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "readers/docx/package.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "readers/docx/part_parse.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "readers/docx/package.h"
+#include "readers/docx/kit.h"
 #include "readers/docx/properties.h"
 #include "sectex/base.h"
 

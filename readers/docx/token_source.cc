@@ -1,7 +1,7 @@
 // Feeding a part to the translator and draining its tokens.
 #include "readers/docx/token_source.h"
 
-#include "readers/docx/reader_error.h"
+#include "readers/docx/kit.h"
 #include "sectex/base.h"
 
 namespace docx {

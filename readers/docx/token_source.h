@@ -7,10 +7,7 @@
 #include <string_view>
 
 #include "readers/docx/body_translator.h"
-#include "readers/docx/host_cancel.h"
-#include "readers/docx/package.h"
-#include "readers/docx/token_queue.h"
-#include "readers/docx/xml_parser.h"
+#include "readers/docx/kit.h"
 
 namespace docx {
 

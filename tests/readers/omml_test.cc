@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "readers/common/xml_parser.h"
 #include "readers/docx/omml_render.h"
 #include "readers/docx/omml_tree.h"
-#include "readers/docx/xml_parser.h"
 
 namespace {
 
@@ -14,22 +14,22 @@ constexpr char kNamespaces[] =
     " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
 // Feeds a document whose root is the equation's element to the builder.
-class EquationReader : public docx::XmlHandler {
+class EquationReader : public kit::XmlHandler {
  public:
-  void StartElement(const docx::XmlName &name, const char **attributes, int depth) override {
+  void StartElement(const kit::XmlName &name, const char **attributes, int depth) override {
     if (depth == 1) {
       builder_.Begin(name, attributes, depth);
     } else {
       builder_.Start(name, attributes, depth);
     }
   }
-  void EndElement(const docx::XmlName &, int depth) override {
+  void EndElement(const kit::XmlName &, int depth) override {
     if (builder_.End(depth)) done_ = true;
   }
   void Text(std::string_view text) override { builder_.Text(text); }
 
   std::vector<docx::Equation> Read(const std::string &xml) {
-    docx::XmlParser parser(*this);
+    kit::XmlParser parser(*this);
     parser.Feed(xml, true);
     EXPECT_TRUE(done_);
     return docx::RenderEquations(builder_.Take());

@@ -23,7 +23,7 @@ std::vector<uint8_t> TranslateInSlices(const std::string &xml, size_t slice) {
   const docx::CoreProperties properties;
   const docx::StreamContext context{styles, numbering, fonts,  relationships,
                                     names,  settings,  labels, properties};
-  docx::TokenQueue queue;
+  kit::TokenQueue queue;
   docx::BodyTranslator translator(context, queue, docx::BodyTranslator::Scope::kBody);
   docx::XmlParser parser(translator);
   translator.Attach(&parser);

@@ -1,7 +1,7 @@
 // The zip package of a document: opening it with the limits checked, and
 // inflating its parts as streams.
-#ifndef SECTEX_DOCX_PACKAGE_H
-#define SECTEX_DOCX_PACKAGE_H
+#ifndef SECTEX_READER_KIT_PACKAGE_H
+#define SECTEX_READER_KIT_PACKAGE_H
 
 #include <zip.h>
 
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "readers/docx/stream_source.h"
+#include "readers/common/stream_source.h"
 
-namespace docx {
+namespace kit {
 
 // The reader's error code for a libzip error code.
 int32_t CodeOfZipError(int zipError);
@@ -100,6 +100,6 @@ class PartCursor {
   size_t end_ = 0;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,13 +1,13 @@
 // libzip's source callback on the host's input stream.
-#include "readers/docx/stream_source.h"
+#include "readers/common/stream_source.h"
 
 #include <climits>
 #include <new>
 
-#include "readers/docx/reader_error.h"
+#include "readers/common/reader_error.h"
 #include "sectex/reader.h"
 
-namespace docx {
+namespace kit {
 namespace {
 
 template <typename Fn>
@@ -121,4 +121,4 @@ zip_source_t *CreateStreamSource(InputStream &stream, zip_error_t *error) {
   return source;
 }
 
-}  // namespace docx
+}  // namespace kit

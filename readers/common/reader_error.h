@@ -1,14 +1,14 @@
 // The reader's failures inside C++: a ReaderError carries the SX_RERR_* code
 // that the reader's entries hand back to the module.
-#ifndef SECTEX_DOCX_READER_ERROR_H
-#define SECTEX_DOCX_READER_ERROR_H
+#ifndef SECTEX_READER_KIT_READER_ERROR_H
+#define SECTEX_READER_KIT_READER_ERROR_H
 
 #include <cstdint>
 #include <exception>
 
 #include "sectex/reader.h"
 
-namespace docx {
+namespace kit {
 
 class ReaderError : public std::exception {
  public:
@@ -20,6 +20,6 @@ class ReaderError : public std::exception {
   int32_t code_;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,14 +1,14 @@
 // The reader's output queue: tokens are appended whole and handed out in
 // chunks that always end on a token boundary.
-#ifndef SECTEX_DOCX_TOKEN_QUEUE_H
-#define SECTEX_DOCX_TOKEN_QUEUE_H
+#ifndef SECTEX_READER_KIT_TOKEN_QUEUE_H
+#define SECTEX_READER_KIT_TOKEN_QUEUE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace docx {
+namespace kit {
 
 // The longest prefix of text, at most max bytes, that does not cut a UTF-8 sequence.
 std::string_view Utf8Prefix(std::string_view text, size_t max);
@@ -76,6 +76,6 @@ class TokenQueue {
   uint64_t holdFrom_ = 0;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

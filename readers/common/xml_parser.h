@@ -1,17 +1,17 @@
 // A namespace-aware expat parser made safe for documents from strangers: it
 // refuses DTDs and entity declarations, limits nesting and the size of a
 // single piece of markup, and can be paused by its handler.
-#ifndef SECTEX_DOCX_XML_PARSER_H
-#define SECTEX_DOCX_XML_PARSER_H
+#ifndef SECTEX_READER_KIT_XML_PARSER_H
+#define SECTEX_READER_KIT_XML_PARSER_H
 
 #include <expat.h>
 
 #include <cstdint>
 #include <string_view>
 
-namespace docx {
+namespace kit {
 
-// The namespaces the reader knows; transitional and strict forms share one.
+// The namespaces the readers know; transitional and strict forms share one.
 enum class Ns : uint8_t {
   kNone,
   kOther,
@@ -27,7 +27,19 @@ enum class Ns : uint8_t {
   kTypes,    // content types
   kDc,       // Dublin Core elements
   kDcTerms,  // Dublin Core terms
-  kCore      // core properties
+  kCore,     // core properties
+  // OpenDocument
+  kOffice,
+  kText,
+  kTable,
+  kDraw,
+  kStyle,
+  kFo,
+  kSvg,
+  kXlink,
+  kMeta,
+  kManifest,
+  kLoext  // LibreOffice's extensions
 };
 
 struct XmlName {
@@ -93,6 +105,6 @@ class XmlParser {
   uint64_t lastEvent_ = 0;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

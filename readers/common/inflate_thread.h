@@ -5,8 +5,8 @@
 // buffers, which the caller takes in order. At most kBlocks compressed and
 // kBlocks inflated blocks are in flight. The thread is joined when the
 // object goes, whatever state the part is in.
-#ifndef SECTEX_DOCX_INFLATE_THREAD_H
-#define SECTEX_DOCX_INFLATE_THREAD_H
+#ifndef SECTEX_READER_KIT_INFLATE_THREAD_H
+#define SECTEX_READER_KIT_INFLATE_THREAD_H
 
 #include <zip.h>
 
@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "readers/docx/package.h"
+#include "readers/common/package.h"
 
-namespace docx {
+namespace kit {
 
 class InflateThread {
  public:
@@ -71,6 +71,6 @@ class InflateThread {
   std::thread thread_;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,12 +1,12 @@
 // Writing tokens in the byte layouts of sectex/tokens.h.
-#include "readers/docx/token_queue.h"
+#include "readers/common/token_queue.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "sectex/tokens.h"
 
-namespace docx {
+namespace kit {
 
 std::string_view Utf8Prefix(std::string_view text, size_t max) {
   if (text.size() <= max) return text;
@@ -255,4 +255,4 @@ void TokenQueue::MathEnd() {
   token[MATH_SUBTYPE] = MATH_END;
 }
 
-}  // namespace docx
+}  // namespace kit

@@ -2,13 +2,13 @@
 // SX_HOST_CANCELLED entry, asked between chunks and between the slices of a
 // part that the parser takes, so that a cancelled first pass ends at once
 // rather than when the reader next reads the input stream.
-#ifndef SECTEX_DOCX_HOST_CANCEL_H
-#define SECTEX_DOCX_HOST_CANCEL_H
+#ifndef SECTEX_READER_KIT_HOST_CANCEL_H
+#define SECTEX_READER_KIT_HOST_CANCEL_H
 
-#include "readers/docx/reader_error.h"
+#include "readers/common/reader_error.h"
 #include "sectex/host.h"
 
-namespace docx {
+namespace kit {
 
 class HostCancel {
  public:
@@ -29,6 +29,6 @@ class HostCancel {
   SxHostCancelledFn cancelled_ = nullptr;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,13 +1,13 @@
 // The safe expat parser and the namespace table.
-#include "readers/docx/xml_parser.h"
+#include "readers/common/xml_parser.h"
 
 #include <cstring>
 #include <new>
 
-#include "readers/docx/limits.h"
-#include "readers/docx/reader_error.h"
+#include "readers/common/limits.h"
+#include "readers/common/reader_error.h"
 
-namespace docx {
+namespace kit {
 namespace {
 
 constexpr char kSeparator = '\x01';
@@ -37,6 +37,17 @@ constexpr KnownNamespace kNamespaces[] = {
     {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", Ns::kWp},
     {"http://purl.oclc.org/ooxml/drawingml/main", Ns::kA},
     {"http://purl.oclc.org/ooxml/officeDocument/math", Ns::kM},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::kText},
+    {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", Ns::kOffice},
+    {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", Ns::kStyle},
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", Ns::kTable},
+    {"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", Ns::kDraw},
+    {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", Ns::kFo},
+    {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0", Ns::kSvg},
+    {"http://www.w3.org/1999/xlink", Ns::kXlink},
+    {"urn:oasis:names:tc:opendocument:xmlns:meta:1.0", Ns::kMeta},
+    {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", Ns::kManifest},
+    {"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0", Ns::kLoext},
 };
 
 Ns NamespaceOf(std::string_view uri) {
@@ -120,7 +131,7 @@ void XmlParser::AfterEvent() {
 
 // Handlers may throw; nothing may unwind through expat, so every exception
 // ends the parse here and Feed rethrows it as its code.
-#define DOCX_GUARDED(self, body)     \
+#define KIT_GUARDED(self, body)      \
   try {                              \
     body;                            \
   } catch (const ReaderError &e) {   \
@@ -136,22 +147,22 @@ void XmlParser::OnStart(void *data, const char *name, const char **attributes) {
     self->Fail(SX_RERR_TOO_DEEP);
     return;
   }
-  DOCX_GUARDED(self, self->handler_.StartElement(SplitName(name), attributes, self->depth_);
-               self->AfterEvent())
+  KIT_GUARDED(self, self->handler_.StartElement(SplitName(name), attributes, self->depth_);
+              self->AfterEvent())
 }
 
 void XmlParser::OnEnd(void *data, const char *name) {
   auto *self = static_cast<XmlParser *>(data);
   if (self->error_ || self->stopped_) return;
-  DOCX_GUARDED(self, self->handler_.EndElement(SplitName(name), self->depth_); --self->depth_;
-               self->AfterEvent())
+  KIT_GUARDED(self, self->handler_.EndElement(SplitName(name), self->depth_); --self->depth_;
+              self->AfterEvent())
 }
 
 void XmlParser::OnText(void *data, const char *text, int length) {
   auto *self = static_cast<XmlParser *>(data);
   if (self->error_ || self->stopped_) return;
-  DOCX_GUARDED(self, self->handler_.Text(std::string_view(text, static_cast<size_t>(length)));
-               self->AfterEvent())
+  KIT_GUARDED(self, self->handler_.Text(std::string_view(text, static_cast<size_t>(length)));
+              self->AfterEvent())
 }
 
 void XmlParser::OnMarkup(void *data, const char *, const char *) {
@@ -171,7 +182,7 @@ void XmlParser::OnEntity(void *data, const char *, int, const char *, int, const
   static_cast<XmlParser *>(data)->Fail(SX_RERR_DTD);
 }
 
-#undef DOCX_GUARDED
+#undef KIT_GUARDED
 
 XmlParser::Status XmlParser::Finish(enum XML_Status status) {
   if (error_) throw ReaderError(error_);
@@ -199,4 +210,4 @@ XmlParser::Status XmlParser::Resume() {
   return final_ && status == Status::kNeedInput ? Status::kStopped : status;
 }
 
-}  // namespace docx
+}  // namespace kit

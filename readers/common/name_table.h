@@ -1,15 +1,15 @@
 // The texts of link ids: hyperlink addresses and "#bookmark" names, shared by
 // the main stream and the sub-streams. Equal texts share one id, so a
 // bookmark's target id is the id of the links that lead to it.
-#ifndef SECTEX_DOCX_NAME_TABLE_H
-#define SECTEX_DOCX_NAME_TABLE_H
+#ifndef SECTEX_READER_KIT_NAME_TABLE_H
+#define SECTEX_READER_KIT_NAME_TABLE_H
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-namespace docx {
+namespace kit {
 
 class NameTable {
  public:
@@ -30,6 +30,6 @@ class NameTable {
   std::unordered_map<std::string, int32_t> ids_;
 };
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,4 +1,4 @@
-#include "readers/docx/inflate_thread.h"
+#include "readers/common/inflate_thread.h"
 
 #include <zlib.h>
 
@@ -11,10 +11,10 @@
 #include <system_error>
 #include <utility>
 
-#include "readers/docx/reader_error.h"
+#include "readers/common/reader_error.h"
 #include "sectex/reader.h"
 
-namespace docx {
+namespace kit {
 namespace {
 
 // The thread takes no signals: they stay with the host's threads, which
@@ -219,4 +219,4 @@ std::string_view InflateThread::Next() {
   }
 }
 
-}  // namespace docx
+}  // namespace kit

@@ -1,14 +1,14 @@
 // Opening the package and inflating its parts within the limits.
-#include "readers/docx/package.h"
+#include "readers/common/package.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "readers/docx/inflate_thread.h"
-#include "readers/docx/limits.h"
-#include "readers/docx/reader_error.h"
+#include "readers/common/inflate_thread.h"
+#include "readers/common/limits.h"
+#include "readers/common/reader_error.h"
 
-namespace docx {
+namespace kit {
 
 int32_t CodeOfZipError(int zipError) {
   switch (zipError) {
@@ -217,4 +217,4 @@ void PartCursor::Seek(uint64_t offset) {
   begin_ = static_cast<size_t>(offset - windowStart_);
 }
 
-}  // namespace docx
+}  // namespace kit

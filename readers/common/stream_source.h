@@ -1,7 +1,7 @@
 // The host's input stream as a libzip source: libzip reads the package
 // through the stream's read, seek and tell slots, never by a path.
-#ifndef SECTEX_DOCX_STREAM_SOURCE_H
-#define SECTEX_DOCX_STREAM_SOURCE_H
+#ifndef SECTEX_READER_KIT_STREAM_SOURCE_H
+#define SECTEX_READER_KIT_STREAM_SOURCE_H
 
 #include <zip.h>
 
@@ -10,7 +10,7 @@
 
 #include "sectex/base.h"
 
-namespace docx {
+namespace kit {
 
 // The stream's slots, checked once; reads and seeks go through here.
 class InputStream {
@@ -33,6 +33,6 @@ class InputStream {
 // A seekable libzip source over stream, which must outlive it.
 zip_source_t *CreateStreamSource(InputStream &stream, zip_error_t *error);
 
-}  // namespace docx
+}  // namespace kit
 
 #endif

@@ -1,7 +1,7 @@
 // Parsing a whole part.
-#include "readers/docx/part_parse.h"
+#include "readers/common/part_parse.h"
 
-namespace docx {
+namespace kit {
 
 void ParseWhole(PartCursor &cursor, XmlParser &parser) {
   constexpr size_t kSlice = 64 * 1024;
@@ -22,4 +22,4 @@ bool ParsePart(const Package &package, std::string_view name, XmlHandler &handle
   return true;
 }
 
-}  // namespace docx
+}  // namespace kit

@@ -1,12 +1,12 @@
 // Limits on what a document may ask of the reader. Documents come from
-// strangers: each limit has its own error code (docs/docx.md).
-#ifndef SECTEX_DOCX_LIMITS_H
-#define SECTEX_DOCX_LIMITS_H
+// strangers: each limit has its own error code (docs/readers.md).
+#ifndef SECTEX_READER_KIT_LIMITS_H
+#define SECTEX_READER_KIT_LIMITS_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace docx {
+namespace kit {
 
 constexpr int kMaxXmlDepth = 256;
 constexpr int64_t kMaxEntries = 10000;
@@ -36,6 +36,6 @@ constexpr bool InflatesLikeABomb(uint64_t inflated, uint64_t compressed) {
   return inflated > kRatioJudgedPast && inflated / kMaxInflationRatio > compressed;
 }
 
-}  // namespace docx
+}  // namespace kit
 
 #endif
