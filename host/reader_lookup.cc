@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/zip_directory.h"
 #include "sectex/export.h"
@@ -90,8 +93,89 @@ bool ZipHolds(const InputStream &document, const char *entry) {
   return found;
 }
 
+constexpr std::string_view kOdtMediaType = "application/vnd.oasis.opendocument.text";
+
+uint32_t Le(const unsigned char *bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// OpenDocument packages begin with their mimetype entry, stored: its media
+// type stands right after the first local header. Whether it names a text
+// (text, template, master), or nothing when the first entry is no stored
+// mimetype.
+std::optional<bool> MimetypeNamesText(const InputStream &document) {
+  unsigned char header[38] = {};
+  if (document.ReadAt(0, header, sizeof(header)) != sizeof(header)) return std::nullopt;
+  const uint32_t method = Le(header + 8, 2), size = Le(header + 18, 4);
+  if (Le(header + 26, 2) != 8 || std::memcmp(header + 30, "mimetype", 8) != 0 || method != 0)
+    return std::nullopt;
+  std::string type(std::min<uint32_t>(size, 128), '\0');
+  const int64_t got = document.ReadAt(38 + Le(header + 28, 2), type.data(), type.size());
+  if (got != static_cast<int64_t>(type.size())) return std::nullopt;
+  return type.rfind(kOdtMediaType, 0) == 0;
+}
+
+// The first bytes of an entry (at most max), empty when there is none.
+std::string EntryHead(zip_t *archive, const char *entry, size_t max) {
+  std::string bytes;
+  zip_file_t *file = zip_fopen(archive, entry, 0);
+  if (!file) return bytes;
+  bytes.resize(max);
+  const zip_int64_t got = zip_fread(file, bytes.data(), max);
+  zip_fclose(file);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+// A package without a leading stored mimetype (libzip reads its entries): a
+// mimetype entry elsewhere, else the manifest, names the text media type.
+bool PackageNamesText(const InputStream &document) {
+  StreamSource state{document};
+  zip_error_init(&state.error);
+  zip_error_t error;
+  zip_error_init(&error);
+  bool text = false;
+  if (zip_source_t *source = zip_source_function_create(StreamCallback, &state, &error)) {
+    if (zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error)) {
+      const std::string mimetype = EntryHead(archive, "mimetype", 128);
+      if (!mimetype.empty()) {
+        text = mimetype.rfind(kOdtMediaType, 0) == 0;
+      } else {
+        const std::string manifest = EntryHead(archive, "META-INF/manifest.xml", 4096);
+        text = manifest.find(std::string("media-type=\"").append(kOdtMediaType)) != std::string::npos;
+      }
+      zip_discard(archive);
+    } else {
+      zip_source_free(source);
+    }
+  }
+  zip_error_fini(&error);
+  zip_error_fini(&state.error);
+  return text;
+}
+
+// A flat OpenDocument text: an XML file whose root is office:document with
+// the text media type (office:mimetype), within its first bytes.
+bool IsFlatOdt(const InputStream &document) {
+  std::string head(4096, '\0');
+  const int64_t got = document.ReadAt(0, head.data(), head.size());
+  if (got <= 0) return false;
+  head.resize(static_cast<size_t>(got));
+  const size_t root = head.find("<office:document ");
+  if (root == std::string::npos) return false;
+  const size_t type = head.find(std::string("office:mimetype=\"").append(kOdtMediaType), root);
+  return type != std::string::npos && head.find('>', root) > type;
+}
+
 uint32_t FormatByContent(const InputStream &document) {
-  if (StartsLikeZip(document) && ZipHolds(document, "word/document.xml")) return SX_FORMAT_DOCX;
+  if (!StartsLikeZip(document)) return IsFlatOdt(document) ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
+  if (ZipHolds(document, "word/document.xml")) return SX_FORMAT_DOCX;
+  if (const std::optional<bool> text = MimetypeNamesText(document)) {
+    return *text && ZipHolds(document, "content.xml") ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
+  }
+  if (ZipHolds(document, "content.xml") && PackageNamesText(document)) return SX_FORMAT_ODT;
   return SX_FORMAT_UNKNOWN;
 }
 
@@ -102,6 +186,7 @@ uint32_t FormatByExtension(const std::filesystem::path &name) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".docx" || extension == ".docm" || extension == ".dotx") return SX_FORMAT_DOCX;
+  if (extension == ".odt" || extension == ".ott" || extension == ".fodt") return SX_FORMAT_ODT;
   return SX_FORMAT_UNKNOWN;
 }
 
@@ -114,6 +199,10 @@ bool ReaderFor(uint32_t format, const std::filesystem::path &moduleDirectory, Re
   switch (format) {
     case SX_FORMAT_DOCX:
       choice.modulePath = (moduleDirectory / "docxread.so").string();
+      choice.entryName = SX_READER_ENTRY_NAME;
+      return true;
+    case SX_FORMAT_ODT:
+      choice.modulePath = (moduleDirectory / "odtread.so").string();
       choice.entryName = SX_READER_ENTRY_NAME;
       return true;
     default:

@@ -79,7 +79,7 @@ enum {
 };
 
 /* Format numbers the host puts into word 3 of the identity. */
-enum { SX_FORMAT_UNKNOWN = 0, SX_FORMAT_DOCX = 1 };
+enum { SX_FORMAT_UNKNOWN = 0, SX_FORMAT_DOCX = 1, SX_FORMAT_ODT = 2 };
 
 /* The entry that every reader module exports by name. */
 #define SX_READER_ENTRY_NAME "sx_reader_interface"

@@ -143,6 +143,21 @@ std::optional<zip_uint64_t> Package::Find(std::string_view name) const {
   return static_cast<zip_uint64_t>(index);
 }
 
+std::optional<std::string> Package::Head(std::string_view name, size_t max) const {
+  const auto index = Find(name);
+  if (!index) return std::nullopt;
+  PartReader reader(*this, *index);
+  std::string bytes(max, '\0');
+  size_t got = 0;
+  while (got < max) {
+    const size_t read = reader.Read(bytes.data() + got, max - got);
+    if (read == 0) break;
+    got += read;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 PartReader::PartReader(const Package &package, zip_uint64_t index) {
   zip_stat_t stat;
   if (zip_stat_index(package.archive(), index, 0, &stat) != 0) throw ReaderError(SX_RERR_CORRUPT);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "readers/common/byte_cursor.h"
 #include "readers/common/stream_source.h"
 
 namespace kit {
@@ -33,6 +34,9 @@ class Package {
   // name, else one that differs only in letter case.
   std::optional<zip_uint64_t> Find(std::string_view name) const;
   zip_t *archive() const { return archive_; }
+  // The first bytes (at most max) of the part name, if the package has it:
+  // for short parts such as a mimetype entry.
+  std::optional<std::string> Head(std::string_view name, size_t max) const;
   // Compressed bytes cannot exceed the archive: a bound on declared sizes.
   uint64_t archiveSize() const { return stream_.size(); }
 
@@ -67,20 +71,19 @@ class InflateThread;
 
 // A part read through a window of its inflated bytes, which can be positioned
 // anywhere: forward by reading on, backward by inflating again from the start.
-class PartCursor {
+class PartCursor : public ByteCursor {
  public:
   // ahead: inflate on a thread of its own, ahead of the reads, where the
   // part is deflated and a thread can be had.
   PartCursor(const Package &package, zip_uint64_t index, bool ahead = false);
-  ~PartCursor();
+  ~PartCursor() override;
   PartCursor(const PartCursor &) = delete;
   PartCursor &operator=(const PartCursor &) = delete;
 
-  // The next bytes, at most max; empty at the end. Valid until the next call.
-  std::string_view Next(size_t max);
-  void Seek(uint64_t offset);
-  uint64_t position() const { return windowStart_ + begin_; }
-  uint64_t declaredSize() const { return size_; }
+  std::string_view Next(size_t max) override;
+  void Seek(uint64_t offset) override;
+  uint64_t position() const override { return windowStart_ + begin_; }
+  uint64_t declaredSize() const override { return size_; }
   bool inflatesAhead() const { return thread_ != nullptr; }
 
  private:

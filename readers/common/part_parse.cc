@@ -3,7 +3,7 @@
 
 namespace kit {
 
-void ParseWhole(PartCursor &cursor, XmlParser &parser) {
+void ParseWhole(ByteCursor &cursor, XmlParser &parser) {
   constexpr size_t kSlice = 64 * 1024;
   for (;;) {
     const std::string_view bytes = cursor.Next(kSlice);

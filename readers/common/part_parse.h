@@ -12,7 +12,7 @@ namespace kit {
 // Parses the part named name, if the package has it; false when it has not.
 bool ParsePart(const Package &package, std::string_view name, XmlHandler &handler);
 // Parses the whole part through an existing parser (whose handler may stop it).
-void ParseWhole(PartCursor &cursor, XmlParser &parser);
+void ParseWhole(ByteCursor &cursor, XmlParser &parser);
 
 }  // namespace kit
 

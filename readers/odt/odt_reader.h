@@ -1,0 +1,64 @@
+// One reader instance: the document (a package, or a flat XML file), what
+// was read from it at begin, and the main stream and the open sub-stream.
+#ifndef SECTEX_ODT_ODT_READER_H
+#define SECTEX_ODT_ODT_READER_H
+
+#include <memory>
+#include <string>
+
+#include "readers/common/byte_cursor.h"
+#include "readers/common/document_properties.h"
+#include "readers/common/name_table.h"
+#include "readers/common/package.h"
+#include "readers/common/reader_calls.h"
+#include "readers/common/stream_source.h"
+#include "readers/odt/styles.h"
+#include "readers/odt/text_translator.h"
+#include "readers/odt/token_source.h"
+#include "sectex/reader.h"
+
+namespace odt {
+
+class OdtReader {
+ public:
+  OdtReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
+
+  // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
+  int32_t Begin(const sx_word *identity, sx_word *stream);
+  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max);
+  int32_t OpenSubStream(int32_t kind, int32_t id);
+  void CloseSubStream();
+  int32_t GetName(int32_t id, char *buffer, int32_t size) const;
+  intptr_t Pass(intptr_t a, intptr_t b);
+  void Configure(const kit::HostChoices &choices) { choices_ = choices; }
+
+ private:
+  void ReadPackage(sx_word *stream);
+  void ReadFlat(sx_word *stream);
+  void ReadContentPrologue(kit::ByteCursor &cursor, std::vector<kit::XmlHandler *> handlers);
+  void SendStyles();
+  int32_t Fail(int32_t code);
+
+  ExportJob *job_;
+  SxReaderCallbackFn callback_;
+  kit::HostChoices choices_;
+  std::unique_ptr<kit::Package> package_;
+  std::unique_ptr<kit::InputStream> flatStream_;
+  std::unique_ptr<kit::ByteCursor> mainCursor_;
+  std::unique_ptr<kit::ByteCursor> noteCursor_;
+  std::string prologue_;
+  StyleSheet styles_;
+  kit::DocumentProperties properties_;
+  kit::NameTable names_;
+  NoteIndex notes_;
+  std::unique_ptr<TranslationContext> context_;
+  std::unique_ptr<TokenSource> main_;
+  std::unique_ptr<TokenSource> sub_;
+  int32_t lastError_ = 0;
+  int32_t mainError_ = 0;
+  int32_t subError_ = 0;
+};
+
+}  // namespace odt
+
+#endif
