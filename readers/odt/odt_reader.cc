@@ -5,6 +5,7 @@
 
 #include "readers/common/part_parse.h"
 #include "readers/common/stream_cursor.h"
+#include "readers/common/token_queue.h"
 #include "readers/odt/document_parts.h"
 
 namespace odt {
@@ -160,6 +161,19 @@ int32_t OdtReader::GetName(int32_t id, char *buffer, int32_t size) const {
   return kit::CopyName(names_, id, buffer, size);
 }
 
+void OdtReader::CopyNoteLabel(SxNoteLabel &request) const {
+  request.result = 1;
+  if (request.kind != 0 && request.kind != 1) return;
+  const std::vector<std::string> &labels = request.kind == 0 ? notes_.footnoteLabels : notes_.endnoteLabels;
+  if (request.id < 1 || static_cast<size_t>(request.id) > labels.size()) return;
+  const std::string &label = labels[static_cast<size_t>(request.id) - 1];
+  if (label.empty()) return;
+  const std::string_view kept = kit::Utf8Prefix(label, sizeof(request.label) - 1);
+  std::memcpy(request.label, kept.data(), kept.size());
+  request.label[kept.size()] = '\0';
+  request.result = 0;
+}
+
 intptr_t OdtReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
@@ -168,6 +182,9 @@ intptr_t OdtReader::Pass(intptr_t a, intptr_t b) {
       return 0;
     case SX_PASS_PROPERTY:
       kit::CopyProperty(properties_, *reinterpret_cast<SxProperty *>(a));
+      return 0;
+    case SX_PASS_NOTE_LABEL:
+      CopyNoteLabel(*reinterpret_cast<SxNoteLabel *>(a));
       return 0;
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;

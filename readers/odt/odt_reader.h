@@ -38,6 +38,7 @@ class OdtReader {
   void ReadContentPrologue(kit::ByteCursor &cursor, std::vector<kit::XmlHandler *> handlers);
   void SendStyles();
   int32_t Fail(int32_t code);
+  void CopyNoteLabel(SxNoteLabel &request) const;
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;

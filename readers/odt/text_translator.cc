@@ -102,6 +102,10 @@ void TextTranslator::StartElement(const XmlName &name, const char **attributes, 
     }
     return;
   }
+  if (frames_.back().kind == Kind::kNoteReference && name.ns != Ns::kText) {
+    Skip(depth);
+    return;
+  }
   switch (name.ns) {
     case Ns::kText:
       StartText(name.local, attributes, depth);
@@ -154,6 +158,14 @@ void TextTranslator::StartElement(const XmlName &name, const char **attributes, 
 }
 
 void TextTranslator::StartText(std::string_view local, const char **attributes, int depth) {
+  if (frames_.back().kind == Kind::kNoteReference) {
+    if (local == "note-citation" && citation_) {
+      Push(Kind::kCitation);
+    } else {
+      Skip(depth);
+    }
+    return;
+  }
   if (local == "p" || local == "h") {
     StartParagraph(attributes, local == "h");
     Push(Kind::kParagraph);
@@ -368,6 +380,9 @@ void TextTranslator::EndFrame(const Frame &frame) {
       FlushText();
       queue_.Inline(INLINE_RUBY_END);
       break;
+    case Kind::kNoteReference:
+      citation_ = nullptr;
+      break;
     case Kind::kNote:
       SendCommentAuthor();
       FlushText();
@@ -389,6 +404,9 @@ void TextTranslator::Text(std::string_view text) {
       return;
     case Kind::kAnnotationCreator:
       Bounded(author_, text, kit::kMaxNameBytes);
+      return;
+    case Kind::kCitation:
+      if (citation_) Bounded(*citation_, text, kit::kMaxLabelBytes);
       return;
     case Kind::kAnnotationDate:
       Bounded(date_, text, kit::kMaxNameBytes);
@@ -721,15 +739,22 @@ void TextTranslator::CoveredCell() {
 }
 
 void TextTranslator::StartNote(const char **attributes, int depth, bool comment) {
-  Skip(depth);
-  if (scope_ != Scope::kBody || !TextAllowed()) return;
-  if (comment && !context_.comments) return;
+  if (scope_ != Scope::kBody || !TextAllowed() || (comment && !context_.comments)) {
+    Skip(depth);
+    return;
+  }
   const char *noteClass = FindAttribute(attributes, Ns::kText, "note-class");
   const int kind = comment ? 2 : noteClass && std::string_view(noteClass) == "endnote" ? 1 : 0;
   std::vector<uint64_t> &index = context_.notes.Of(kind);
-  if (index.size() >= kMaxNotes || !parser_) return;
+  if (index.size() >= kMaxNotes || !parser_) {
+    Skip(depth);
+    return;
+  }
   index.push_back(parser_->EventOffset());
   const auto id = static_cast<int32_t>(index.size());
+  std::vector<std::string> *labels = context_.notes.LabelsOf(kind);
+  citation_ = labels ? &labels->emplace_back() : nullptr;
+  Push(Kind::kNoteReference);
   EnsureParagraphStarted();
   FlushText();
   if (comment) {

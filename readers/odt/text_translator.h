@@ -19,9 +19,17 @@ namespace odt {
 
 // Where each note and comment of the content starts (the byte offset of
 // its element), filled while the main stream passes them; ids from 1.
+// Notes keep the label their citation shows (text:note-citation).
 struct NoteIndex {
   std::vector<uint64_t> footnotes, endnotes, comments;  // [id - 1]
+  std::vector<std::string> footnoteLabels, endnoteLabels;
   std::vector<uint64_t> &Of(int kind) { return kind == 0 ? footnotes : kind == 1 ? endnotes : comments; }
+  const std::vector<uint64_t> &Of(int kind) const {
+    return kind == 0 ? footnotes : kind == 1 ? endnotes : comments;
+  }
+  std::vector<std::string> *LabelsOf(int kind) {
+    return kind == 0 ? &footnoteLabels : kind == 1 ? &endnoteLabels : nullptr;
+  }
 };
 
 struct TranslationContext {
@@ -68,7 +76,9 @@ class TextTranslator : public kit::XmlHandler {
     kRubyText,
     kAnnotationCreator,
     kAnnotationDate,
-    kNote,  // the note or comment of a sub-stream
+    kNote,           // the note or comment of a sub-stream
+    kNoteReference,  // a note in the main stream: only its citation is read
+    kCitation,
     kNoteBody
   };
   struct Frame {
@@ -179,6 +189,7 @@ class TextTranslator : public kit::XmlHandler {
   std::string liveDate_;
   std::string rubyText_;
   std::string author_, date_;
+  std::string *citation_ = nullptr;  // the label of the note being passed
   bool authorSent_ = false;
 
   std::string pendingText_;
