@@ -43,7 +43,7 @@ const sx_word *ReaderTable() {
   static sx_word table[SX_READER_ENTRIES] = {};
   static bool loaded = false;
   if (!loaded) {
-    void *module = dlopen(DOCX_READER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void *module = dlopen(READER_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (!module) throw std::runtime_error(dlerror());
     auto entry = reinterpret_cast<SxReaderEntryFn>(dlsym(module, SX_READER_ENTRY_NAME));
     if (!entry || !entry(table)) throw std::runtime_error("no reader entry");

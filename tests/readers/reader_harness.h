@@ -1,4 +1,4 @@
-// Drives docxread.so through its reader table, standing in for the export
+// Drives a reader module (READER_MODULE) through its table, standing in for the export
 // module: it answers the reader's requests 2, 11 and 12 and reads streams to
 // their end, checking that every chunk ends on a token boundary.
 #ifndef SECTEX_TESTS_READERS_READER_HARNESS_H
