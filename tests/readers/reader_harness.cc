@@ -175,6 +175,13 @@ std::string ReaderSession::Property(const char *name) {
   return request.result == 0 ? std::string(value) : "<none>";
 }
 
+std::string ReaderSession::NoteLabel(int32_t kind, int32_t id) {
+  SxNoteLabel request{kind, id, {}, -1};
+  reinterpret_cast<SxReaderPassFn>(table_[SX_READER_PASS])(instance_, reinterpret_cast<intptr_t>(&request),
+                                                           SX_PASS_NOTE_LABEL);
+  return request.result == 0 ? std::string(request.label) : "<none>";
+}
+
 int32_t ReaderSession::ImageBytes(const char *name, std::string *bytes) {
   SxImageBytes request{name,
                        [](void *context, const void *data, int32_t count) -> int32_t {

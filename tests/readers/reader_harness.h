@@ -51,6 +51,8 @@ class ReaderSession {
   std::string Name(int32_t id);
   int32_t LastError();
   std::string Property(const char *name);
+  // SX_PASS_NOTE_LABEL's label of a footnote (0) or endnote (1), "<none>" when none.
+  std::string NoteLabel(int32_t kind, int32_t id);
   // The bytes of an image held in the document; result non-zero when none.
   int32_t ImageBytes(const char *name, std::string *bytes);
 
