@@ -11,21 +11,29 @@ namespace {
 
 struct FindCase {
   const char *file;
-  enum { kDocx, kZipWithoutMain, kText } content;
-  bool found;
+  enum { kDocx, kZipWithoutMain, kText, kOdt, kOdtByManifest, kFlatOdt, kSpreadsheet } content;
+  uint32_t format;
 };
+
+constexpr char kOdtType[] = "application/vnd.oasis.opendocument.text";
 
 // The format comes from the input stream's bytes, then from the name's
 // extension; FindReader answers from the identity's format word alone.
 TEST(FindReader, ByContentThenByExtension) {
   const FindCase cases[] = {
-      {"report.docx", FindCase::kDocx, true},
-      {"report.bin", FindCase::kDocx, true},  // content decides
-      {"noext", FindCase::kDocx, true},
-      {"broken.docx", FindCase::kText, true},  // the extension: the reader says what is wrong
-      {"other.DOCM", FindCase::kZipWithoutMain, true},
-      {"archive.zip", FindCase::kZipWithoutMain, false},
-      {"notes.txt", FindCase::kText, false},
+      {"report.docx", FindCase::kDocx, SX_FORMAT_DOCX},
+      {"report.bin", FindCase::kDocx, SX_FORMAT_DOCX},  // content decides
+      {"noext", FindCase::kDocx, SX_FORMAT_DOCX},
+      {"broken.docx", FindCase::kText, SX_FORMAT_DOCX},  // the extension: the reader says what is wrong
+      {"other.DOCM", FindCase::kZipWithoutMain, SX_FORMAT_DOCX},
+      {"archive.zip", FindCase::kZipWithoutMain, SX_FORMAT_UNKNOWN},
+      {"notes.txt", FindCase::kText, SX_FORMAT_UNKNOWN},
+      {"text.docx", FindCase::kOdt, SX_FORMAT_ODT},  // content before the extension
+      {"text.bin", FindCase::kOdtByManifest, SX_FORMAT_ODT},
+      {"flat.xml", FindCase::kFlatOdt, SX_FORMAT_ODT},
+      {"broken.fodt", FindCase::kText, SX_FORMAT_ODT},
+      {"template.OTT", FindCase::kZipWithoutMain, SX_FORMAT_ODT},
+      {"sheet.zip", FindCase::kSpreadsheet, SX_FORMAT_UNKNOWN},
   };
   TempDir dir;
   host::ServiceSettings settings;
@@ -37,14 +45,32 @@ TEST(FindReader, ByContentThenByExtension) {
     if (c.content == FindCase::kDocx) DocxFixture().Paragraph("x").Write(path);
     if (c.content == FindCase::kZipWithoutMain) WriteZip(path, {{"content.xml", "<a/>"}});
     if (c.content == FindCase::kText) WriteText(path, "plain text\n");
+    if (c.content == FindCase::kOdt) WriteZip(path, {{"mimetype", kOdtType}, {"content.xml", "<a/>"}});
+    if (c.content == FindCase::kOdtByManifest) {
+      WriteZip(path, {{"META-INF/manifest.xml",
+                       std::string("<m><e manifest:full-path=\"/\" manifest:media-type=\"") + kOdtType +
+                           "\"/></m>"},
+                      {"content.xml", "<a/>"}});
+    }
+    if (c.content == FindCase::kFlatOdt) {
+      WriteText(path,
+                std::string("<?xml version=\"1.0\"?>\n<office:document xmlns:office=\"urn:oasis:names:tc:"
+                            "opendocument:xmlns:office:1.0\" office:mimetype=\"") +
+                    kOdtType + "\"><office:body/></office:document>");
+    }
+    if (c.content == FindCase::kSpreadsheet) {
+      WriteZip(path,
+               {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<a/>"}});
+    }
     host::JobInput input;
     ASSERT_FALSE(input.Open(path, 1 << 20)) << c.file;
-    EXPECT_EQ(input.format(), c.found ? SX_FORMAT_DOCX : SX_FORMAT_UNKNOWN) << c.file;
+    EXPECT_EQ(input.format(), c.format) << c.file;
     char modulePath[260] = {}, entry[128] = {};
-    EXPECT_EQ(find(services.table(), input.identity(), modulePath, 260, entry, 128, 0) != 0, c.found)
-        << c.file;
-    if (c.found) {
-      EXPECT_STREQ(modulePath, "/modules/docxread.so") << c.file;
+    const bool found = c.format != SX_FORMAT_UNKNOWN;
+    EXPECT_EQ(find(services.table(), input.identity(), modulePath, 260, entry, 128, 0) != 0, found) << c.file;
+    if (found) {
+      EXPECT_STREQ(modulePath, c.format == SX_FORMAT_DOCX ? "/modules/docxread.so" : "/modules/odtread.so")
+          << c.file;
       EXPECT_STREQ(entry, SX_READER_ENTRY_NAME) << c.file;
     }
   }
