@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/docx_fuzz_driver.h"
+#include "fuzz/reader_fuzz_driver.h"
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
 #include "sectex/tokens.h"
@@ -35,7 +35,7 @@ bool RunReader(const char *path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) return false;
-  docx_fuzz::MemoryStream stream;
+  reader_fuzz::MemoryStream stream;
   stream.Assign(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   docx::DocxReader reader(nullptr, &Callback);
   sx_word identity[SX_IDENTITY_WORDS] = {};

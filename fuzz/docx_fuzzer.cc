@@ -1,10 +1,11 @@
 // libFuzzer target: whole .docx packages through the DOCX reader, main
 // stream and every note it refers to. Seeds: tests/corpus/docx.
-#include "fuzz/docx_fuzz_driver.h"
+#include "fuzz/reader_fuzz_driver.h"
+#include "readers/docx/docx_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static docx_fuzz::MemoryStream stream;
+  static reader_fuzz::MemoryStream stream;
   stream.Assign(data, size);
-  docx_fuzz::RunReader(stream);
+  reader_fuzz::RunReader<docx::DocxReader>(stream);
   return 0;
 }

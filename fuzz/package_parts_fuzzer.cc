@@ -3,8 +3,9 @@
 // replace the fixed default parts and the whole is stored uncompressed in a
 // zip, so mutations reach the numbering, styles and notes parts as well as
 // the body. Seeds: fuzz/corpus/package_parts.
-#include "fuzz/docx_fuzz_driver.h"
+#include "fuzz/reader_fuzz_driver.h"
 #include "fuzz/stored_package.h"
+#include "readers/docx/docx_reader.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ void ReadParts(std::string_view input, std::map<std::string, std::string_view> &
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static docx_fuzz::MemoryStream stream;
+  static reader_fuzz::MemoryStream stream;
   auto parts = docx_fuzz::DefaultParts();
   ReadParts(std::string_view(reinterpret_cast<const char *>(data), size), parts);
   const std::vector<uint8_t> bytes = docx_fuzz::StoredPackage(parts);
   if (bytes.empty()) return 0;
   stream.Assign(bytes.data(), bytes.size());
-  docx_fuzz::RunReader(stream);
+  reader_fuzz::RunReader<docx::DocxReader>(stream);
   return 0;
 }

@@ -19,12 +19,14 @@ declare -A seeds=(
   [docx_fuzzer]="$root/tests/corpus/docx${SECTEX_CORPUS:+ $SECTEX_CORPUS/docx}"
   [document_xml_fuzzer]="$root/fuzz/corpus/document_xml"
   [package_parts_fuzzer]="$root/fuzz/corpus/package_parts"
+  [odt_fuzzer]="$root/fuzz/corpus/odt"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
   [docx_fuzzer]="$root/fuzz/docx.dict"
   [document_xml_fuzzer]="$root/fuzz/docx.dict"
   [package_parts_fuzzer]="$root/fuzz/docx.dict"
+  [odt_fuzzer]="$root/fuzz/odt.dict"
 )
 
 pids=()

@@ -37,7 +37,8 @@ for config in "${configs[@]}"; do
       # Only the fuzz targets, each run once over its seeds and kept crash inputs.
       flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
              -DSECTEX_FUZZ=ON -DSECTEX_SANITIZE=ON)
-      targets=(--target first_pass_fuzzer converters_fuzzer docx_fuzzer document_xml_fuzzer package_parts_fuzzer)
+      targets=(--target first_pass_fuzzer converters_fuzzer docx_fuzzer document_xml_fuzzer package_parts_fuzzer
+               odt_fuzzer)
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)

@@ -79,12 +79,19 @@ void OdtReader::ReadFlat(sx_word *stream) {
 }
 
 void OdtReader::SendStyles() {
+  int32_t standard = -1;
   for (auto &style : styles_.all()) {
     if (style->family != Family::kParagraph || !style->common) continue;
     style->nameText = SxText{style->displayName.data(), style->displayName.size()};
     const int level = style->outlineLevel && *style->outlineLevel <= 9 ? *style->outlineLevel : 0;
     style->number = kit::SendParagraphStyle(job_, callback_, style->nameText, level);
+    if (style->name == "Standard") standard = style->number;
   }
+  if (standard < 0) {
+    standardText_ = SxText{standardName_.data(), standardName_.size()};
+    standard = kit::SendParagraphStyle(job_, callback_, standardText_, 0);
+  }
+  styles_.SetFallbackNumber(standard);
 }
 
 int32_t OdtReader::Begin(const sx_word *identity, sx_word *stream) {

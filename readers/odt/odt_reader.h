@@ -49,6 +49,8 @@ class OdtReader {
   std::unique_ptr<kit::ByteCursor> noteCursor_;
   std::string prologue_;
   StyleSheet styles_;
+  std::string standardName_ = "Standard";  // sent when the document lacks the style
+  SxText standardText_{};
   kit::DocumentProperties properties_;
   kit::NameTable names_;
   NoteIndex notes_;

@@ -101,6 +101,11 @@ class StyleSheet : public kit::XmlHandler {
   const Style *defaultParagraph() const { return defaultParagraph_.get(); }
   RunFormat defaultFormat() const;
   std::vector<std::unique_ptr<Style>> &all() { return styles_; }
+  // The style number of paragraphs without a common style: "Standard", the
+  // default paragraph style, which the module must see on every paragraph so
+  // that none inherits the number of the one before.
+  int32_t fallbackNumber() const { return fallbackNumber_; }
+  void SetFallbackNumber(int32_t number) { fallbackNumber_ = number; }
 
  private:
   void StartStyle(const char **attributes, Family family, bool isDefault);
@@ -120,6 +125,7 @@ class StyleSheet : public kit::XmlHandler {
   std::unordered_map<std::string, Style *> paragraphs_, texts_;
   std::unordered_map<std::string, std::unique_ptr<ListStyle>> lists_;
   std::unordered_map<std::string, uint32_t> fonts_;
+  int32_t fallbackNumber_ = 0;
 };
 
 }  // namespace odt

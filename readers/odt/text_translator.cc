@@ -593,7 +593,8 @@ void TextTranslator::EnsureParagraphStarted() {
     emittedDirection_ = direction;
   }
   const Style *named = paragraph.style ? paragraph.style->named : nullptr;
-  if (named && named->number > 0) queue_.Style(STYLE_PARAGRAPH, named->number);
+  const int32_t styleNumber = named ? named->number : context_.styles.fallbackNumber();
+  if (styleNumber > 0) queue_.Style(STYLE_PARAGRAPH, styleNumber);
   if (paragraph.level && *paragraph.level >= 1) queue_.OutlineLevel(std::min(*paragraph.level, 9));
   if (label)
     queue_.ListItem(level, format == LIST_FORMAT_BULLET ? LIST_BULLET : LIST_ORDERED, list, *label, format,

@@ -79,53 +79,54 @@ const Case kCases[] = {
     {"ParagraphOfAHeadingStyle", R"(<text:p text:style-name="Heading_20_1">Styled</text:p>)",
      "style 3\noutline 1\n+b\ntext \"Styled\"\nend"},
     {"LevelsPastNineAreNine", R"(<text:h text:outline-level="10">Deep</text:h>)",
-     "outline 9\ntext \"Deep\"\nend"},
+     "style 1\noutline 9\ntext \"Deep\"\nend"},
     {"AutomaticStyleFormatsThroughItsParent",
      R"(<text:p text:style-name="P1">Big <text:span text:style-name="T1">under</text:span> <text:span text:style-name="Emphasis">it</text:span></text:p>)",
      "style 1\n+b\ntext \"Big \"\n+u\ntext \"under\"\n-u\ntext \" \"\n+i\ntext \"it\"\nend"},
     {"BlanksCollapse", "<text:p>  a \n\t b <text:s text:c=\"3\"/>c<text:tab/>d<text:line-break/>e  </text:p>",
-     "text \"a b    c\"\ntab\ntext \"d\"\nbr\ntext \"e\"\nend"},
+     "style 1\ntext \"a b    c\"\ntab\ntext \"d\"\nbr\ntext \"e\"\nend"},
     {"ListsCountAndNest",
      R"(<text:list text:style-name="Numbers"><text:list-item><text:p>one</text:p></text:list-item>)"
      R"(<text:list-item><text:p>two</text:p><text:list><text:list-item><text:p>deep</text:p></text:list-item></text:list></text:list-item>)"
      R"(<text:list-item text:start-value="7"><text:p>seven</text:p></text:list-item></text:list>)",
-     "list 0 ordered 1 \"i.\" format 4 number 1\ntext \"one\"\nend\n"
-     "list 0 ordered 1 \"ii.\" format 4 number 2\ntext \"two\"\nend\n"
-     "list 1 ordered 1 \"ii.a)\" format 2 number 1\ntext \"deep\"\nend\n"
-     "list 0 ordered 1 \"vii.\" format 4 number 7\ntext \"seven\"\nend"},
+     "style 1\nlist 0 ordered 1 \"i.\" format 4 number 1\ntext \"one\"\nend\n"
+     "style 1\nlist 0 ordered 1 \"ii.\" format 4 number 2\ntext \"two\"\nend\n"
+     "style 1\nlist 1 ordered 1 \"ii.a)\" format 2 number 1\ntext \"deep\"\nend\n"
+     "style 1\nlist 0 ordered 1 \"vii.\" format 4 number 7\ntext \"seven\"\nend"},
     {"ListsRestartUnlessContinued",
      R"(<text:list text:style-name="Numbers"><text:list-item><text:p>a</text:p></text:list-item></text:list>)"
      R"(<text:list text:style-name="Numbers" text:continue-numbering="true"><text:list-item><text:p>b</text:p></text:list-item></text:list>)"
      R"(<text:list text:style-name="Numbers"><text:list-item><text:p>c</text:p></text:list-item></text:list>)"
      R"(<text:list text:style-name="Dots"><text:list-item><text:p>d</text:p></text:list-item></text:list>)",
-     "list 0 ordered 1 \"i.\" format 4 number 1\ntext \"a\"\nend\n"
-     "list 0 ordered 1 \"ii.\" format 4 number 2\ntext \"b\"\nend\n"
-     "list 0 ordered 2 \"i.\" format 4 number 1\ntext \"c\"\nend\n"
-     "list 0 bullet 3 \"-\" format 6 number 1\ntext \"d\"\nend"},
+     "style 1\nlist 0 ordered 1 \"i.\" format 4 number 1\ntext \"a\"\nend\n"
+     "style 1\nlist 0 ordered 1 \"ii.\" format 4 number 2\ntext \"b\"\nend\n"
+     "style 1\nlist 0 ordered 2 \"i.\" format 4 number 1\ntext \"c\"\nend\n"
+     "style 1\nlist 0 bullet 3 \"-\" format 6 number 1\ntext \"d\"\nend"},
     {"TableSpansAndCoveredCells",
      R"(<table:table><table:table-column table:number-columns-repeated="2"/>)"
      R"(<table:table-header-rows><table:table-row><table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell>)"
      R"(<table:covered-table-cell/></table:table-row></table:table-header-rows>)"
      R"(<table:table-row><table:table-cell table:number-rows-spanned="2"><text:p>tall</text:p></table:table-cell><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"
      R"(<table:table-row><table:covered-table-cell/><table:table-cell><text:p>y</text:p></table:table-cell></table:table-row></table:table>)",
-     "region enter\ntable start 2 bordered\nrow header\ncell 2\ntext \"wide\"\nend\n/cell\n/row\n"
-     "row\ncell 1 rows 2\ntext \"tall\"\nend\n/cell\ncell 1\ntext \"x\"\nend\n/cell\n/row\n"
-     "row\ncell 1 rows 0\n/cell\ncell 1\ntext \"y\"\nend\n/cell\n/row\ntable end\nregion leave"},
+     "region enter\ntable start 2 bordered\nrow header\ncell 2\nstyle 1\ntext \"wide\"\nend\n/cell\n/row\n"
+     "row\ncell 1 rows 2\nstyle 1\ntext \"tall\"\nend\n/cell\ncell 1\nstyle 1\ntext \"x\"\nend\n/cell\n/row\n"
+     "row\ncell 1 rows 0\n/cell\ncell 1\nstyle 1\ntext \"y\"\nend\n/cell\n/row\ntable end\nregion leave"},
     {"LinksAndBookmarks",
      R"(<text:p><text:bookmark text:name="here"/>See <text:a xlink:href="https://example.org/">the site</text:a> and <text:bookmark-ref text:ref-name="here">here</text:bookmark-ref></text:p>)",
-     "target 0 \"here\"\ntext \"See \"\nlink 1\ntext \"the site\"\n/link\ntext \" and \"\nlink 0\ntext "
+     "style 1\ntarget 0 \"here\"\ntext \"See \"\nlink 1\ntext \"the site\"\n/link\ntext \" and \"\nlink "
+     "0\ntext "
      "\"here\"\n/link\nend"},
     {"FieldsAndChanges",
      R"(<text:tracked-changes><text:changed-region text:id="c1"><text:deletion><text:p>gone</text:p></text:deletion></text:changed-region></text:tracked-changes>)"
      R"(<text:p>Page <text:page-number>3</text:page-number>, <text:date>2024-01-02</text:date>, <text:date text:fixed="true">fixed</text:date> <text:change text:change-id="c1"/>kept</text:p>)",
-     "text \"Page , \"\ndate 9 \"2024-01-02\"\ntext \", fixed kept\"\nend"},
+     "style 1\ntext \"Page , \"\ndate 9 \"2024-01-02\"\ntext \", fixed kept\"\nend"},
     {"PicturesFromElsewhereAreLeftOut",
      R"(<text:p>x<draw:frame><draw:image xlink:href="/etc/passwd"/></draw:frame>)"
      R"(<draw:frame><draw:image xlink:href="../up.png"/></draw:frame><draw:frame><draw:image xlink:href="file:///a.png"/></draw:frame></text:p>)",
-     "text \"x\"\nend"},
+     "style 1\ntext \"x\"\nend"},
     {"TextBoxIsARegion",
      R"(<text:p text:style-name="P1">Before<draw:frame><draw:text-box><text:p>inside</text:p></draw:text-box></draw:frame>after</text:p>)",
-     "style 1\n+b\ntext \"Before\"\nregion enter\n-b\ntext \"inside\"\nend\nregion leave\n"
+     "style 1\n+b\ntext \"Before\"\nregion enter\nstyle 1\n-b\ntext \"inside\"\nend\nregion leave\n"
      "style 1\n+b\ntext \"after\"\nend"},
 };
 
@@ -145,6 +146,14 @@ TEST(OdtReader, SendsCommonParagraphStylesByDisplayName) {
   document.automaticStyles = kAutomaticStyles;
   const Read read = ReadDocument(Package(document));
   EXPECT_EQ(read.styles, (std::vector<std::string>{"Standard", "Heading", "Heading 1"}));
+  // Without its own "Standard", the document gets one for its unstyled paragraphs.
+  document.styles.clear();
+  document.automaticStyles.clear();
+  document.body = "<text:p>plain</text:p>";
+  ReaderSession session;
+  ASSERT_EQ(session.BeginBytes(Package(document)), 0);
+  EXPECT_EQ(session.styleNames, (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(Dump(session.ReadAll().tokens, {"charset", "font", "pformat"}), "style 1\ntext \"plain\"\nend");
 }
 
 TEST(OdtReader, PicturesOfThePackageWithSizeAltAndBytes) {
@@ -156,7 +165,7 @@ TEST(OdtReader, PicturesOfThePackageWithSizeAltAndBytes) {
   ReaderSession session;
   ASSERT_EQ(session.BeginBytes(Package(document)), 0);
   EXPECT_EQ(Dump(session.ReadAll().tokens, {"charset", "font", "pformat"}),
-            "image \"Pictures/a.png\" 1440x1134 flags=2 alt=\"Described\"\nend");
+            "style 1\nimage \"Pictures/a.png\" 1440x1134 flags=2 alt=\"Described\"\nend");
   std::string bytes;
   EXPECT_EQ(session.ImageBytes("Pictures/a.png", &bytes), 0);
   EXPECT_EQ(bytes, "PNGBYTES");

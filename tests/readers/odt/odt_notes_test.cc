@@ -14,7 +14,7 @@ namespace {
 using docx_test::Dump;
 using docx_test::ReaderSession;
 
-const std::vector<std::string> kSkip = {"charset", "font", "pformat"};
+const std::vector<std::string> kSkip = {"charset", "font", "pformat", "style"};
 
 constexpr char kBody[] =
     R"(<text:h text:outline-level="1">Title<text:note text:id="n1" text:note-class="footnote">)"

@@ -1,8 +1,8 @@
-// Shared by the DOCX fuzz targets: runs the reader over a package held in
-// memory, the way the module would, and aborts on a broken promise
-// (a chunk over the limit or ending inside a token).
-#ifndef SECTEX_FUZZ_DOCX_FUZZ_DRIVER_H
-#define SECTEX_FUZZ_DOCX_FUZZ_DRIVER_H
+// Shared by the readers' fuzz targets: runs a reader instance over a
+// document held in memory, the way the module would, and aborts on a broken
+// promise (a chunk over the limit or ending inside a token).
+#ifndef SECTEX_FUZZ_READER_FUZZ_DRIVER_H
+#define SECTEX_FUZZ_READER_FUZZ_DRIVER_H
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
 #include "sectex/reader.h"
 #include "sectex/tokens.h"
 
-namespace docx_fuzz {
+namespace reader_fuzz {
 
 // The host's input stream over a package held in memory.
 class MemoryStream {
@@ -89,7 +88,8 @@ inline bool WholeTokens(const uint8_t *chunk, size_t length, std::vector<int32_t
 }
 
 // Reads the current stream to its end; the note references it met.
-inline std::vector<int32_t> ReadStream(docx::DocxReader &reader) {
+template <typename Reader>
+std::vector<int32_t> ReadStream(Reader &reader) {
   std::vector<int32_t> references;
   uint8_t buffer[TOKEN_READ_MAX];
   for (int reads = 0; reads < 1000000; ++reads) {
@@ -103,8 +103,10 @@ inline std::vector<int32_t> ReadStream(docx::DocxReader &reader) {
   return references;
 }
 
-inline void RunReader(MemoryStream &stream) {
-  docx::DocxReader reader(nullptr, &Callback);
+// Reader: a reader instance class (docx::DocxReader, odt::OdtReader).
+template <typename Reader>
+void RunReader(MemoryStream &stream) {
+  Reader reader(nullptr, &Callback);
   sx_word identity[SX_IDENTITY_WORDS] = {};
   if (reader.Begin(identity, stream.object()) != 0) return;
   const std::vector<int32_t> references = ReadStream(reader);
@@ -117,8 +119,10 @@ inline void RunReader(MemoryStream &stream) {
   char value[16];
   SxProperty property{"title", value, sizeof(value), 0};
   reader.Pass(reinterpret_cast<intptr_t>(&property), SX_PASS_PROPERTY);
+  SxNoteLabel label{0, 1, {}, 0};
+  reader.Pass(reinterpret_cast<intptr_t>(&label), SX_PASS_NOTE_LABEL);
 }
 
-}  // namespace docx_fuzz
+}  // namespace reader_fuzz
 
 #endif
