@@ -185,6 +185,14 @@ TEST_P(AllocationFaults, CorpusDocumentsSucceedOnlyWhole) {
   for (const fs::path &document : documents) Sweep(document, true);
 }
 
+// The ODT reader's fixtures: headings, notes, comments, lists and tables.
+TEST_P(AllocationFaults, OdtDocumentsEndCleanlyAndSucceedOnlyWhole) {
+  for (const char *name : {"odfdo__table.odt", "odftoolkit__WorkInProgress-RelaxNGPatterns.odt"}) {
+    Sweep(fs::path(SECTEX_ODT_FIXTURES) / name, false);
+    Sweep(fs::path(SECTEX_ODT_FIXTURES) / name, true);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
                          ::testing::Values(SweepCase{"html", host::OutputKind::kHtml},
                                            SweepCase{"text", host::OutputKind::kText},
