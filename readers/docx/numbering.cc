@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "readers/common/list_numbers.h"
 #include "readers/docx/kit.h"
 #include "readers/docx/properties.h"
 #include "sectex/tokens.h"
@@ -122,34 +123,6 @@ int Numbering::AbstractOf(int numId, const StyleSheet &styles) const {
 
 namespace {
 
-std::string Roman(int value, bool upper) {
-  static const struct {
-    int value;
-    const char *text;
-  } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                 {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-  if (value <= 0 || value >= 4000) return std::to_string(value);
-  std::string out;
-  for (const auto &digit : kDigits) {
-    while (value >= digit.value) {
-      out += digit.text;
-      value -= digit.value;
-    }
-  }
-  if (upper) {
-    for (char &c : out) c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// a, b, ... z, aa, bb, ...: the letter repeats once per round.
-std::string Letters(int value, bool upper) {
-  if (value <= 0) return std::to_string(value);
-  const int round = (value - 1) / 26 + 1;
-  const char letter = static_cast<char>((upper ? 'A' : 'a') + (value - 1) % 26);
-  return std::string(static_cast<size_t>(std::min(round, 64)), letter);
-}
-
 std::string Ordinal(int value) {
   const int lastTwo = value % 100;
   const int last = value % 10;
@@ -212,10 +185,10 @@ uint8_t ListFormatCode(std::string_view format) {
 }
 
 std::string FormatListNumber(int value, std::string_view format) {
-  if (format == "lowerRoman") return Roman(value, false);
-  if (format == "upperRoman") return Roman(value, true);
-  if (format == "lowerLetter") return Letters(value, false);
-  if (format == "upperLetter") return Letters(value, true);
+  if (format == "lowerRoman") return kit::RomanNumber(value, false);
+  if (format == "upperRoman") return kit::RomanNumber(value, true);
+  if (format == "lowerLetter") return kit::LetterNumber(value, false);
+  if (format == "upperLetter") return kit::LetterNumber(value, true);
   if (format == "ordinal") return Ordinal(value);
   if (format == "none" || format == "bullet") return {};
   if (format == "decimalZero" && value >= 0 && value < 10)
