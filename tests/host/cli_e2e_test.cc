@@ -98,6 +98,43 @@ TEST(CliConvert, WritesSectionFilesWithTheirNotesAndSectionsJson) {
   }
 }
 
+// OpenDocument texts reach the ODT reader by their content; refused ones
+// exit 5 with the reader's reason and write nothing.
+TEST(CliConvert, OpenDocumentTexts) {
+  const fs::path fixtures = SECTEX_ODT_FIXTURES;
+  TempDir dir;
+  fs::copy_file(fixtures / "odfdo__table.odt", dir.path() / "tables.bin");
+  const CliResult packaged =
+      Sectex({"convert", "-t", "text", "--single", "-", (dir.path() / "tables.bin").string()});
+  EXPECT_EQ(packaged.exitCode, 0) << packaged.err;
+  EXPECT_NE(packaged.out.find("First table\n==========="), std::string::npos) << packaged.out;
+  EXPECT_NE(packaged.out.find("[1] Note in a cell"), std::string::npos) << packaged.out;
+
+  WriteText(
+      dir.path() / "flat.fodt",
+      "<?xml version=\"1.0\"?><office:document "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+      " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:mimetype=\""
+      "application/vnd.oasis.opendocument.text\"><office:body><office:text><text:h text:outline-level=\"1\">"
+      "Flat</text:h><text:p>Body text.</text:p></office:text></office:body></office:document>");
+  const CliResult flat = Sectex({"toc", (dir.path() / "flat.fodt").string()});
+  EXPECT_EQ(flat.exitCode, 0) << flat.err;
+  EXPECT_NE(flat.out.find("Flat"), std::string::npos) << flat.out;
+
+  const struct {
+    const char *file, *message;
+  } refused[] = {{"odftoolkit__PasswordProtected.odt", "the document is encrypted"},
+                 {"odftoolkit__testInvalidPkg3.odt", "no main document part"},
+                 {"odfpy__nasty.odt", "DTD"}};
+  for (const auto &c : refused) {
+    const fs::path out = dir.path() / (std::string(c.file) + ".out");
+    const CliResult run = Sectex({"convert", "-o", out.string(), (fixtures / c.file).string()});
+    EXPECT_EQ(run.exitCode, 5) << c.file;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.file << ": " << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.file;
+  }
+}
+
 TEST(CliConvert, TextAndXmlOutput) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");
