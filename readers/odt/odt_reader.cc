@@ -108,8 +108,8 @@ int32_t OdtReader::Begin(const sx_word *identity, sx_word *stream) {
       const auto modifiedBy = properties_.find("lastModifiedBy");
       if (modifiedBy != properties_.end()) properties_["author"] = modifiedBy->second;
     }
-    context_ = std::make_unique<TranslationContext>(
-        TranslationContext{styles_, package_.get(), names_, notes_, choices_.comments});
+    context_ = std::make_unique<TranslationContext>(TranslationContext{
+        styles_, package_.get(), names_, notes_, changes_, choices_.comments, choices_.trackChanges});
     kit::SendSourceDescriptor(job_, callback_, identity);
     SendStyles();
     main_ = std::make_unique<TokenSource>(*mainCursor_, *context_);

@@ -54,6 +54,7 @@ class OdtReader {
   kit::DocumentProperties properties_;
   kit::NameTable names_;
   NoteIndex notes_;
+  TrackedChanges changes_;
   std::unique_ptr<TranslationContext> context_;
   std::unique_ptr<TokenSource> main_;
   std::unique_ptr<TokenSource> sub_;

@@ -27,6 +27,8 @@ constexpr int kMaxSpaces = 1024;
 constexpr size_t kMaxNotes = 1'000'000;
 constexpr size_t kMaxRubyTextBytes = 1024;
 constexpr uint8_t kDefaultDateFormat = 9;
+constexpr size_t kMaxDeletedBytes = 64 * 1024;  // the text kept of one deletion
+constexpr size_t kMaxChanges = 100'000;
 
 std::optional<int64_t> Number(const char *text) {
   if (!text) return std::nullopt;
@@ -102,7 +104,9 @@ void TextTranslator::StartElement(const XmlName &name, const char **attributes, 
     }
     return;
   }
-  if (frames_.back().kind == Kind::kNoteReference && name.ns != Ns::kText) {
+  const Kind top = frames_.back().kind;
+  if ((top == Kind::kNoteReference || top == Kind::kChanges || top == Kind::kDeletedText) &&
+      name.ns != Ns::kText) {
     Skip(depth);
     return;
   }
@@ -164,6 +168,10 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
     } else {
       Skip(depth);
     }
+    return;
+  }
+  if (frames_.back().kind == Kind::kChanges || frames_.back().kind == Kind::kDeletedText) {
+    StartChangeElement(local, attributes, depth);
     return;
   }
   if (local == "p" || local == "h") {
@@ -233,6 +241,11 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
   } else if (local == "ruby-text") {
     rubyText_.clear();
     Push(Kind::kRubyText);
+  } else if (local == "tracked-changes" && context_.trackChanges != SX_TRACK_ACCEPT) {
+    Push(Kind::kChanges);
+  } else if (local == "change-start" || local == "change-end" || local == "change") {
+    ChangeMark(local, attributes);
+    Skip(depth);
   } else if (local == "tracked-changes" || local == "page-number" || local == "page-count" ||
              local == "page-continuation" || local == "index-title-template" || EndsWith(local, "-decls") ||
              EndsWith(local, "-source")) {
@@ -408,6 +421,11 @@ void TextTranslator::Text(std::string_view text) {
     case Kind::kCitation:
       if (citation_) Bounded(*citation_, text, kit::kMaxLabelBytes);
       return;
+    case Kind::kDeletedText:
+      if (change_) Bounded(change_->deleted, text, kMaxDeletedBytes);
+      return;
+    case Kind::kChanges:
+      return;
     case Kind::kAnnotationDate:
       Bounded(date_, text, kit::kMaxNameBytes);
       return;
@@ -463,7 +481,7 @@ void TextTranslator::AppendText(std::string_view text) {
 }
 
 void TextTranslator::AppendLiteral(std::string_view text) {
-  if (text.empty() || !TextAllowed()) return;
+  if (text.empty() || Suppressed() || !TextAllowed()) return;
   EnsureParagraphStarted();
   EnsureFormat();
   paragraphs_.back().atStart = false;
@@ -736,6 +754,72 @@ void TextTranslator::CoveredCell() {
   if (cover.start == column && cover.firstRow < table.row && table.row <= cover.lastRow) {
     queue_.Table(TABLE_CELL_START, cover.span, 0, 0);
     queue_.Table(TABLE_CELL_END, 0);
+  }
+}
+
+void TextTranslator::StartChangeElement(std::string_view local, const char **attributes, int depth) {
+  if (local == "changed-region") {
+    const char *id = FindAttribute(attributes, Ns::kText, "id");
+    change_ = id && context_.changes.size() < kMaxChanges ? &context_.changes[id] : nullptr;
+    Push(Kind::kChanges);
+  } else if (local == "insertion" || local == "deletion") {
+    if (change_)
+      change_->kind = local == "insertion" ? TrackedChange::Kind::kInsertion : TrackedChange::Kind::kDeletion;
+    Push(local == "deletion" ? Kind::kDeletedText : Kind::kChanges);
+  } else if (frames_.back().kind == Kind::kDeletedText) {
+    // The deleted paragraphs' text, one blank between them.
+    if ((local == "p" || local == "h") && change_ && !change_->deleted.empty()) {
+      Bounded(change_->deleted, " ", kMaxDeletedBytes);
+    }
+    if (local == "s" || local == "tab" || local == "line-break") {
+      if (change_) Bounded(change_->deleted, " ", kMaxDeletedBytes);
+      Skip(depth);
+    } else if (local == "note" || local == "note-citation") {
+      Skip(depth);
+    } else {
+      Push(Kind::kDeletedText);
+    }
+  } else {
+    Skip(depth);
+  }
+}
+
+// Where a change shows in the text: an insertion between change-start and
+// change-end, a deletion at text:change.
+void TextTranslator::ChangeMark(std::string_view local, const char **attributes) {
+  if (context_.trackChanges == SX_TRACK_ACCEPT) return;
+  const char *id = FindAttribute(attributes, Ns::kText, "change-id");
+  if (!id) return;
+  const auto found = context_.changes.find(id);
+  if (found == context_.changes.end()) return;
+  const TrackedChange &change = found->second;
+  const bool all = context_.trackChanges == SX_TRACK_ALL;
+  if (change.kind == TrackedChange::Kind::kInsertion && local != "change") {
+    if (!all) {
+      if (local == "change-start") {
+        openInsertions_.emplace_back(id);
+      } else {
+        const auto open = std::find(openInsertions_.begin(), openInsertions_.end(), id);
+        if (open != openInsertions_.end()) openInsertions_.erase(open);
+      }
+    } else if (TextAllowed()) {
+      EnsureParagraphStarted();
+      FlushText();
+      queue_.Inline(local == "change-start" ? INLINE_INSERTED : INLINE_INSERTED_END);
+    }
+  } else if (change.kind == TrackedChange::Kind::kDeletion && local == "change" && TextAllowed()) {
+    std::string_view text = change.deleted;
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    EnsureParagraphStarted();
+    if (all) {
+      FlushText();
+      queue_.Inline(INLINE_DELETED);
+    }
+    AppendText(text);
+    if (all) {
+      FlushText();
+      queue_.Inline(INLINE_DELETED_END);
+    }
   }
 }
 

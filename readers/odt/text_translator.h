@@ -14,6 +14,7 @@
 #include "readers/common/token_queue.h"
 #include "readers/common/xml_parser.h"
 #include "readers/odt/styles.h"
+#include "sectex/reader.h"
 
 namespace odt {
 
@@ -32,12 +33,22 @@ struct NoteIndex {
   }
 };
 
+// The document's tracked changes (text:tracked-changes), by change id: the
+// main stream reads them first, the notes' streams use them too.
+struct TrackedChange {
+  enum class Kind : uint8_t { kOther, kInsertion, kDeletion } kind = Kind::kOther;
+  std::string deleted;  // a deletion's text, its paragraphs joined by blanks
+};
+using TrackedChanges = std::unordered_map<std::string, TrackedChange>;
+
 struct TranslationContext {
   const StyleSheet &styles;
   const kit::Package *package;  // null for a flat document
   kit::NameTable &names;
   NoteIndex &notes;
+  TrackedChanges &changes;
   bool comments = true;  // false: comments are dropped
+  int32_t trackChanges = SX_TRACK_ACCEPT;
 };
 
 class TextTranslator : public kit::XmlHandler {
@@ -79,6 +90,8 @@ class TextTranslator : public kit::XmlHandler {
     kNote,           // the note or comment of a sub-stream
     kNoteReference,  // a note in the main stream: only its citation is read
     kCitation,
+    kChanges,      // inside text:tracked-changes
+    kDeletedText,  // the text of a deletion there
     kNoteBody
   };
   struct Frame {
@@ -157,6 +170,9 @@ class TextTranslator : public kit::XmlHandler {
   void EndCell();
   void CountColumns(const char **attributes);
 
+  void StartChangeElement(std::string_view local, const char **attributes, int depth);
+  void ChangeMark(std::string_view local, const char **attributes);
+  bool Suppressed() const { return !openInsertions_.empty(); }
   void StartNote(const char **attributes, int depth, bool comment);
   void SendCommentAuthor();
   void StartMark();
@@ -189,7 +205,9 @@ class TextTranslator : public kit::XmlHandler {
   std::string liveDate_;
   std::string rubyText_;
   std::string author_, date_;
-  std::string *citation_ = nullptr;  // the label of the note being passed
+  std::string *citation_ = nullptr;          // the label of the note being passed
+  TrackedChange *change_ = nullptr;          // the change being read in text:tracked-changes
+  std::vector<std::string> openInsertions_;  // insertions left out while changes are rejected
   bool authorSent_ = false;
 
   std::string pendingText_;

@@ -140,6 +140,36 @@ TEST_P(OdtMapping, Tokens) {
 INSTANTIATE_TEST_SUITE_P(Cases, OdtMapping, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
+// Changes accepted, rejected, or both kept inside their marks (inline 4/5
+// inserted, 6/7 deleted), as the host's setting says; flat and packaged alike.
+TEST(OdtReader, TrackedChangesFollowTheSetting) {
+  OdtText document;
+  document.body =
+      R"(<text:tracked-changes><text:changed-region text:id="d"><text:deletion><office:change-info>)"
+      R"(<dc:creator>A</dc:creator></office:change-info><text:p>old  words</text:p></text:deletion></text:changed-region>)"
+      R"(<text:changed-region text:id="i"><text:insertion><office:change-info><dc:creator>A</dc:creator>)"
+      R"(</office:change-info></text:insertion></text:changed-region></text:tracked-changes>)"
+      R"(<text:p>Keep <text:change text:change-id="d"/><text:change-start text:change-id="i"/>new <text:change-end text:change-id="i"/>end</text:p>)";
+  const struct {
+    int32_t mode;
+    const char *dump;
+  } cases[] = {
+      {SX_TRACK_ACCEPT, "text \"Keep new end\"\nend"},
+      {SX_TRACK_REJECT, "text \"Keep old wordsend\"\nend"},
+      {SX_TRACK_ALL,
+       "text \"Keep \"\ninline 6\ntext \"old words\"\ninline 7\ninline 4\ntext \"new \"\ninline 5\n"
+       "text \"end\"\nend"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    const SxReaderSettings settings{1, c.mode};
+    for (const std::string &bytes : {Package(document), FlatXml(document)}) {
+      const Read read = ReadDocument(bytes, &settings);
+      EXPECT_EQ(Dump(read.main.tokens, {"charset", "font", "pformat", "style"}), c.dump);
+    }
+  }
+}
+
 TEST(OdtReader, SendsCommonParagraphStylesByDisplayName) {
   OdtText document;
   document.styles = kHeadingStyles;
