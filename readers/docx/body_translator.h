@@ -46,6 +46,7 @@ class BodyTranslator : public XmlHandler {
   // What the stream holds: the body of the main document, or one note or
   // comment (its element lies at depth 2), which starts with its own mark.
   enum class Scope { kBody, kFootnote, kEndnote, kComment };
+  using Context = StreamContext;
 
   BodyTranslator(const StreamContext &context, TokenQueue &queue, Scope scope, int32_t noteId = 0);
   // The parser to stop when a note's element ends.

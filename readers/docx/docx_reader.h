@@ -8,6 +8,8 @@
 #include <string>
 
 #include "readers/common/reader_calls.h"
+#include "readers/common/token_source.h"
+#include "readers/docx/body_translator.h"
 #include "readers/docx/core_properties.h"
 #include "readers/docx/kit.h"
 #include "readers/docx/note_index.h"
@@ -15,10 +17,11 @@
 #include "readers/docx/numbering.h"
 #include "readers/docx/relationships.h"
 #include "readers/docx/styles.h"
-#include "readers/docx/token_source.h"
 #include "sectex/reader.h"
 
 namespace docx {
+
+using TokenSource = kit::TokenSource<BodyTranslator>;
 
 class DocxReader {
  public:

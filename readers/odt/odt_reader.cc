@@ -128,7 +128,7 @@ int32_t OdtReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int32
   if (streamError) return Fail(streamError);
   if (!sub && !main_) return Fail(SX_RERR_IO);
   TokenSource &source = sub ? *sub_ : *main_;
-  const int32_t code = kit::Guarded([&] { source.Read(buffer, max, length, status); });
+  const int32_t code = kit::Guarded([&] { source.Read(buffer, max, length, status, cancel_); });
   if (code) {
     streamError = code;
     *length = 0;

@@ -8,16 +8,19 @@
 
 #include "readers/common/byte_cursor.h"
 #include "readers/common/document_properties.h"
+#include "readers/common/host_cancel.h"
 #include "readers/common/name_table.h"
 #include "readers/common/package.h"
 #include "readers/common/reader_calls.h"
 #include "readers/common/stream_source.h"
+#include "readers/common/token_source.h"
 #include "readers/odt/styles.h"
 #include "readers/odt/text_translator.h"
-#include "readers/odt/token_source.h"
 #include "sectex/reader.h"
 
 namespace odt {
+
+using TokenSource = kit::TokenSource<TextTranslator>;
 
 class OdtReader {
  public:
@@ -31,6 +34,8 @@ class OdtReader {
   int32_t GetName(int32_t id, char *buffer, int32_t size) const;
   intptr_t Pass(intptr_t a, intptr_t b);
   void Configure(const kit::HostChoices &choices) { choices_ = choices; }
+  // Where the reads ask whether the host cancelled the job.
+  void WatchCancel(kit::HostCancel cancel) { cancel_ = cancel; }
 
  private:
   void ReadPackage(sx_word *stream);
@@ -43,6 +48,7 @@ class OdtReader {
   ExportJob *job_;
   SxReaderCallbackFn callback_;
   kit::HostChoices choices_;
+  kit::HostCancel cancel_;
   std::unique_ptr<kit::Package> package_;
   std::unique_ptr<kit::InputStream> flatStream_;
   std::unique_ptr<kit::ByteCursor> mainCursor_;

@@ -21,6 +21,7 @@ void *OdtOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream,
   if (wantsStream) *wantsStream = 1;
   auto *reader = new (std::nothrow) odt::OdtReader(job, callback);
   if (reader) reader->Configure(kit::ReadHostChoices(services));
+  if (reader && services) reader->WatchCancel(kit::HostCancel(services));
   return reader;
 }
 

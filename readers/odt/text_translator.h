@@ -54,6 +54,7 @@ struct TranslationContext {
 class TextTranslator : public kit::XmlHandler {
  public:
   enum class Scope { kBody, kFootnote, kEndnote, kComment };
+  using Context = TranslationContext;
 
   TextTranslator(const TranslationContext &context, kit::TokenQueue &queue, Scope scope, int32_t noteId = 0);
   void Attach(kit::XmlParser *parser) { parser_ = parser; }
