@@ -47,6 +47,7 @@ constexpr KnownNamespace kNamespaces[] = {
     {"http://www.w3.org/1999/xlink", Ns::kXlink},
     {"urn:oasis:names:tc:opendocument:xmlns:meta:1.0", Ns::kMeta},
     {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", Ns::kManifest},
+    {"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0", Ns::kNumber},
     {"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0", Ns::kLoext},
 };
 

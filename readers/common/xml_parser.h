@@ -39,7 +39,8 @@ enum class Ns : uint8_t {
   kXlink,
   kMeta,
   kManifest,
-  kLoext  // LibreOffice's extensions
+  kNumber,  // data styles
+  kLoext    // LibreOffice's extensions
 };
 
 struct XmlName {

@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "readers/common/date_format.h"
+
 namespace docx {
 
-// The format index of a date field whose picture matches none of 0 to 8.
-constexpr uint8_t kDefaultDateFormat = 9;
+using kit::kDefaultDateFormat;
 
 struct FieldInstruction {
   // kDate: DATE and TIME, the date of the conversion. kDocumentDate:
@@ -26,8 +27,7 @@ struct FieldInstruction {
 
 FieldInstruction ParseFieldInstruction(std::string_view instruction);
 
-// 0 to 8 for the date picture closest to picture, else kDefaultDateFormat.
-uint8_t DateFormatIndex(std::string_view picture);
+using kit::DateFormatIndex;
 
 }  // namespace docx
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "readers/common/date_format.h"
 #include "readers/common/lengths.h"
 #include "sectex/tokens.h"
 
@@ -265,6 +266,13 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
   if (depth == 3) {
     current_ = nullptr;
     currentList_ = nullptr;
+    dateStyle_.clear();
+    datePicture_.clear();
+    if (name.Is(Ns::kNumber, "date-style")) {
+      const char *styleName = FindAttribute(attributes, Ns::kStyle, "name");
+      if (styleName && dateFormats_.size() < 10000) dateStyle_ = styleName;
+      return;
+    }
     if (name.Is(Ns::kStyle, "font-face")) {
       FontNumber(FindAttribute(attributes, Ns::kStyle, "name"));
       return;
@@ -285,6 +293,10 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
         currentList_ = slot.get();
       }
     }
+    return;
+  }
+  if (depth == 4 && !dateStyle_.empty()) {
+    AddDatePart(name, attributes);
     return;
   }
   if (depth == 4 && current_) {
@@ -318,7 +330,35 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
   }
 }
 
+void StyleSheet::AddDatePart(const XmlName &name, const char **attributes) {
+  if (name.ns != Ns::kNumber || datePicture_.size() > 256) return;
+  const bool isLong = Is(FindAttribute(attributes, Ns::kNumber, "style"), "long");
+  if (name.local == "day") {
+    datePicture_ += isLong ? "dd" : "d";
+  } else if (name.local == "month") {
+    const bool textual = Is(FindAttribute(attributes, Ns::kNumber, "textual"), "true");
+    datePicture_ += textual ? (isLong ? "MMMM" : "MMM") : (isLong ? "MM" : "M");
+  } else if (name.local == "year") {
+    datePicture_ += isLong ? "yyyy" : "yy";
+  } else if (name.local == "day-of-week") {
+    datePicture_ += isLong ? "dddd" : "ddd";
+  } else if (name.local == "text") {
+    inDateText_ = true;
+  }
+}
+
+void StyleSheet::Text(std::string_view text) {
+  // Literal text of a date picture: quoted, so its letters are no fields.
+  if (inDateText_ && datePicture_.size() <= 256)
+    datePicture_.append("'").append(text.substr(0, 64)).append("'");
+}
+
 void StyleSheet::EndElement(const XmlName &, int depth) {
+  inDateText_ = false;
+  if (depth == 3 && !dateStyle_.empty()) {
+    dateFormats_[dateStyle_] = kit::DateFormatIndex(datePicture_);
+    dateStyle_.clear();
+  }
   if (depth == 2) {
     skipping_ = false;
     inStyles_ = inAutomatic_ = false;
@@ -372,6 +412,11 @@ const Style *StyleSheet::Paragraph(std::string_view name) const {
 const Style *StyleSheet::TextStyle(std::string_view name) const {
   const auto found = texts_.find(std::string(name));
   return found == texts_.end() ? nullptr : found->second;
+}
+
+uint8_t StyleSheet::DateFormat(std::string_view dataStyle) const {
+  const auto found = dateFormats_.find(std::string(dataStyle));
+  return found == dateFormats_.end() ? kit::kDefaultDateFormat : found->second;
 }
 
 const ListStyle *StyleSheet::List(std::string_view name) const {

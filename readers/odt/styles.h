@@ -90,7 +90,7 @@ class StyleSheet : public kit::XmlHandler {
   void SetSkipAutomatic(bool skip) { skipAutomatic_ = skip; }
   void StartElement(const kit::XmlName &name, const char **attributes, int depth) override;
   void EndElement(const kit::XmlName &name, int depth) override;
-  void Text(std::string_view) override {}
+  void Text(std::string_view text) override;
 
   // After every part is read.
   void Resolve();
@@ -98,6 +98,8 @@ class StyleSheet : public kit::XmlHandler {
   const Style *Paragraph(std::string_view name) const;
   const Style *TextStyle(std::string_view name) const;
   const ListStyle *List(std::string_view name) const;
+  // The date format index (kit::DateFormatIndex) of a date data style.
+  uint8_t DateFormat(std::string_view dataStyle) const;
   const Style *defaultParagraph() const { return defaultParagraph_.get(); }
   RunFormat defaultFormat() const;
   std::vector<std::unique_ptr<Style>> &all() { return styles_; }
@@ -110,6 +112,7 @@ class StyleSheet : public kit::XmlHandler {
  private:
   void StartStyle(const char **attributes, Family family, bool isDefault);
   void StartListLevel(const char **attributes, bool bullet);
+  void AddDatePart(const kit::XmlName &name, const char **attributes);
   void ResolveStyle(Style &style, int depth);
   uint32_t FontNumber(const char *name);
 
@@ -120,6 +123,10 @@ class StyleSheet : public kit::XmlHandler {
   Style *current_ = nullptr;
   ListStyle *currentList_ = nullptr;
   ListLevel *currentLevel_ = nullptr;
+  std::string dateStyle_;  // the date style being read, and its picture
+  std::string datePicture_;
+  bool inDateText_ = false;
+  std::unordered_map<std::string, uint8_t> dateFormats_;
   std::vector<std::unique_ptr<Style>> styles_;
   std::unique_ptr<Style> defaultParagraph_, defaultText_;
   std::unordered_map<std::string, Style *> paragraphs_, texts_;

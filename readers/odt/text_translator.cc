@@ -26,7 +26,6 @@ constexpr uint32_t kMaxRowSpan = 65535;
 constexpr int kMaxSpaces = 1024;
 constexpr size_t kMaxNotes = 1'000'000;
 constexpr size_t kMaxRubyTextBytes = 1024;
-constexpr uint8_t kDefaultDateFormat = 9;
 constexpr size_t kMaxDeletedBytes = 64 * 1024;  // the text kept of one deletion
 constexpr size_t kMaxChanges = 100'000;
 
@@ -227,6 +226,8 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
       Push(Kind::kTransparent);
     } else {
       liveDate_.clear();
+      const char *dataStyle = FindAttribute(attributes, Ns::kStyle, "data-style-name");
+      liveDateFormat_ = context_.styles.DateFormat(dataStyle ? dataStyle : "");
       Push(Kind::kLiveDate);
     }
   } else if (local == "ruby") {
@@ -380,7 +381,10 @@ void TextTranslator::EndFrame(const Frame &frame) {
       if (TextAllowed()) {
         EnsureParagraphStarted();
         FlushText();
-        queue_.DateField(kDefaultDateFormat, kit::Utf8Prefix(liveDate_, kit::kMaxCachedDateBytes));
+        queue_.DateField(liveDateFormat_, kit::Utf8Prefix(liveDate_, kit::kMaxCachedDateBytes));
+        // The field shows text: a blank after it is kept.
+        lastWasSpace_ = false;
+        paragraphs_.back().atStart = false;
       }
       break;
     case Kind::kRubyText:
@@ -890,6 +894,8 @@ void TextTranslator::EmitImage(const FrameState &frame) {
     EnsureParagraphStarted();
     FlushText();
     queue_.Image(name, frame.width, frame.height, flags, alt);
+    lastWasSpace_ = false;
+    paragraphs_.back().atStart = false;
   } else if (paragraphs_.empty()) {
     // A picture anchored outside any paragraph stands as one of its own.
     queue_.Image(name, frame.width, frame.height, flags, alt);

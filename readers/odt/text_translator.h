@@ -204,6 +204,7 @@ class TextTranslator : public kit::XmlHandler {
   int regionDepth_ = 0;
   int linkDepth_ = 0;
   std::string liveDate_;
+  uint8_t liveDateFormat_ = 0;
   std::string rubyText_;
   std::string author_, date_;
   std::string *citation_ = nullptr;          // the label of the note being passed

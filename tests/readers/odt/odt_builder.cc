@@ -13,7 +13,8 @@ constexpr char kNamespaces[] = R"( xmlns:office="urn:oasis:names:tc:opendocument
                                R"( xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
                                R"( xmlns:xlink="http://www.w3.org/1999/xlink")"
                                R"( xmlns:dc="http://purl.org/dc/elements/1.1/")"
-                               R"( xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0")";
+                               R"( xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0")"
+                               R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")";
 
 constexpr char kMediaType[] = "application/vnd.oasis.opendocument.text";
 

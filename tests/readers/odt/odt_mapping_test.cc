@@ -34,7 +34,12 @@ constexpr char kHeadingStyles[] =
 constexpr char kAutomaticStyles[] =
     R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Standard">)"
     R"(<style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-weight="bold" fo:font-size="18pt"/></style:style>)"
-    R"(<style:style style:name="T1" style:family="text"><style:text-properties style:text-underline-style="solid"/></style:style>)";
+    R"(<style:style style:name="T1" style:family="text"><style:text-properties style:text-underline-style="solid"/></style:style>)"
+    R"(<number:date-style style:name="N1"><number:day/><number:text>. </number:text>)"
+    R"(<number:month number:style="long" number:textual="true"/><number:text> </number:text><number:year number:style="long"/></number:date-style>)"
+    R"(<number:date-style style:name="N2"><number:day-of-week number:style="long"/><number:text>, </number:text>)"
+    R"(<number:month number:textual="true" number:style="long"/><number:text> </number:text><number:day/>)"
+    R"(<number:text>, </number:text><number:year number:style="long"/></number:date-style>)";
 
 struct Read {
   int32_t begin = 0;
@@ -118,8 +123,11 @@ const Case kCases[] = {
      "\"here\"\n/link\nend"},
     {"FieldsAndChanges",
      R"(<text:tracked-changes><text:changed-region text:id="c1"><text:deletion><text:p>gone</text:p></text:deletion></text:changed-region></text:tracked-changes>)"
-     R"(<text:p>Page <text:page-number>3</text:page-number>, <text:date>2024-01-02</text:date>, <text:date text:fixed="true">fixed</text:date> <text:change text:change-id="c1"/>kept</text:p>)",
-     "style 1\ntext \"Page , \"\ndate 9 \"2024-01-02\"\ntext \", fixed kept\"\nend"},
+     R"(<text:p>Page <text:page-number>3</text:page-number>, <text:date>2024-01-02</text:date>, <text:date text:fixed="true">fixed</text:date> <text:change text:change-id="c1"/>kept)"
+     R"( <text:date style:data-style-name="N1">2. January 2024</text:date> <text:date style:data-style-name="N2">Tuesday, January 2, 2024</text:date></text:p>)",
+     "style 1\ntext \"Page , \"\ndate 9 \"2024-01-02\"\ntext \", fixed kept \"\ndate 0 \"2. January "
+     "2024\"\ntext \" \"\n"
+     "date 7 \"Tuesday, January 2, 2024\"\nend"},
     {"PicturesFromElsewhereAreLeftOut",
      R"(<text:p>x<draw:frame><draw:image xlink:href="/etc/passwd"/></draw:frame>)"
      R"(<draw:frame><draw:image xlink:href="../up.png"/></draw:frame><draw:frame><draw:image xlink:href="file:///a.png"/></draw:frame></text:p>)",
