@@ -26,7 +26,9 @@ constexpr uint32_t kMaxRowSpan = 65535;
 constexpr int kMaxSpaces = 1024;
 constexpr size_t kMaxNotes = 1'000'000;
 constexpr size_t kMaxRubyTextBytes = 1024;
-constexpr size_t kMaxDeletedBytes = 64 * 1024;  // the text kept of one deletion
+constexpr size_t kMaxCitationBytes = sizeof(SxNoteLabel::label) - 1;  // what the host can take
+constexpr size_t kMaxDeletedBytes = 64 * 1024;                        // the text kept of one deletion
+constexpr size_t kMaxDeletedTotal = 16u << 20;                        // and of all of them
 constexpr size_t kMaxChanges = 100'000;
 
 std::optional<int64_t> Number(const char *text) {
@@ -423,10 +425,10 @@ void TextTranslator::Text(std::string_view text) {
       Bounded(author_, text, kit::kMaxNameBytes);
       return;
     case Kind::kCitation:
-      if (citation_) Bounded(*citation_, text, kit::kMaxLabelBytes);
+      if (citation_) Bounded(*citation_, text, kMaxCitationBytes);
       return;
     case Kind::kDeletedText:
-      if (change_) Bounded(change_->deleted, text, kMaxDeletedBytes);
+      KeepDeleted(text);
       return;
     case Kind::kChanges:
       return;
@@ -764,7 +766,7 @@ void TextTranslator::CoveredCell() {
 void TextTranslator::StartChangeElement(std::string_view local, const char **attributes, int depth) {
   if (local == "changed-region") {
     const char *id = FindAttribute(attributes, Ns::kText, "id");
-    change_ = id && context_.changes.size() < kMaxChanges ? &context_.changes[id] : nullptr;
+    change_ = id && context_.changes.byId.size() < kMaxChanges ? &context_.changes.byId[id] : nullptr;
     Push(Kind::kChanges);
   } else if (local == "insertion" || local == "deletion") {
     if (change_)
@@ -772,11 +774,9 @@ void TextTranslator::StartChangeElement(std::string_view local, const char **att
     Push(local == "deletion" ? Kind::kDeletedText : Kind::kChanges);
   } else if (frames_.back().kind == Kind::kDeletedText) {
     // The deleted paragraphs' text, one blank between them.
-    if ((local == "p" || local == "h") && change_ && !change_->deleted.empty()) {
-      Bounded(change_->deleted, " ", kMaxDeletedBytes);
-    }
+    if ((local == "p" || local == "h") && change_ && !change_->deleted.empty()) KeepDeleted(" ");
     if (local == "s" || local == "tab" || local == "line-break") {
-      if (change_) Bounded(change_->deleted, " ", kMaxDeletedBytes);
+      KeepDeleted(" ");
       Skip(depth);
     } else if (local == "note" || local == "note-citation") {
       Skip(depth);
@@ -788,14 +788,22 @@ void TextTranslator::StartChangeElement(std::string_view local, const char **att
   }
 }
 
+void TextTranslator::KeepDeleted(std::string_view text) {
+  TrackedChanges &changes = context_.changes;
+  if (!change_ || changes.deletedBytes >= kMaxDeletedTotal) return;
+  const size_t before = change_->deleted.size();
+  Bounded(change_->deleted, text.substr(0, kMaxDeletedTotal - changes.deletedBytes), kMaxDeletedBytes);
+  changes.deletedBytes += change_->deleted.size() - before;
+}
+
 // Where a change shows in the text: an insertion between change-start and
 // change-end, a deletion at text:change.
 void TextTranslator::ChangeMark(std::string_view local, const char **attributes) {
   if (context_.trackChanges == SX_TRACK_ACCEPT) return;
   const char *id = FindAttribute(attributes, Ns::kText, "change-id");
   if (!id) return;
-  const auto found = context_.changes.find(id);
-  if (found == context_.changes.end()) return;
+  const auto found = context_.changes.byId.find(id);
+  if (found == context_.changes.byId.end()) return;
   const TrackedChange &change = found->second;
   const bool all = context_.trackChanges == SX_TRACK_ALL;
   if (change.kind == TrackedChange::Kind::kInsertion && local != "change") {

@@ -39,7 +39,10 @@ struct TrackedChange {
   enum class Kind : uint8_t { kOther, kInsertion, kDeletion } kind = Kind::kOther;
   std::string deleted;  // a deletion's text, its paragraphs joined by blanks
 };
-using TrackedChanges = std::unordered_map<std::string, TrackedChange>;
+struct TrackedChanges {
+  std::unordered_map<std::string, TrackedChange> byId;
+  size_t deletedBytes = 0;  // kept of all deletions together
+};
 
 struct TranslationContext {
   const StyleSheet &styles;
@@ -173,6 +176,7 @@ class TextTranslator : public kit::XmlHandler {
 
   void StartChangeElement(std::string_view local, const char **attributes, int depth);
   void ChangeMark(std::string_view local, const char **attributes);
+  void KeepDeleted(std::string_view text);
   bool Suppressed() const { return !openInsertions_.empty(); }
   void StartNote(const char **attributes, int depth, bool comment);
   void SendCommentAuthor();
