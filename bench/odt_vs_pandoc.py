@@ -2,7 +2,7 @@
 """Compares the ODT reader with pandoc -f odt over a folder of .odt files.
 
 For every document both read: the share of pandoc's headings found among
-sectex's section titles, and the similarity of the two plain texts' word
+sectex's section titles (a title may carry the heading's number before it), and the similarity of the two plain texts' word
 sequences (difflib ratio over at most the first 20,000 words).
 Usage: bench/odt_vs_pandoc.py SECTEX_BINARY ODT_FOLDER
 """
@@ -66,8 +66,12 @@ def main():
             print(f"{name}: refused by pandoc")
             continue
         headings = [normal(h) for h in pandoc_headings(json.loads(document)["blocks"], []) if normal(h)]
-        titles = {normal(re.sub(r"^\s*\d+\s+", "", line)) for line in toc.splitlines()}
-        titles |= {normal(line) for line in toc.splitlines()}
+        # A toc line: the section's number, then its title, which may begin
+        # with the heading's own number ("1.2 Scope"), which pandoc leaves out.
+        titles = set()
+        for line in toc.splitlines():
+            title = re.sub(r"^\s*\d+\s+", "", line)
+            titles |= {normal(line), normal(title), normal(re.sub(r"^\s*[\dIVXivx]+(\.[\dIVXivx]+)*\.?\s+", "", title))}
         recall = sum(1 for h in headings if h in titles) / len(headings) if headings else None
         _, ours = run([sectex, "convert", "-t", "text", "--single", "-", "--no-autolink", path])
         _, theirs = run(["pandoc", "-f", "odt", "-t", "plain", "--wrap=none", path])

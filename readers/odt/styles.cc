@@ -234,7 +234,9 @@ void StyleSheet::StartListLevel(const char **attributes, bool bullet) {
       if (*text) entry.bulletText = std::string(text).substr(0, 16);
     }
   } else {
-    entry.format = ListFormat(FindAttribute(attributes, Ns::kStyle, "num-format"));
+    const char *format = FindAttribute(attributes, Ns::kStyle, "num-format");
+    entry.format = !format && currentList_ == outline_.get() ? static_cast<uint8_t>(LIST_FORMAT_NONE)
+                                                             : ListFormat(format);
     if (const char *prefix = FindAttribute(attributes, Ns::kStyle, "num-prefix"))
       entry.prefix = std::string(prefix).substr(0, 64);
     if (const char *suffix = FindAttribute(attributes, Ns::kStyle, "num-suffix"))
@@ -285,6 +287,11 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
       StartStyle(attributes, family, false);
     } else if (name.Is(Ns::kStyle, "default-style") && family != Family::kOther) {
       StartStyle(attributes, family, true);
+    } else if (name.Is(Ns::kText, "outline-style")) {
+      // Heading numbers: levels without a format show none.
+      outline_ = std::make_unique<ListStyle>();
+      for (ListLevel &level : outline_->levels) level.format = LIST_FORMAT_NONE;
+      currentList_ = outline_.get();
     } else if (name.Is(Ns::kText, "list-style")) {
       const char *listName = FindAttribute(attributes, Ns::kStyle, "name");
       if (listName) {
@@ -309,7 +316,7 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
     return;
   }
   if (depth == 4 && currentList_) {
-    if (name.Is(Ns::kText, "list-level-style-number"))
+    if (name.Is(Ns::kText, "list-level-style-number") || name.Is(Ns::kText, "outline-level-style"))
       StartListLevel(attributes, false);
     else if (name.Is(Ns::kText, "list-level-style-bullet"))
       StartListLevel(attributes, true);

@@ -98,6 +98,8 @@ class StyleSheet : public kit::XmlHandler {
   const Style *Paragraph(std::string_view name) const;
   const Style *TextStyle(std::string_view name) const;
   const ListStyle *List(std::string_view name) const;
+  // text:outline-style: how headings are numbered, or null.
+  const ListStyle *Outline() const { return outline_.get(); }
   // The date format index (kit::DateFormatIndex) of a date data style.
   uint8_t DateFormat(std::string_view dataStyle) const;
   const Style *defaultParagraph() const { return defaultParagraph_.get(); }
@@ -131,6 +133,7 @@ class StyleSheet : public kit::XmlHandler {
   std::unique_ptr<Style> defaultParagraph_, defaultText_;
   std::unordered_map<std::string, Style *> paragraphs_, texts_;
   std::unordered_map<std::string, std::unique_ptr<ListStyle>> lists_;
+  std::unique_ptr<ListStyle> outline_;
   std::unordered_map<std::string, uint32_t> fonts_;
   int32_t fallbackNumber_ = 0;
 };

@@ -524,6 +524,13 @@ void TextTranslator::StartParagraph(const char **attributes, bool heading) {
       paragraph.level =
           paragraph.style && paragraph.style->fullOutlineLevel ? *paragraph.style->fullOutlineLevel : 1;
     }
+    const char *header = FindAttribute(attributes, Ns::kText, "is-list-header");
+    paragraph.numbered = !(header && std::string_view(header) == "true");
+    const char *restart = FindAttribute(attributes, Ns::kText, "restart-numbering");
+    if (restart && std::string_view(restart) == "true") {
+      const auto start = Number(FindAttribute(attributes, Ns::kText, "start-value"));
+      paragraph.restartAt = static_cast<int>(std::clamp<int64_t>(start.value_or(1), 0, 1 << 24));
+    }
   } else if (paragraph.style) {
     paragraph.level = paragraph.style->fullOutlineLevel;
   }
@@ -587,6 +594,33 @@ std::optional<std::string> TextTranslator::ListLabel(uint8_t *level, uint8_t *fo
   return std::string(kit::Utf8Prefix(label, kit::kMaxLabelBytes));
 }
 
+// A heading's number from the outline style, counted over the headings of
+// the main stream: list id 0, which no text:list takes.
+std::optional<std::string> TextTranslator::HeadingLabel(uint8_t *level, uint8_t *format, uint32_t *number) {
+  const ListStyle *outline = context_.styles.Outline();
+  const ParagraphState &paragraph = paragraphs_.back();
+  if (!outline || !paragraph.numbered || !paragraph.level) return std::nullopt;
+  const int depth = std::min(*paragraph.level, kListLevels) - 1;
+  int &counter = headingCounters_[static_cast<size_t>(depth)];
+  const ListLevel &own = outline->levels[static_cast<size_t>(depth)];
+  counter = paragraph.restartAt ? *paragraph.restartAt : counter == 0 ? own.start : counter + 1;
+  for (int deeper = depth + 1; deeper < kListLevels; ++deeper)
+    headingCounters_[static_cast<size_t>(deeper)] = 0;
+  if (own.format == LIST_FORMAT_NONE) return std::nullopt;
+  std::string label = own.prefix;
+  for (int l = std::max(0, depth - own.displayLevels + 1); l <= depth; ++l) {
+    const ListLevel &shown = outline->levels[static_cast<size_t>(l)];
+    const int value = headingCounters_[static_cast<size_t>(l)];
+    const std::string text = FormatNumber(value == 0 ? shown.start : value, shown.format);
+    label += l < depth && !text.empty() ? text + "." : text;
+  }
+  label += own.suffix;
+  *level = static_cast<uint8_t>(depth);
+  *format = own.format;
+  *number = static_cast<uint32_t>(std::max(counter, 0));
+  return std::string(kit::Utf8Prefix(label, kit::kMaxLabelBytes));
+}
+
 void TextTranslator::EnsureParagraphStarted() {
   if (paragraphs_.empty() || paragraphs_.back().started) return;
   ParagraphState &paragraph = paragraphs_.back();
@@ -597,7 +631,11 @@ void TextTranslator::EnsureParagraphStarted() {
   std::optional<std::string> label;
   if (!paragraph.listDone) {
     paragraph.listDone = true;
-    if (!paragraph.heading) label = ListLabel(&level, &format, &number, &list, &listIndent);
+    if (!paragraph.heading) {
+      label = ListLabel(&level, &format, &number, &list, &listIndent);
+    } else if (scope_ == Scope::kBody) {
+      label = HeadingLabel(&level, &format, &number);
+    }
   }
   const ParagraphProperties none;
   const ParagraphProperties &effective = paragraph.style ? paragraph.style->fullParagraph : none;

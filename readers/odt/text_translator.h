@@ -106,6 +106,8 @@ class TextTranslator : public kit::XmlHandler {
     const Style *style = nullptr;
     std::optional<int> level;  // text:h's outline level
     bool heading = false;
+    bool numbered = true;          // a heading that counts (not text:is-list-header)
+    std::optional<int> restartAt;  // text:restart-numbering with its text:start-value
     bool started = false;
     bool listDone = false;
     bool atStart = true;  // no text yet: leading blanks are dropped
@@ -187,6 +189,7 @@ class TextTranslator : public kit::XmlHandler {
   bool TextAllowed() const;
   std::optional<std::string> ListLabel(uint8_t *level, uint8_t *format, uint32_t *number, uint32_t *list,
                                        uint32_t *indent);
+  std::optional<std::string> HeadingLabel(uint8_t *level, uint8_t *format, uint32_t *number);
 
   const TranslationContext &context_;
   kit::TokenQueue &queue_;
@@ -203,6 +206,7 @@ class TextTranslator : public kit::XmlHandler {
   std::vector<ItemState> items_;
   std::unordered_map<std::string, CounterSet> counters_;  // by list style
   uint32_t nextListId_ = 0;
+  std::array<int, kListLevels> headingCounters_{};
   std::vector<TableState> tables_;
   std::vector<FrameState> drawFrames_;
   int regionDepth_ = 0;

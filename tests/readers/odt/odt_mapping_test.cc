@@ -178,6 +178,28 @@ TEST(OdtReader, TrackedChangesFollowTheSetting) {
   }
 }
 
+// Headings numbered by the outline style carry their number as a list item
+// of list 0; a list header neither shows nor counts a number.
+TEST(OdtReader, HeadingsTakeTheirOutlineNumbers) {
+  OdtText document;
+  document.styles =
+      R"(<text:outline-style style:name="Outline"><text:outline-level-style text:level="1" style:num-format="1"/>)"
+      R"~(<text:outline-level-style text:level="2" style:num-format="a" style:num-suffix=")" text:display-levels="2"/>)~"
+      R"(<text:outline-level-style text:level="3"/></text:outline-style>)";
+  document.body =
+      R"(<text:h text:outline-level="1">One</text:h><text:h text:outline-level="2">Sub</text:h>)"
+      R"(<text:h text:outline-level="2" text:is-list-header="true">Unnumbered</text:h>)"
+      R"(<text:h text:outline-level="3">Plain</text:h><text:h text:outline-level="2">Next</text:h>)"
+      R"(<text:h text:outline-level="1" text:restart-numbering="true" text:start-value="5">Five</text:h>)";
+  const Read read = ReadDocument(Package(document));
+  EXPECT_EQ(Dump(read.main.tokens, {"charset", "font", "pformat", "style"}),
+            "outline 1\nlist 0 ordered 0 \"1\" format 1 number 1\ntext \"One\"\nend\n"
+            "outline 2\nlist 1 ordered 0 \"1.a)\" format 2 number 1\ntext \"Sub\"\nend\n"
+            "outline 2\ntext \"Unnumbered\"\nend\noutline 3\ntext \"Plain\"\nend\n"
+            "outline 2\nlist 1 ordered 0 \"1.b)\" format 2 number 2\ntext \"Next\"\nend\n"
+            "outline 1\nlist 0 ordered 0 \"5\" format 1 number 5\ntext \"Five\"\nend");
+}
+
 TEST(OdtReader, SendsCommonParagraphStylesByDisplayName) {
   OdtText document;
   document.styles = kHeadingStyles;
