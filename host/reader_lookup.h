@@ -15,7 +15,8 @@ namespace sectex::host {
 // reader serves the document. name may be empty (standard input, memory).
 uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name);
 
-// The format that the extension of a name stands for, or SX_FORMAT_UNKNOWN.
+// The format that the extension of a name stands for (any letter case:
+// .docx/.docm/.dotx, .odt/.ott/.fodt), or SX_FORMAT_UNKNOWN.
 uint32_t FormatByExtension(const std::filesystem::path &name);
 
 struct ReaderChoice {

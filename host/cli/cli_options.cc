@@ -1,21 +1,15 @@
 #include "host/cli/cli_options.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "host/reader_lookup.h"
+#include "sectex/export.h"
 
 namespace sectex::cli {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 bool IsDocument(const std::filesystem::path &path) {
-  const std::string extension = Lower(path.extension().string());
-  return extension == ".docx" || extension == ".docm" || extension == ".dotx";
+  return host::FormatByExtension(path) != SX_FORMAT_UNKNOWN;
 }
 
 }  // namespace
