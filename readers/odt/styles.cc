@@ -258,11 +258,13 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
       if (parser_) parser_->Stop();
       return;
     }
+    // Font faces, common styles and (unless left out) automatic styles are
+    // read; meta data, settings, master pages and scripts are not.
     inStyles_ = name.Is(Ns::kOffice, "styles");
     inAutomatic_ = name.Is(Ns::kOffice, "automatic-styles");
-    if (name.Is(Ns::kOffice, "font-face-decls")) return;
-    if (!inStyles_ && !(inAutomatic_ && !skipAutomatic_))
-      skipping_ = !name.Is(Ns::kOffice, "font-face-decls");
+    const bool read =
+        inStyles_ || (inAutomatic_ && !skipAutomatic_) || name.Is(Ns::kOffice, "font-face-decls");
+    skipping_ = !read;
     return;
   }
   if (depth == 3) {
