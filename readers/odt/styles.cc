@@ -112,6 +112,20 @@ void ReadParagraphProperties(const char **attributes, ParagraphProperties &parag
   }
 }
 
+// fo:border, or one of its sides, is a line: not "none", not of width 0.
+bool DrawsABorder(const char **attributes) {
+  for (const char *side : {"border", "border-top", "border-bottom", "border-left", "border-right"}) {
+    const char *value = FindAttribute(attributes, Ns::kFo, side);
+    if (!value) continue;
+    const std::string_view border(value);
+    if (border != "none" && border.rfind("hidden", 0) != 0 && border.rfind("0pt", 0) != 0 &&
+        border.rfind("0in", 0) != 0 && border.rfind("0cm", 0) != 0 && border.rfind("0 ", 0) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t ListFormat(const char *format) {
   if (!format) return LIST_FORMAT_DECIMAL;
   const std::string_view value(format);
@@ -272,6 +286,7 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
     currentList_ = nullptr;
     dateStyle_.clear();
     datePicture_.clear();
+    cellStyle_.clear();
     if (name.Is(Ns::kNumber, "date-style")) {
       const char *styleName = FindAttribute(attributes, Ns::kStyle, "name");
       if (styleName && dateFormats_.size() < 10000) dateStyle_ = styleName;
@@ -285,7 +300,10 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
     const Family family = Is(familyName, "paragraph") ? Family::kParagraph
                           : Is(familyName, "text")    ? Family::kText
                                                       : Family::kOther;
-    if (name.Is(Ns::kStyle, "style")) {
+    if (name.Is(Ns::kStyle, "style") && Is(familyName, "table-cell")) {
+      const char *cellName = FindAttribute(attributes, Ns::kStyle, "name");
+      if (cellName && cellBorders_.size() < 100000) cellStyle_ = cellName;
+    } else if (name.Is(Ns::kStyle, "style")) {
       StartStyle(attributes, family, false);
     } else if (name.Is(Ns::kStyle, "default-style") && family != Family::kOther) {
       StartStyle(attributes, family, true);
@@ -302,6 +320,10 @@ void StyleSheet::StartElement(const XmlName &name, const char **attributes, int 
         currentList_ = slot.get();
       }
     }
+    return;
+  }
+  if (depth == 4 && !cellStyle_.empty()) {
+    if (name.Is(Ns::kStyle, "table-cell-properties")) cellBorders_[cellStyle_] = DrawsABorder(attributes);
     return;
   }
   if (depth == 4 && !dateStyle_.empty()) {
@@ -421,6 +443,11 @@ const Style *StyleSheet::Paragraph(std::string_view name) const {
 const Style *StyleSheet::TextStyle(std::string_view name) const {
   const auto found = texts_.find(std::string(name));
   return found == texts_.end() ? nullptr : found->second;
+}
+
+bool StyleSheet::CellBorders(std::string_view cellStyle) const {
+  const auto found = cellBorders_.find(std::string(cellStyle));
+  return found != cellBorders_.end() && found->second;
 }
 
 uint8_t StyleSheet::DateFormat(std::string_view dataStyle) const {

@@ -100,6 +100,8 @@ class StyleSheet : public kit::XmlHandler {
   const ListStyle *List(std::string_view name) const;
   // text:outline-style: how headings are numbered, or null.
   const ListStyle *Outline() const { return outline_.get(); }
+  // Whether a table-cell style draws a border around its cells.
+  bool CellBorders(std::string_view cellStyle) const;
   // The date format index (kit::DateFormatIndex) of a date data style.
   uint8_t DateFormat(std::string_view dataStyle) const;
   const Style *defaultParagraph() const { return defaultParagraph_.get(); }
@@ -129,6 +131,8 @@ class StyleSheet : public kit::XmlHandler {
   std::string datePicture_;
   bool inDateText_ = false;
   std::unordered_map<std::string, uint8_t> dateFormats_;
+  std::string cellStyle_;  // the table-cell style being read
+  std::unordered_map<std::string, bool> cellBorders_;
   std::vector<std::unique_ptr<Style>> styles_;
   std::unique_ptr<Style> defaultParagraph_, defaultText_;
   std::unordered_map<std::string, Style *> paragraphs_, texts_;

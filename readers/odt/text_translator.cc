@@ -354,6 +354,7 @@ void TextTranslator::EndFrame(const Frame &frame) {
       break;
     case Kind::kTable: {
       EnsureTableStarted();
+      ReleaseTableStart(tables_.back());
       queue_.Table(TABLE_END, 0);
       tables_.pop_back();
       LeaveRegion();
@@ -740,7 +741,13 @@ void TextTranslator::EnsureTableStarted() {
   TableState &table = tables_.back();
   if (table.started) return;
   table.started = true;
-  queue_.Table(TABLE_START, table.columns, 0, TABLE_FLAG_BORDERED);
+  // Borders belong to cells here: the table counts as bordered when its
+  // first cell is, which the start token is held for.
+  if (!queue_.holding()) {
+    table.heldStart = queue_.Position();
+    queue_.Hold(*table.heldStart);
+  }
+  queue_.Table(TABLE_START, table.columns, 0, table.heldStart ? 0 : TABLE_FLAG_BORDERED);
 }
 
 void TextTranslator::StartRow() {
@@ -751,8 +758,15 @@ void TextTranslator::StartRow() {
   queue_.Table(TABLE_ROW_START, 0, 0, table.header ? TABLE_FLAG_HEADER : 0);
 }
 
+void TextTranslator::ReleaseTableStart(TableState &table) {
+  if (!table.heldStart) return;
+  table.heldStart.reset();
+  queue_.Release();
+}
+
 void TextTranslator::EndRow() {
   TableState &table = tables_.back();
+  ReleaseTableStart(table);  // a first row without cells says nothing more
   queue_.Table(TABLE_ROW_END, 0);
   table.rowOpen = false;
   ++table.row;
@@ -764,7 +778,13 @@ void TextTranslator::StartCell(const char **attributes) {
       Count(FindAttribute(attributes, Ns::kTable, "number-columns-spanned"), 1, kMaxColumns);
   const uint32_t rows = Count(FindAttribute(attributes, Ns::kTable, "number-rows-spanned"), 1, kMaxRowSpan);
   table.repeat = Count(FindAttribute(attributes, Ns::kTable, "number-columns-repeated"), 1, kMaxColumns) - 1;
-  queue_.Table(TABLE_CELL_START, span, rows, 0);
+  const char *styleName = FindAttribute(attributes, Ns::kTable, "style-name");
+  const bool bordered = styleName && context_.styles.CellBorders(styleName);
+  if (table.heldStart) {
+    if (uint8_t *start = queue_.At(*table.heldStart)) start[TABLE_FLAGS] = bordered ? TABLE_FLAG_BORDERED : 0;
+    ReleaseTableStart(table);
+  }
+  queue_.Table(TABLE_CELL_START, span, rows, bordered ? TABLE_FLAG_BORDERED : 0);
   if (rows > 1) {
     const uint32_t end = std::min(kMaxColumns, table.column + span);
     if (table.covers.size() < end) table.covers.resize(end);

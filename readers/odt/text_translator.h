@@ -133,6 +133,7 @@ class TextTranslator : public kit::XmlHandler {
   };
   struct TableState {
     uint32_t columns = 0;
+    std::optional<uint64_t> heldStart;  // the start token, until the first cell says the borders
     uint32_t row = 0;
     uint32_t repeat = 0;  // empty copies owed after the current cell
     bool started = false;
@@ -169,6 +170,7 @@ class TextTranslator : public kit::XmlHandler {
   void EmitListItem();
 
   void EnsureTableStarted();
+  void ReleaseTableStart(TableState &table);
   void StartRow();
   void EndRow();
   void StartCell(const char **attributes);

@@ -35,6 +35,8 @@ constexpr char kAutomaticStyles[] =
     R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Standard">)"
     R"(<style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-weight="bold" fo:font-size="18pt"/></style:style>)"
     R"(<style:style style:name="T1" style:family="text"><style:text-properties style:text-underline-style="solid"/></style:style>)"
+    R"(<style:style style:name="ce1" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000"/></style:style>)"
+    R"(<style:style style:name="ce2" style:family="table-cell"><style:table-cell-properties fo:border="none"/></style:style>)"
     R"(<number:date-style style:name="N1"><number:day/><number:text>. </number:text>)"
     R"(<number:month number:style="long" number:textual="true"/><number:text> </number:text><number:year number:style="long"/></number:date-style>)"
     R"(<number:date-style style:name="N2"><number:day-of-week number:style="long"/><number:text>, </number:text>)"
@@ -107,13 +109,14 @@ const Case kCases[] = {
      "style 1\nlist 0 ordered 1 \"ii.\" format 4 number 2\ntext \"b\"\nend\n"
      "style 1\nlist 0 ordered 2 \"i.\" format 4 number 1\ntext \"c\"\nend\n"
      "style 1\nlist 0 bullet 3 \"-\" format 6 number 1\ntext \"d\"\nend"},
-    {"TableSpansAndCoveredCells",
+    {"TableSpansAndCoveredCells",  // borders: the table's from its first cell, each cell's its own
      R"(<table:table><table:table-column table:number-columns-repeated="2"/>)"
-     R"(<table:table-header-rows><table:table-row><table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell>)"
+     R"(<table:table-header-rows><table:table-row><table:table-cell table:style-name="ce1" table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell>)"
      R"(<table:covered-table-cell/></table:table-row></table:table-header-rows>)"
-     R"(<table:table-row><table:table-cell table:number-rows-spanned="2"><text:p>tall</text:p></table:table-cell><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"
+     R"(<table:table-row><table:table-cell table:number-rows-spanned="2"><text:p>tall</text:p></table:table-cell><table:table-cell table:style-name="ce2"><text:p>x</text:p></table:table-cell></table:table-row>)"
      R"(<table:table-row><table:covered-table-cell/><table:table-cell><text:p>y</text:p></table:table-cell></table:table-row></table:table>)",
-     "region enter\ntable start 2 bordered\nrow header\ncell 2\nstyle 1\ntext \"wide\"\nend\n/cell\n/row\n"
+     "region enter\ntable start 2 bordered\nrow header\ncell 2 bordered\nstyle 1\ntext "
+     "\"wide\"\nend\n/cell\n/row\n"
      "row\ncell 1 rows 2\nstyle 1\ntext \"tall\"\nend\n/cell\ncell 1\nstyle 1\ntext \"x\"\nend\n/cell\n/row\n"
      "row\ncell 1 rows 0\n/cell\ncell 1\nstyle 1\ntext \"y\"\nend\n/cell\n/row\ntable end\nregion leave"},
     {"LinksAndBookmarks",
