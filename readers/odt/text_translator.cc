@@ -211,8 +211,6 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
     Push(Kind::kListItem);
   } else if (local == "note") {
     StartNote(attributes, depth, false);
-  } else if (local == "note-citation") {
-    Skip(depth);
   } else if (local == "note-body") {
     Push(Kind::kNoteBody);
   } else if (local == "bookmark" || local == "bookmark-start" || local == "reference-mark" ||
@@ -249,9 +247,9 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
   } else if (local == "change-start" || local == "change-end" || local == "change") {
     ChangeMark(local, attributes);
     Skip(depth);
-  } else if (local == "tracked-changes" || local == "page-number" || local == "page-count" ||
-             local == "page-continuation" || local == "index-title-template" || EndsWith(local, "-decls") ||
-             EndsWith(local, "-source")) {
+  } else if (local == "tracked-changes" || local == "note-citation" || local == "page-number" ||
+             local == "page-count" || local == "page-continuation" || local == "index-title-template" ||
+             EndsWith(local, "-decls") || EndsWith(local, "-source")) {
     Skip(depth);
   } else {
     Push(Kind::kTransparent);
@@ -259,13 +257,15 @@ void TextTranslator::StartText(std::string_view local, const char **attributes, 
 }
 
 void TextTranslator::StartTable(std::string_view local, const char **attributes, int depth) {
+  if (local != "table" && tables_.empty()) {
+    Skip(depth);  // table parts outside a table
+    return;
+  }
   if (local == "table") {
     if (!paragraphs_.empty()) FlushText();
     EnterRegion();
     tables_.emplace_back();
     Push(Kind::kTable);
-  } else if (tables_.empty()) {
-    Skip(depth);
   } else if (local == "table-column") {
     CountColumns(attributes);
     Skip(depth);
