@@ -3,6 +3,7 @@
 // every ODT file of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,32 @@ TEST(OdtRefused, DamagedEncryptedAndHostileDocuments) {
     EXPECT_EQ(session.BeginBytes(c.bytes), c.code);
     EXPECT_EQ(session.LastError(), c.code);
     EXPECT_NE(session.ReadAll().error, 0);
+  }
+}
+
+std::atomic<bool> gCancelled{false};
+int32_t Cancelled(sx_word *) { return gCancelled ? 1 : 0; }
+
+// The host's cancel fails the next read at once, packaged (inflating on the
+// reader's thread or ahead on one of its own) and flat, and the stream stays
+// failed.
+TEST(OdtCancel, ACancelFailsTheNextRead) {
+  OdtText document;
+  for (int i = 0; i < 3000; ++i) document.body += "<text:p>A paragraph of the long document.</text:p>";
+  for (const bool flat : {false, true}) {
+    for (const sx_word threads : {sx_word{1}, sx_word{4}}) {
+      SCOPED_TRACE(testing::Message() << (flat ? "flat" : "packaged") << ", threads " << threads);
+      gCancelled = false;
+      ReaderSession session(0, nullptr, threads, &Cancelled);
+      ASSERT_EQ(session.BeginBytes(flat ? FlatXml(document) : Package(document)), 0);
+      ASSERT_EQ(session.ReadAll(4096, 1).error, 0);
+      gCancelled = true;
+      const StreamResult rest = session.ReadAll();
+      EXPECT_EQ(rest.error, SX_RERR_IO);
+      EXPECT_EQ(rest.chunks, 0);
+      gCancelled = false;
+      EXPECT_EQ(session.ReadAll().error, SX_RERR_IO);
+    }
   }
 }
 
