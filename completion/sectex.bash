@@ -10,7 +10,7 @@ _sectex() {
   local global_options="--modules -v --verbose --version -h --help"
   local module_options="--heading-style --detect --no-default-headings --headings-in-regions
     --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
-    --comments --track-changes --max-image-bytes --max-chars --split-level"
+    --comments --track-changes --max-image-bytes --embed-images --max-chars --split-level"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of

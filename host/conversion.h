@@ -32,6 +32,12 @@ struct ConversionReport {
   AllocatorStats memory;
 };
 
+// Why both conversions below refuse settings asking for embedded images
+// in a kind other than HTML (a usage failure).
+inline constexpr const char *kEmbedImagesProblem = "--embed-images works with HTML output (-t html) only";
+
+// With embedded images (settings.module.embedImages), images are data: URIs
+// in the HTML and no image files are written.
 // Writes index.<ext>, one file per section (section-001.<ext>, ...) with the
 // section's notes, images/ and sections.json into outDir.
 ConversionReport ConvertToDirectory(const ExportModule &module, const JobSettings &settings,

@@ -114,6 +114,8 @@ std::vector<JobOption> MakeJobOptions() {
        "write at most SIZE of image files per document (default: 1G or 20 times the document's size, "
        "whichever is larger); past it images are left out with a warning",
        "", SizeInto(&JobSettings::imageByteBudget, 1, UINT64_MAX)},
+      {"embed-images", K::kFlag, "", "html: write images inline as data: URIs rather than as image files", "",
+       SetTo(&ModuleOptions::embedImages, true)},
       {"split-level", K::kValue, "N", "headings of level N or above (1-6) start a file of their own", "1",
        SetSplitLevel},
       {"max-chars", K::kValue, "N",

@@ -61,6 +61,7 @@ JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, cons
   words[SX_OPT_OUTPUT_DIR] = reinterpret_cast<sx_word>(outputDir);
   words[SX_OPT_IMAGE_PREFIX] = reinterpret_cast<sx_word>(imagePrefix);
   words[SX_OPT_IMAGE_REPORT] = reinterpret_cast<sx_word>(imageReport);
+  words[SX_OPT_EMBED_IMAGES] = options.embedImages ? 1 : 0;
 
   reader_.comments = options.comments ? 1 : 0;
   reader_.trackChanges = options.trackChanges;

@@ -33,6 +33,7 @@ struct ModuleOptions {
   bool autoLinks = true;
   bool fixedDate = false;
   bool skipOutline = false;
+  bool embedImages = false;  // images inline as data: URIs (HTML), not files
   int32_t pageMemoryLimit = 32 * 1024 * 1024;
   uint32_t targetCharset = SX_CHARSET_UTF8;
   // What the reader makes of comments and tracked changes.

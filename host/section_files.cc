@@ -185,6 +185,12 @@ Failure WriteChunkFile(JobSession &session, const JobSettings &settings, const I
   return failure;
 }
 
+// Images become data: URIs in HTML alone; the other kinds have no place for them.
+Failure EmbedImagesProblem(const JobSettings &settings) {
+  if (!settings.module.embedImages || settings.kind == OutputKind::kHtml) return {};
+  return {FailureKind::kUsage, std::string(kEmbedImagesProblem)};
+}
+
 }  // namespace
 
 std::string DocumentTitle(const std::vector<SectionInfo> &, const InputSource &input) {
@@ -197,6 +203,8 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
   ConversionReport report;
   report.input = input.DisplayName();
   report.output = outDir;
+  report.failure = EmbedImagesProblem(settings);
+  if (report.failure) return report;
   StagingDirectory staging;
   std::string error;
   if (!staging.Create(outDir, error)) {
@@ -266,6 +274,8 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
   ConversionReport report;
   report.input = input.DisplayName();
   report.output = file;
+  report.failure = EmbedImagesProblem(settings);
+  if (report.failure) return report;
   const SingleTarget target = ClassifySingleTarget(file);
   StagingDirectory staging;
   std::string error;

@@ -54,6 +54,7 @@ Converter::Converter(ExportJob *job, SxConverterRequestFn request, const sx_word
     : requests_(job, request),
       encoding_(OutputCharset(services, options)),
       images_(requests_, ModuleOption(options, SX_OPT_OUTPUT_DIR), ModuleOption(options, SX_OPT_IMAGE_PREFIX),
+              options && options[SX_OPT_EMBED_IMAGES] != 0,
               options ? reinterpret_cast<SxImageReport *>(options[SX_OPT_IMAGE_REPORT]) : nullptr) {}
 
 // --- entries ---------------------------------------------------------------

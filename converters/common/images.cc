@@ -16,6 +16,14 @@
 #include "sectex/reader.h"
 
 namespace sectex::conv {
+
+// Where an image's bytes go as they are read.
+class ImageSink {
+ public:
+  virtual ~ImageSink() = default;
+  virtual bool Add(const void *bytes, size_t count) = 0;
+};
+
 namespace {
 
 constexpr uint64_t kMaxImageBytes = 256ull << 20;
@@ -44,7 +52,7 @@ bool RenameNoReplace(const std::string &from, const std::string &to) {
 // rename, so that no half-written image is ever left under its name. It
 // tells a failed write (the document fails) from an image that is too
 // large for its limit (the image is left out).
-class PendingFile {
+class PendingFile final : public ImageSink {
  public:
   PendingFile(const std::string &dir, uint64_t limit) : path_(dir + "/.sectex-image-XXXXXX"), limit_(limit) {
     fd_ = mkstemp(path_.data());
@@ -63,7 +71,7 @@ class PendingFile {
   uint64_t written() const { return written_; }
   int fd() const { return fd_; }
   const std::vector<uint8_t> &head() const { return head_; }
-  bool Add(const void *bytes, size_t count) {
+  bool Add(const void *bytes, size_t count) override {
     if (!ok()) return false;
     if (count > limit_ - written_) return overLimit_ = true, false;
     written_ += count;
@@ -104,6 +112,24 @@ class PendingFile {
   std::vector<uint8_t> head_;
 };
 
+// An image's bytes in memory, up to a limit, for a data: URI.
+class ImageBuffer final : public ImageSink {
+ public:
+  explicit ImageBuffer(uint64_t limit) : limit_(limit) {}
+  bool overLimit() const { return overLimit_; }
+  const std::string &bytes() const { return bytes_; }
+  bool Add(const void *bytes, size_t count) override {
+    if (overLimit_ || count > limit_ - bytes_.size()) return overLimit_ = true, false;
+    bytes_.append(static_cast<const char *>(bytes), count);
+    return true;
+  }
+
+ private:
+  uint64_t limit_;
+  bool overLimit_ = false;
+  std::string bytes_;
+};
+
 // Re-writes the SVG in from without what could run or fetch anything.
 bool SanitizeInto(PendingFile &from, PendingFile &to) {
   SvgSanitizer sanitizer([&](std::string_view bytes) { return to.Add(bytes.data(), bytes.size()); });
@@ -118,7 +144,7 @@ bool SanitizeInto(PendingFile &from, PendingFile &to) {
   }
 }
 
-bool CopyFromPath(const char *path, PendingFile &out) {
+bool CopyFromPath(const char *path, ImageSink &out) {
   // The module resolves linked pictures beside the document; a path still
   // relative would be read from wherever the command happens to run.
   if (path[0] != '/') return false;
@@ -140,7 +166,49 @@ bool CopyFromPath(const char *path, PendingFile &out) {
 
 extern "C" int32_t SinkImageBytes(void *context, const void *bytes, int32_t count) {
   if (count < 0) return 0;
-  return static_cast<PendingFile *>(context)->Add(bytes, static_cast<size_t>(count)) ? 1 : 0;
+  return static_cast<ImageSink *>(context)->Add(bytes, static_cast<size_t>(count)) ? 1 : 0;
+}
+
+const char *MediaType(graphics::ImageFormat format) {
+  switch (format) {
+    case graphics::ImageFormat::kPng:
+      return "image/png";
+    case graphics::ImageFormat::kJpeg:
+      return "image/jpeg";
+    case graphics::ImageFormat::kGif:
+      return "image/gif";
+    case graphics::ImageFormat::kBmp:
+      return "image/bmp";
+    case graphics::ImageFormat::kWebp:
+      return "image/webp";
+    case graphics::ImageFormat::kTiff:
+      return "image/tiff";
+    case graphics::ImageFormat::kSvg:
+      return "image/svg+xml";
+    case graphics::ImageFormat::kUnknown:
+      break;
+  }
+  return "application/octet-stream";
+}
+
+std::string DataUri(graphics::ImageFormat format, std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string uri = std::string("data:") + MediaType(format) + ";base64,";
+  uri.reserve(uri.size() + (bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[k])); };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    for (int shift = 18; shift >= 0; shift -= 6) uri += kDigits[(group >> shift) & 63];
+  }
+  if (const size_t rest = bytes.size() - i; rest > 0) {
+    const uint32_t group = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
+    uri += kDigits[group >> 18];
+    uri += kDigits[(group >> 12) & 63];
+    uri += rest == 2 ? kDigits[(group >> 6) & 63] : '=';
+    uri += '=';
+  }
+  return uri;
 }
 
 std::string BaseName(const std::string &name) {
@@ -168,10 +236,10 @@ std::optional<ImageToken> ParseImage(const TokenView &token) {
   return image;
 }
 
-ImageExporter::ImageExporter(const Requests &requests, const char *outputDir, const char *prefix,
+ImageExporter::ImageExporter(const Requests &requests, const char *outputDir, const char *prefix, bool embed,
                              SxImageReport *report)
-    : requests_(requests), enabled_(outputDir && *outputDir), report_(report) {
-  if (enabled_) outputDir_ = outputDir;
+    : requests_(requests), embed_(embed), enabled_(embed || (outputDir && *outputDir)), report_(report) {
+  if (enabled_ && !embed_) outputDir_ = outputDir;
   if (prefix) prefix_ = prefix;
 }
 
@@ -198,13 +266,14 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
   requests_.Image(request, false);
   if (request[SX_IMAGE_TARGET] == 0) return placed;  // the module could not find or copy it
 
-  const std::string source = SourceKey(request, image);
-  auto found = copies_.find(source);
-  if (found == copies_.end() && enabled_) found = copies_.emplace(source, CopyImage(request, image)).first;
-  requests_.Image(request, true);
-  placed.writeFailed = writeError_ != 0;
-
-  if (found != copies_.end() && found->second) placed.reference = prefix_ + *found->second;
+  if (embed_) {
+    // Built again for every use rather than kept: the job holds one image
+    // in memory at a time.
+    if (auto uri = EmbedImage(request, image)) placed.reference = std::move(*uri);
+    requests_.Image(request, true);
+  } else {
+    Copy(request, image, placed);
+  }
   // The module's answer holds the token's size, or the graphics module's
   // when the token gives none.
   if (!image.width || !image.height) {
@@ -212,6 +281,16 @@ PlacedImage ImageExporter::Place(const uint8_t *token, const ImageToken &image) 
     placed.height = static_cast<int32_t>(request[SX_IMAGE_HEIGHT]);
   }
   return placed;
+}
+
+void ImageExporter::Copy(sx_word *request, const ImageToken &image, PlacedImage &placed) {
+  const std::string source = SourceKey(request, image);
+  auto found = copies_.find(source);
+  if (found == copies_.end() && enabled_) found = copies_.emplace(source, CopyImage(request, image)).first;
+  requests_.Image(request, true);
+  placed.writeFailed = writeError_ != 0;
+
+  if (found != copies_.end() && found->second) placed.reference = prefix_ + *found->second;
 }
 
 void ImageExporter::WriteFailed(int error) {
@@ -226,28 +305,64 @@ uint64_t ImageExporter::BytesLeft() const {
   return std::min(left, kMaxImageBytes);
 }
 
+bool ImageExporter::Fetch(const sx_word *request, const ImageToken &image, ImageSink &out) {
+  const sx_word *target = reinterpret_cast<const sx_word *>(request[SX_IMAGE_TARGET]);
+  if (!(image.flags & IMAGE_IN_DOCUMENT)) return CopyFromPath(reinterpret_cast<const char *>(target), out);
+  const char *object = static_cast<uint32_t>(target[SX_SOURCE_KIND]) == 3
+                           ? reinterpret_cast<const char *>(target[SX_SOURCE_NAME])
+                           : nullptr;
+  SxImageBytes bytes{object, &SinkImageBytes, &out, -1};
+  return object && requests_.ReaderImageBytes(&bytes);
+}
+
+bool ImageExporter::BudgetBound() const {
+  return report_ && report_->byteBudget != 0 && BytesLeft() < kMaxImageBytes;
+}
+
+std::optional<std::string> ImageExporter::EmbedImage(const sx_word *request, const ImageToken &image) {
+  const bool budgetBound = BudgetBound();
+  ImageBuffer buffer(BytesLeft());
+  const bool copied = Fetch(request, image, buffer);
+  if (buffer.overLimit() && budgetBound) {
+    if (report_) ++report_->omitted;
+    return std::nullopt;
+  }
+  if (!copied || buffer.overLimit()) return std::nullopt;
+  const std::string &bytes = buffer.bytes();
+  const auto *head = reinterpret_cast<const uint8_t *>(bytes.data());
+  const graphics::ImageFormat format =
+      graphics::DetectFormat(head, std::min(bytes.size(), graphics::kProbeLimit));
+  if (format == graphics::ImageFormat::kUnknown) return std::nullopt;
+  std::string uri;
+  if (format == graphics::ImageFormat::kSvg) {
+    ImageBuffer clean(BytesLeft());
+    SvgSanitizer sanitizer([&](std::string_view part) { return clean.Add(part.data(), part.size()); });
+    if (!sanitizer.Feed(bytes.data(), bytes.size(), true)) return std::nullopt;
+    uri = DataUri(format, clean.bytes());
+  } else {
+    uri = DataUri(format, bytes);
+  }
+  // The budget counts what goes into the output: the URI, for every use.
+  if (uri.size() > BytesLeft()) {
+    if (budgetBound && report_) ++report_->omitted;
+    return std::nullopt;
+  }
+  if (report_) report_->bytesWritten += uri.size();
+  return uri;
+}
+
 std::optional<std::string> ImageExporter::CopyImage(const sx_word *request, const ImageToken &image) {
   if (!MakeDirectories(outputDir_)) {
     WriteFailed(errno);
     return std::nullopt;
   }
-  const bool budgetBound = report_ && report_->byteBudget != 0 && BytesLeft() < kMaxImageBytes;
+  const bool budgetBound = BudgetBound();
   PendingFile file(outputDir_, BytesLeft());
   if (!file.ok()) {
     WriteFailed(file.writeError());
     return std::nullopt;
   }
-  const sx_word *target = reinterpret_cast<const sx_word *>(request[SX_IMAGE_TARGET]);
-  bool copied;
-  if (image.flags & IMAGE_IN_DOCUMENT) {
-    const char *object = static_cast<uint32_t>(target[SX_SOURCE_KIND]) == 3
-                             ? reinterpret_cast<const char *>(target[SX_SOURCE_NAME])
-                             : nullptr;
-    SxImageBytes bytes{object, &SinkImageBytes, &file, -1};
-    copied = object && requests_.ReaderImageBytes(&bytes);
-  } else {
-    copied = CopyFromPath(reinterpret_cast<const char *>(target), file);
-  }
+  const bool copied = Fetch(request, image, file);
   if (file.writeError()) {
     WriteFailed(file.writeError());
     return std::nullopt;

@@ -30,17 +30,29 @@ struct PlacedImage {
   bool writeFailed = false;  // an image file could not be written: the document fails
 };
 
+class ImageSink;
+
 class ImageExporter {
  public:
   // output_dir null: nothing is copied. prefix is put before file names.
-  // report (may be null) holds the byte budget and receives the bytes
-  // written, the first write error and the images left out.
-  ImageExporter(const Requests &requests, const char *outputDir, const char *prefix, SxImageReport *report);
+  // embed: every image is referred to by a data: URI of its bytes, and
+  // output_dir is not used. report (may be null) holds the byte budget and
+  // receives the bytes written, the first write error and the images left out.
+  ImageExporter(const Requests &requests, const char *outputDir, const char *prefix, bool embed,
+                SxImageReport *report);
   // Asks the module for the image behind token, copies it once per source
-  // and releases the module's target again.
+  // (or embeds it) and releases the module's target again.
   PlacedImage Place(const uint8_t *token, const ImageToken &image);
 
  private:
+  void Copy(sx_word *request, const ImageToken &image, PlacedImage &placed);
+  // Hands the image's bytes to out; false when there are none to be had.
+  bool Fetch(const sx_word *request, const ImageToken &image, ImageSink &out);
+  // The image as a data: URI, SVG sanitised.
+  std::optional<std::string> EmbedImage(const sx_word *request, const ImageToken &image);
+  // Whether the document's budget, rather than the limit for one image,
+  // bounds the next image.
+  bool BudgetBound() const;
   // The copy's file name, named after the source with the extension of its
   // format.
   std::optional<std::string> CopyImage(const sx_word *request, const ImageToken &image);
@@ -52,6 +64,7 @@ class ImageExporter {
   const Requests &requests_;
   std::string outputDir_;
   std::string prefix_;
+  bool embed_;
   bool enabled_;
   std::unordered_map<std::string, std::optional<std::string>> copies_;  // file names, by source
   std::unordered_set<std::string> fileNames_;

@@ -256,6 +256,8 @@ int Main(int argc, char **argv) {
     if (line.single.empty() == line.outDir.empty())
       return Usage("convert needs either -o DIR or --single FILE");
     if (!line.single.empty() && batch) return Usage("--single takes one document");
+    if (settings.module.embedImages && settings.kind != host::OutputKind::kHtml)
+      return Usage(host::kEmbedImagesProblem);
     if (batch && std::count(documents.begin(), documents.end(), "-"))
       return Usage("- (standard input) is converted alone, not with other documents");
     if (line.resume && !batch) return Usage("--resume is for folders and several documents");

@@ -39,7 +39,8 @@ enum {
   SX_OPT_OUTPUT_DIR = 80,   /* const char *: folder that receives image files, or 0 */
   SX_OPT_IMAGE_PREFIX = 81, /* const char *: how section files refer to that folder ("" or "images/") */
   SX_OPT_IMAGE_REPORT = 82, /* SxImageReport *: the image budget and what became of the images, or 0 */
-  SX_OPT_CHUNK_EVENTS = 83  /* non-zero: the Markdown converter reports its blocks (host.h, chunk events) */
+  SX_OPT_CHUNK_EVENTS = 83, /* non-zero: the Markdown converter reports its blocks (host.h, chunk events) */
+  SX_OPT_EMBED_IMAGES = 84  /* non-zero: images are written inline as data: URIs; no image files */
 };
 
 /* The host's record of one document's images, filled in by the converter. */

@@ -165,6 +165,89 @@ TEST(OutputTraps, SvgIsCopiedWithoutScriptsOrExternalReferences) {
   EXPECT_FALSE(fs::exists(work.path() / "second" / "images" / "laughs.svg"));
 }
 
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k)
+      group = group << 8 | (i + k < bytes.size() ? static_cast<uint8_t>(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k)
+      text += i + k <= bytes.size() ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return text;
+}
+
+// --embed-images writes each image into the HTML as a data: URI of the
+// very bytes an image file would get (SVG sanitised alike), writes no image
+// folder, and keeps to the byte budget; the other kinds refuse it.
+TEST(OutputTraps, EmbeddedImagesAreTheCopiesAsDataUris) {
+  TempDir work;
+  DocxFixture doc;
+  doc.Heading(1, "Pictures")
+      .Image("p.png", PngOf(3001), "")
+      .Image("q.png", PngOf(3002), "")
+      .Image("drawing.svg",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"><script>alert(2)</script>"
+             "<rect width=\"5\" height=\"5\"/></svg>",
+             "")
+      .Heading(1, "Again")
+      .Image("p.png", PngOf(3001), "");
+  const fs::path input = work.path() / "pictures.docx";
+  doc.Write(input);
+  const CliResult files = Sectex({"convert", input.string(), "-o", (work.path() / "files").string()});
+  ASSERT_EQ(files.exitCode, 0) << files.err;
+  const CliResult embedded =
+      Sectex({"convert", input.string(), "-o", (work.path() / "embedded").string(), "--embed-images"});
+  ASSERT_EQ(embedded.exitCode, 0) << embedded.err;
+  EXPECT_EQ(
+      FilesIn(work.path() / "embedded"),
+      (std::vector<std::string>{"index.html", "section-001.html", "section-002.html", "sections.json"}));
+  const std::string first = ReadText(work.path() / "embedded" / "section-001.html");
+  const std::vector<std::pair<std::string, std::string>> types = {
+      {"p.png", "image/png"}, {"q.png", "image/png"}, {"drawing.svg", "image/svg+xml"}};
+  for (const auto &[name, type] : types) {
+    const std::string uri =
+        "src=\"data:" + type + ";base64," + Base64(ReadText(work.path() / "files" / "images" / name)) + "\"";
+    EXPECT_NE(first.find(uri), std::string::npos) << name << "\n" << first;
+  }
+  EXPECT_EQ(first.find("alert"), std::string::npos) << first;
+  EXPECT_NE(ReadText(work.path() / "embedded" / "section-002.html").find("src=\"data:image/png;base64,"),
+            std::string::npos);
+
+  // Every use is written out and counted: a budget for two PNG URIs (4K
+  // each) and the SVG leaves out the second use of p.png.
+  const CliResult budget = Sectex({"convert", input.string(), "-o", (work.path() / "budget").string(),
+                                   "--embed-images", "--max-image-bytes", "10000"});
+  EXPECT_EQ(budget.exitCode, 0) << budget.err;
+  EXPECT_NE(budget.err.find("1 image was left out"), std::string::npos) << budget.err;
+  EXPECT_EQ(ReadText(work.path() / "budget" / "section-002.html").find("data:"), std::string::npos);
+
+  // One file, or standard output, gets no NAME_images folder.
+  const CliResult single =
+      Sectex({"convert", input.string(), "--single", (work.path() / "one.html").string(), "--embed-images"});
+  EXPECT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_FALSE(fs::exists(work.path() / "one_images"));
+  EXPECT_NE(ReadText(work.path() / "one.html").find("data:image/svg+xml;base64,"), std::string::npos);
+  const CliResult piped = Sectex({"convert", input.string(), "--single", "-", "--embed-images"});
+  EXPECT_NE(piped.out.find("data:image/png;base64,"), std::string::npos);
+
+  for (const char *kind : {"text", "xml", "md", "json"}) {
+    const CliResult refused = Sectex(
+        {"convert", input.string(), "-t", kind, "-o", (work.path() / kind).string(), "--embed-images"});
+    EXPECT_EQ(refused.exitCode, 2) << kind;
+    EXPECT_NE(refused.err.find("--embed-images works with HTML output"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(work.path() / kind));
+  }
+  // The library refuses it too, for the binding's callers.
+  host::JobSettings settings = Settings();
+  settings.kind = host::OutputKind::kMarkdown;
+  settings.module.embedImages = true;
+  const auto report = host::ConvertToDirectory(BuiltModule(), settings, input, work.path() / "library");
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kUsage);
+  EXPECT_FALSE(fs::exists(work.path() / "library"));
+}
+
 // An image that cannot be written (here: the file size limit of the
 // process, as a full disk would) fails the document with exit 8 and leaves
 // nothing; it used to be dropped with its <img> and the command exited 0.
