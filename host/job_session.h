@@ -144,6 +144,9 @@ class JobSession {
   std::string FromUtf8(std::string_view text);
   // The name of the target charset, for <meta charset> and XML declarations.
   std::string CharsetLabel() const;
+  // After a sectioned Begin: the document's default language as a BCP 47
+  // tag ("en-US"), from the reader; empty when it gives none.
+  const std::string &language() const { return language_; }
 
   // Destroys the job (also done by the destructor); the services stay, so
   // that their accounting shows what the job left behind.
@@ -166,6 +169,8 @@ class JobSession {
   }
   void FollowReads(uint64_t size);
   Failure ReadSections();
+  // The reader's document property name (SX_PASS_PROPERTY); empty for none.
+  std::string ReaderProperty(const char *name);
   Failure RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out);
   Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
@@ -188,6 +193,7 @@ class JobSession {
   int32_t errorCode_ = 0;
   int32_t readerCode_ = 0;
   SxImageReport imageReport_{};
+  std::string language_;
   std::vector<std::string> imageFiles_;
 };
 

@@ -77,20 +77,23 @@ constexpr const char *kPageStyle =
     "Gyre\",math}";
 
 std::string FileWrapper::Open(OutputKind kind, std::string_view title, std::string_view charsetLabel,
-                              int level) {
+                              int level, std::string_view language) {
   const std::string escaped = EscapeMarkup(title);
+  const std::string lang = language.empty() ? "" : "=\"" + EscapeMarkup(language) + "\"";
   switch (kind) {
     case OutputKind::kText:
     case OutputKind::kMarkdown:
     case OutputKind::kJson:
       return {};
     case OutputKind::kHtml:
-      return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"" + std::string(charsetLabel) +
+      return "<!DOCTYPE html>\n<html" + (lang.empty() ? "" : " lang" + lang) + ">\n<head>\n<meta charset=\"" +
+             std::string(charsetLabel) +
              "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
              escaped + "</title>\n<style>" + kPageStyle + "</style>\n</head>\n<body>\n";
     case OutputKind::kXml:
-      return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section title=\"" +
-             escaped + "\" level=\"" + std::to_string(level) + "\">\n";
+      return "<?xml version=\"1.0\" encoding=\"" + std::string(charsetLabel) + "\"?>\n<section" +
+             (lang.empty() ? "" : " xml:lang" + lang) + " title=\"" + escaped + "\" level=\"" +
+             std::to_string(level) + "\">\n";
   }
   return {};
 }

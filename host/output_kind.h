@@ -28,9 +28,11 @@ enum NoteKindBits : uint32_t {
 };
 
 // The parts of a file around the converter's output, in UTF-8. Titles are
-// plain UTF-8 text; they are escaped here.
+// plain UTF-8 text; they are escaped here. language: the document's language
+// tag for lang (HTML) or xml:lang (XML); empty for none.
 struct FileWrapper {
-  static std::string Open(OutputKind kind, std::string_view title, std::string_view charsetLabel, int level);
+  static std::string Open(OutputKind kind, std::string_view title, std::string_view charsetLabel, int level,
+                          std::string_view language);
   static std::string Close(OutputKind kind);
   static std::string NotesOpen(OutputKind kind, uint32_t noteKind);
   static std::string NotesClose(OutputKind kind);

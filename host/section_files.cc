@@ -239,9 +239,10 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
       }
       session.services()->setCurrentFile(section.file);
       const std::string bar = NavigationBar(kind, report.sections, i, index);
-      out.Write(session.FromUtf8(FileWrapper::Open(kind, DisplayTitle(section.title, section.number),
-                                                   session.CharsetLabel(), section.level) +
-                                 bar));
+      out.Write(
+          session.FromUtf8(FileWrapper::Open(kind, DisplayTitle(section.title, section.number),
+                                             session.CharsetLabel(), section.level, session.language()) +
+                           bar));
       const uint64_t bytesBefore = out.bytes(), charactersBefore = out.characters();
       report.failure = session.Render(section, out);
       section.bytes = out.bytes() - bytesBefore;
@@ -254,11 +255,11 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     if (!report.failure) {
       for (const std::string &image : session.imageFiles()) report.images.push_back(kImagePrefix + image);
       const std::string title = DocumentTitle(report.sections, input);
-      report.failure =
-          WriteWhole(staging.path() / index,
-                     session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0) +
-                                      IndexText(title, report.sections, report.headingIds, kind) +
-                                      FileWrapper::Close(kind)));
+      report.failure = WriteWhole(
+          staging.path() / index,
+          session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0, session.language()) +
+                           IndexText(title, report.sections, report.headingIds, kind) +
+                           FileWrapper::Close(kind)));
       if (!report.failure) {
         report.failure = WriteWhole(staging.path() / "sections.json", SectionsJson(report, settings, index));
       }
@@ -306,7 +307,7 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
     }
     if (!report.failure) {
       out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
-                                                   session.CharsetLabel(), 0)));
+                                                   session.CharsetLabel(), 0, session.language())));
       report.failure = settings.kind == OutputKind::kJson
                            ? WriteChunks(session, settings,
                                          ChunkDocumentOf(input, DocumentTitle(report.sections, input)), out)

@@ -124,7 +124,9 @@ typedef void (*SxStreamCloseFn)(sx_word *stream);
  * when there is no such object.
  * SX_PASS_PROPERTY: a is an SxProperty; the reader copies the document
  * property `name` ("title", "author", ...) zero-terminated into value (size
- * bytes) and sets `result` to 0, or non-zero when it has none.
+ * bytes) and sets `result` to 0, or non-zero when it has none. "language"
+ * is the document's default language as a BCP 47 tag ("en-GB"); the host
+ * asks for it after BeginJob, for the output's lang attributes.
  * SX_PASS_LAST_ERROR: a is an int32_t * that receives the reader's last
  * error code (SX_RERR_*), 0 for none; a failed ReaderRead leaves it set.
  * SX_PASS_NOTE_LABEL: a is an SxNoteLabel; after the main stream, the reader

@@ -12,6 +12,7 @@ const char *PropertyName(const XmlName &name) {
     if (name.local == "subject") return "subject";
     if (name.local == "creator") return "author";
     if (name.local == "description") return "description";
+    if (name.local == "language") return "language";
   } else if (name.ns == Ns::kDcTerms) {
     if (name.local == "created") return "created";
     if (name.local == "modified") return "modified";

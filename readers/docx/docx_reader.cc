@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "readers/common/reader_calls.h"
+#include "readers/docx/document_language.h"
 
 namespace docx {
 namespace {
@@ -41,7 +42,16 @@ void DocxReader::ReadPackage(sx_word *stream) {
   std::string core = packageRelationships.TargetOfType("core-properties");
   if (core.empty() && package_->Find("docProps/core.xml")) core = "docProps/core.xml";
   properties_ = ReadCoreProperties(*package_, core);
-  noteLabels_ = NoteLabels::Read(*package_, PartOfType("settings", "settings.xml"));
+  const std::string settingsPart = PartOfType("settings", "settings.xml");
+  // "language" answers the document's default language, wherever it is given.
+  if (std::string language =
+          DocumentLanguage(styles_->defaultLanguage(), *package_, settingsPart, properties_);
+      !language.empty()) {
+    properties_["language"] = std::move(language);
+  } else {
+    properties_.erase("language");
+  }
+  noteLabels_ = NoteLabels::Read(*package_, settingsPart);
   for (size_t kind = 0; kind < notes_.size(); ++kind) {
     NotePart &notes = notes_[kind];
     notes.index = NoteIndex::Read(*package_, PartOfType(kNoteParts[kind], kNoteFiles[kind]));

@@ -95,6 +95,10 @@ class StylesHandler : public XmlHandler {
 
   void ReadProperty(const XmlName &name, const char **attributes) {
     if (!style_ && !inDefaults_) return;
+    if (section_ == Section::kRun && !style_ && name.local == "lang") {
+      const char *value = FindAttribute(attributes, Ns::kW, "val");
+      sheet_.defaultLanguage_ = value ? value : "";
+    }
     if (section_ == Section::kRun) {
       ReadRunProperty(name, attributes, fonts_, style_ ? style_->run : sheet_.defaultRun_);
     } else if (section_ == Section::kParagraph) {

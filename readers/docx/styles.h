@@ -46,6 +46,8 @@ class StyleSheet {
   const Style *ById(std::string_view id) const;
   const RunFormat &defaultFormat() const { return defaultFormat_; }
   const ParagraphProperties &defaultParagraph() const { return defaultParagraph_; }
+  // w:lang w:val of the default run properties, as written; empty for none.
+  const std::string &defaultLanguage() const { return defaultLanguage_; }
   // Every style in the order of the part.
   const std::vector<std::unique_ptr<Style>> &all() const { return styles_; }
   std::vector<std::unique_ptr<Style>> &all() { return styles_; }
@@ -61,6 +63,7 @@ class StyleSheet {
   RunProperties defaultRun_;
   ParagraphProperties defaultParagraph_;
   RunFormat defaultFormat_;
+  std::string defaultLanguage_;
 };
 
 // Reads the fonts part and the theme's fonts (either part may be missing).

@@ -185,6 +185,42 @@ TEST(CliConvert, OtherCharsetsReachEveryByteOfTheFiles) {
   EXPECT_TRUE(WellFormedXml(dir.path() / "wide" / "index.xml"));
 }
 
+// Every page and the index name the document's language (here from the
+// settings, as the reader finds it); a document that gives none gets no lang.
+TEST(CliConvert, PagesCarryTheDocumentLanguage) {
+  TempDir dir;
+  auto parts = Report().Parts();
+  parts["word/settings.xml"] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:settings "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:themeFontLang w:val=\"de-CH\"/></w:settings>";
+  WriteZip(dir.path() / "swiss.docx", parts);
+  Report().Write(dir.path() / "plain.docx");
+  for (const char *kind : {"html", "xml"}) {
+    const fs::path out = dir.path() / kind;
+    const CliResult result =
+        Sectex({"convert", (dir.path() / "swiss.docx").string(), "-t", kind, "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string expected =
+        std::string(kind) == "html" ? "<html lang=\"de-CH\">" : "<section xml:lang=\"de-CH\"";
+    int pages = 0;
+    for (const auto &[name, text] : Tree(out)) {
+      if (name.ends_with(".json")) continue;
+      ++pages;
+      EXPECT_NE(text.find(expected), std::string::npos) << name;
+      if (std::string(kind) == "xml") {
+        EXPECT_TRUE(WellFormedXml(out / name)) << name;
+      }
+    }
+    EXPECT_EQ(pages, 4) << kind;  // the index and three sections
+  }
+  const CliResult single = Sectex({"convert", (dir.path() / "swiss.docx").string(), "--single", "-"});
+  EXPECT_EQ(single.out.find("<html lang=\"de-CH\">"), single.out.find("<html"));
+  const CliResult none = Sectex({"convert", (dir.path() / "plain.docx").string(), "--single", "-"});
+  EXPECT_NE(none.out.find("<html>\n"), std::string::npos);
+  EXPECT_EQ(none.out.find("lang="), std::string::npos);
+}
+
 TEST(CliConvert, ImagesLandInTheImagesFolderBesideTheSections) {
   // A 1x1 GIF.
   const std::string gif(

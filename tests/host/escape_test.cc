@@ -30,15 +30,20 @@ TEST(Escape, JsonIsAlwaysValidUtf8) {
   for (const auto &c : cases) EXPECT_EQ(host::EscapeJson(c.in), c.out) << c.in;
 }
 
-TEST(FileWrapper, TitlesAreEscapedAndTheCharsetNamed) {
-  const std::string html = host::FileWrapper::Open(host::OutputKind::kHtml, "Q&A <intro>", "windows-1252", 1);
+TEST(FileWrapper, TitlesAreEscapedAndTheCharsetAndLanguageNamed) {
+  const std::string html =
+      host::FileWrapper::Open(host::OutputKind::kHtml, "Q&A <intro>", "windows-1252", 1, "de-CH");
+  EXPECT_NE(html.find("<html lang=\"de-CH\">"), std::string::npos);
   EXPECT_NE(html.find("<meta charset=\"windows-1252\">"), std::string::npos);
   EXPECT_NE(html.find("<title>Q&amp;A &lt;intro&gt;</title>"), std::string::npos);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
-  const std::string xml = host::FileWrapper::Open(host::OutputKind::kXml, "\"x\"", "UTF-8", 2);
+  const std::string xml = host::FileWrapper::Open(host::OutputKind::kXml, "\"x\"", "UTF-8", 2, "fr");
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
-  EXPECT_NE(xml.find("title=\"&quot;x&quot;\" level=\"2\""), std::string::npos);
-  EXPECT_EQ(host::FileWrapper::Open(host::OutputKind::kText, "T", "UTF-8", 1), "");
+  EXPECT_NE(xml.find("<section xml:lang=\"fr\" title=\"&quot;x&quot;\" level=\"2\""), std::string::npos);
+  // No language, no attribute.
+  EXPECT_NE(host::FileWrapper::Open(host::OutputKind::kHtml, "T", "UTF-8", 1, "").find("<html>\n"),
+            std::string::npos);
+  EXPECT_EQ(host::FileWrapper::Open(host::OutputKind::kText, "T", "UTF-8", 1, "en"), "");
   EXPECT_NE(host::FileWrapper::NotesOpen(host::OutputKind::kHtml, host::kFootnotes)
                 .find("<section class=\"notes\""),
             std::string::npos);
