@@ -60,10 +60,12 @@ const find = selector => frame.contentDocument.querySelector(selector);
     record();
     let link = find("ol.toc a[href]");
     if (link) walk.forward.push(await click(link));
-    while ((link = find("a[rel=next]")) && walk.forward.length < limit) walk.forward.push(await click(link));
+    while ((link = find("a[rel=next]")) && walk.forward.length < limit)
+      walk.forward.push(await click(link));
     if (link) walk.errors.push("next never ends");
     walk.backward.push(here());
-    while ((link = find("a[rel=prev]")) && walk.backward.length < limit) walk.backward.push(await click(link));
+    while ((link = find("a[rel=prev]")) && walk.backward.length < limit)
+      walk.backward.push(await click(link));
   } catch (error) {
     walk.errors.push(String(error));
   }
@@ -90,8 +92,8 @@ def walk_folder(browser, folder):
     profile = tempfile.mkdtemp(prefix="sectex-chromium-")
     try:
         result = subprocess.run(
-            chromium_command(browser, profile, "--allow-file-access-from-files", "--virtual-time-budget=60000",
-                             "--dump-dom", walker.as_uri()),
+            chromium_command(browser, profile, "--allow-file-access-from-files",
+                             "--virtual-time-budget=60000", "--dump-dom", walker.as_uri()),
             capture_output=True, text=True, timeout=300)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
@@ -135,7 +137,7 @@ def main():
     documents = [corpus / (name + ".docx") for name in SAMPLES]
     if os.environ.get("SECTEX_CORPUS"):
         extra = Path(os.environ["SECTEX_CORPUS"]) / "docx"
-        documents += [extra / (name + ".docx") for name in EXTRA_SAMPLES if (extra / (name + ".docx")).exists()]
+        documents += [path for path in (extra / (name + ".docx") for name in EXTRA_SAMPLES) if path.exists()]
     else:
         print("SKIPPED the larger documents: SECTEX_CORPUS is not set")
     failures = pages = 0
@@ -149,8 +151,11 @@ def main():
                     problems = [f"sectex failed: {converted.stderr.strip()}"]
                 else:
                     walk, log = walk_folder(browser, folder)
-                    problems = [f"the walker reported nothing: {log}"] if walk is None else problems_of(folder, walk)
-                    pages += len(walk["pages"]) if walk else 0
+                    if walk is None:
+                        problems = [f"the walker reported nothing: {log}"]
+                    else:
+                        problems = problems_of(folder, walk)
+                        pages += len(walk["pages"])
             if problems:
                 failures += 1
                 print(f"FAIL {document.name} {' '.join(split)}:\n  " + "\n  ".join(problems[:10]))
