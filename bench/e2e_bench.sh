@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole product against pandoc, mammoth and the expat floor, on the same
 # inputs: generated documents of 1, 10 and 50 MB of word/document.xml and the
-# DOCX corpus. For each tool it measures wall time and CPU time (user plus
+# DOCX corpus, sectex in each of its output kinds. For each tool it measures wall time and CPU time (user plus
 # system; the median of a few runs) and peak resident memory of the process,
 # and rewrites the table between the markers in docs/performance.md.
 #
@@ -99,6 +99,7 @@ run_tool() { # tool document runs
     sectex-text) best "$count" "$sectex" convert "$doc" -o "$work/out" -t text ;;
     sectex-xml) best "$count" "$sectex" convert "$doc" -o "$work/out" -t xml ;;
     sectex-md) best "$count" "$sectex" convert "$doc" -o "$work/out" -t md ;;
+    sectex-json) best "$count" "$sectex" convert "$doc" -o "$work/out" -t json ;;
     # On two cores the reader keeps to one thread.
     sectex-html-1t) best "$count" taskset -c 0,1 "$sectex" convert "$doc" -o "$work/out" -t html ;;
     mammoth-html) best 1 node "$work/mammoth.js" "$doc" "$work/out.txt" ;;
@@ -108,8 +109,7 @@ run_tool() { # tool document runs
   esac
 }
 
-tools="sectex-html sectex-text sectex-xml"
-"$sectex" convert --help 2>&1 | grep -q '\bmd\b' && tools+=" sectex-md"
+tools="sectex-html sectex-text sectex-xml sectex-md sectex-json"
 command -v taskset >/dev/null && tools+=" sectex-html-1t"
 tools+=" pandoc-html pandoc-text"
 if [ -d "$mammoth_dir/node_modules/mammoth" ]; then
@@ -173,15 +173,17 @@ def ratio(a, b):
     return f"{a / b:.2f}x" if a > 0 and b > 0 else "–"
 
 lines = [
-    "| input | document.xml MB | tool | wall s | CPU s | peak MB | MB/s | pandoc / sectex | "
+    "| input | document.xml MB | tool | wall s | CPU s | peak MB | MB/s | / sectex-html, wall | pandoc / sectex | "
     "mammoth / sectex | sectex / floor, wall | sectex / floor, CPU | failed |",
-    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
 ]
 for name, tools in by.items():
-    floor = tools.get("floor")
+    floor, html = tools.get("floor"), tools.get("sectex-html")
     for tool, (size, wall, cpu, peak, failed) in tools.items():
         mb = size / 1e6
-        vs_pandoc = vs_mammoth = vs_floor_wall = vs_floor_cpu = "–"
+        vs_html = vs_pandoc = vs_mammoth = vs_floor_wall = vs_floor_cpu = "–"
+        if tool.startswith("sectex") and tool != "sectex-html" and html:
+            vs_html = ratio(wall, html[1])
         if tool.startswith("sectex"):
             kind = tool.split("-")[1]
             pandoc, mammoth = tools.get("pandoc-" + kind), tools.get("mammoth-" + kind)
@@ -193,13 +195,13 @@ for name, tools in by.items():
                 vs_floor_wall, vs_floor_cpu = ratio(wall, floor[1]), ratio(cpu, floor[2])
         speed = f"{mb / wall:.1f}" if wall > 0 else "–"
         lines.append(f"| {name} | {mb:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {peak / 1024:.1f} | {speed} | "
-                     f"{vs_pandoc} | {vs_mammoth} | {vs_floor_wall} | {vs_floor_cpu} | {failed} |")
+                     f"{vs_html} | {vs_pandoc} | {vs_mammoth} | {vs_floor_wall} | {vs_floor_cpu} | {failed} |")
 
 # Linear growth: seconds per MB of document.xml at each generated size.
 generated = [n for n in by if n.startswith("generated")]
 growth = ["", "Wall seconds per MB of document.xml (level figures mean linear growth):", "",
           "| tool | " + " | ".join(generated) + " |", "|---|" + "---:|" * len(generated)]
-for tool in ("sectex-html", "sectex-text", "sectex-xml", "floor", "pandoc-html", "pandoc-text", "mammoth-html"):
+for tool in ("sectex-html", "sectex-text", "sectex-xml", "sectex-md", "sectex-json", "floor", "pandoc-html", "pandoc-text", "mammoth-html"):
     cells = [f"{by[n][tool][1] / (by[n][tool][0] / 1e6):.4f}" for n in generated if tool in by[n]]
     growth.append(f"| {tool} | " + " | ".join(cells) + " |")
 
