@@ -8,6 +8,7 @@
 #include <string>
 
 #include "readers/common/reader_calls.h"
+#include "readers/common/reader_module.h"
 #include "readers/common/token_source.h"
 #include "readers/docx/body_translator.h"
 #include "readers/docx/core_properties.h"
@@ -23,22 +24,22 @@ namespace docx {
 
 using TokenSource = kit::TokenSource<BodyTranslator>;
 
-class DocxReader {
+class DocxReader final : public kit::Reader {
  public:
   DocxReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
 
   // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
   // Begin reads the package through the host's input stream.
-  int32_t Begin(const sx_word *identity, sx_word *stream);
-  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max);
-  int32_t OpenSubStream(int32_t kind, int32_t id);
-  void CloseSubStream();
-  int32_t GetName(int32_t id, char *buffer, int32_t size) const;
-  intptr_t Pass(intptr_t a, intptr_t b);
+  int32_t Begin(const sx_word *identity, sx_word *stream) override;
+  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) override;
+  int32_t OpenSubStream(int32_t kind, int32_t id) override;
+  void CloseSubStream() override;
+  int32_t GetName(int32_t id, char *buffer, int32_t size) const override;
+  intptr_t Pass(intptr_t a, intptr_t b) override;
   // The host's budget and settings, before Begin.
-  void Configure(const kit::HostChoices &choices);
+  void Configure(const kit::HostChoices &choices) override;
   // Where the reads ask whether the host cancelled the job.
-  void WatchCancel(HostCancel cancel) { cancel_ = cancel; }
+  void WatchCancel(HostCancel cancel) override { cancel_ = cancel; }
 
  private:
   // Notes (kind 0), endnotes (1) and comments (2), each from its own part.

@@ -1,81 +1,17 @@
-// The module's one export: the reader table of docxread.so. Every entry has
-// C linkage and lets no exception out.
-#include <cstdint>
+// The module's one export: the reader table of docxread.so, whose entries
+// the reader kit gives (C linkage, no exception out).
 #include <new>
 
+#include "readers/common/reader_module.h"
 #include "readers/docx/docx_reader.h"
 #include "sectex/export.h"
-#include "sectex/host.h"
-#include "sectex/reader.h"
-
-namespace {
-
-docx::DocxReader *Instance(void *instance) { return static_cast<docx::DocxReader *>(instance); }
 
 extern "C" {
-
-// The reader reads the host's input stream, so it asks the module for it.
-void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream, sx_word *services,
-               uint32_t) {
+static void *DocxOpen(ExportJob *job, SxReaderCallbackFn callback, int32_t *wantsStream, sx_word *services,
+                      uint32_t) {
   if (!callback) return nullptr;
-  if (wantsStream) *wantsStream = 1;
-  auto *reader = new (std::nothrow) docx::DocxReader(job, callback);
-  if (reader) reader->Configure(kit::ReadHostChoices(services));
-  if (reader && services) reader->WatchCancel(kit::HostCancel(services));
-  return reader;
+  return kit::Opened(new (std::nothrow) docx::DocxReader(job, callback), wantsStream, services);
+}
 }
 
-void DocxClose(void *instance) { delete Instance(instance); }
-
-int32_t DocxBegin(void *instance, sx_word *identity, uint32_t, sx_word *stream) {
-  return Instance(instance)->Begin(identity, stream);
-}
-
-int32_t DocxRead(void *instance, uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
-  return Instance(instance)->Read(buffer, length, status, max);
-}
-
-intptr_t DocxPass(void *instance, intptr_t a, intptr_t b) { return Instance(instance)->Pass(a, b); }
-
-int32_t DocxOpenSubStream(void *instance, int32_t kind, int32_t id) {
-  return Instance(instance)->OpenSubStream(kind, id);
-}
-
-int32_t DocxCloseSubStream(void *instance, int32_t) {
-  Instance(instance)->CloseSubStream();
-  return 0;
-}
-
-int32_t DocxGetName(void *instance, int32_t id, char *buffer, int32_t size) {
-  return Instance(instance)->GetName(id, buffer, size);
-}
-
-uint32_t DocxGetCharset(void *, uint32_t *wideFlag) {
-  if (wideFlag) *wideFlag = 0;
-  return SX_CHARSET_UTF8;
-}
-
-}  // extern "C"
-
-template <typename Fn>
-sx_word Word(Fn fn) {
-  return reinterpret_cast<sx_word>(fn);
-}
-
-}  // namespace
-
-SX_EXPORT int32_t sx_reader_interface(sx_word *table) {
-  if (!table) return 0;
-  table[SX_READER_OPEN] = Word(&DocxOpen);
-  table[SX_READER_CLOSE] = Word(&DocxClose);
-  table[SX_READER_BEGIN] = Word(&DocxBegin);
-  table[SX_READER_READ] = Word(&DocxRead);
-  table[SX_READER_UNUSED4] = 0;
-  table[SX_READER_PASS] = Word(&DocxPass);
-  table[SX_READER_OPEN_SUBSTREAM] = Word(&DocxOpenSubStream);
-  table[SX_READER_CLOSE_SUBSTREAM] = Word(&DocxCloseSubStream);
-  table[SX_READER_GET_NAME] = Word(&DocxGetName);
-  table[SX_READER_GET_CHARSET] = Word(&DocxGetCharset);
-  table[SX_READER_PASS2] = 0;
-  return 1;
-}
+SX_EXPORT int32_t sx_reader_interface(sx_word *table) { return kit::FillReaderTable(table, &DocxOpen); }

@@ -12,6 +12,7 @@
 #include "readers/common/name_table.h"
 #include "readers/common/package.h"
 #include "readers/common/reader_calls.h"
+#include "readers/common/reader_module.h"
 #include "readers/common/stream_source.h"
 #include "readers/common/token_source.h"
 #include "readers/odt/styles.h"
@@ -22,20 +23,20 @@ namespace odt {
 
 using TokenSource = kit::TokenSource<TextTranslator>;
 
-class OdtReader {
+class OdtReader final : public kit::Reader {
  public:
   OdtReader(ExportJob *job, SxReaderCallbackFn callback) : job_(job), callback_(callback) {}
 
   // Each returns 0 or an SX_RERR_* code, which it also keeps as the last error.
-  int32_t Begin(const sx_word *identity, sx_word *stream);
-  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max);
-  int32_t OpenSubStream(int32_t kind, int32_t id);
-  void CloseSubStream();
-  int32_t GetName(int32_t id, char *buffer, int32_t size) const;
-  intptr_t Pass(intptr_t a, intptr_t b);
-  void Configure(const kit::HostChoices &choices) { choices_ = choices; }
+  int32_t Begin(const sx_word *identity, sx_word *stream) override;
+  int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) override;
+  int32_t OpenSubStream(int32_t kind, int32_t id) override;
+  void CloseSubStream() override;
+  int32_t GetName(int32_t id, char *buffer, int32_t size) const override;
+  intptr_t Pass(intptr_t a, intptr_t b) override;
+  void Configure(const kit::HostChoices &choices) override { choices_ = choices; }
   // Where the reads ask whether the host cancelled the job.
-  void WatchCancel(kit::HostCancel cancel) { cancel_ = cancel; }
+  void WatchCancel(kit::HostCancel cancel) override { cancel_ = cancel; }
 
  private:
   void ReadPackage(sx_word *stream);
