@@ -187,6 +187,10 @@ uint32_t FormatByExtension(const std::filesystem::path &name) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".docx" || extension == ".docm" || extension == ".dotx") return SX_FORMAT_DOCX;
   if (extension == ".odt" || extension == ".ott" || extension == ".fodt") return SX_FORMAT_ODT;
+  if (extension == ".html" || extension == ".htm" || extension == ".xhtml") return SX_FORMAT_HTML;
+  if (extension == ".epub") return SX_FORMAT_EPUB;
+  if (extension == ".md" || extension == ".markdown") return SX_FORMAT_MARKDOWN;
+  if (extension == ".pdf") return SX_FORMAT_PDF;
   return SX_FORMAT_UNKNOWN;
 }
 
@@ -196,18 +200,35 @@ uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &
 }
 
 bool ReaderFor(uint32_t format, const std::filesystem::path &moduleDirectory, ReaderChoice &choice) {
+  const char *module = nullptr;
   switch (format) {
     case SX_FORMAT_DOCX:
-      choice.modulePath = (moduleDirectory / "docxread.so").string();
-      choice.entryName = SX_READER_ENTRY_NAME;
-      return true;
+      module = "docxread.so";
+      break;
     case SX_FORMAT_ODT:
-      choice.modulePath = (moduleDirectory / "odtread.so").string();
-      choice.entryName = SX_READER_ENTRY_NAME;
-      return true;
+      module = "odtread.so";
+      break;
+    case SX_FORMAT_HTML:
+      module = "htmlread.so";
+      break;
+    case SX_FORMAT_EPUB:
+      module = "epubread.so";
+      break;
+    case SX_FORMAT_MARKDOWN:
+      module = "mdread.so";
+      break;
+    case SX_FORMAT_TEXT:
+      module = "textread.so";
+      break;
+    case SX_FORMAT_PDF:
+      module = "pdfread.so";
+      break;
     default:
       return false;
   }
+  choice.modulePath = (moduleDirectory / module).string();
+  choice.entryName = SX_READER_ENTRY_NAME;
+  return true;
 }
 
 }  // namespace sectex::host

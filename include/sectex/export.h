@@ -79,7 +79,16 @@ enum {
 };
 
 /* Format numbers the host puts into word 3 of the identity. */
-enum { SX_FORMAT_UNKNOWN = 0, SX_FORMAT_DOCX = 1, SX_FORMAT_ODT = 2 };
+enum {
+  SX_FORMAT_UNKNOWN = 0,
+  SX_FORMAT_DOCX = 1,
+  SX_FORMAT_ODT = 2,
+  SX_FORMAT_HTML = 3,
+  SX_FORMAT_EPUB = 4,
+  SX_FORMAT_MARKDOWN = 5,
+  SX_FORMAT_TEXT = 6,
+  SX_FORMAT_PDF = 7
+};
 
 /* The entry that every reader module exports by name. */
 #define SX_READER_ENTRY_NAME "sx_reader_interface"

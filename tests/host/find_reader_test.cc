@@ -13,6 +13,7 @@ struct FindCase {
   const char *file;
   enum { kDocx, kZipWithoutMain, kText, kOdt, kOdtByManifest, kFlatOdt, kSpreadsheet } content;
   uint32_t format;
+  const char *module = nullptr;  // the reader FindReader names, when there is one
 };
 
 constexpr char kOdtType[] = "application/vnd.oasis.opendocument.text";
@@ -21,18 +22,23 @@ constexpr char kOdtType[] = "application/vnd.oasis.opendocument.text";
 // extension; FindReader answers from the identity's format word alone.
 TEST(FindReader, ByContentThenByExtension) {
   const FindCase cases[] = {
-      {"report.docx", FindCase::kDocx, SX_FORMAT_DOCX},
-      {"report.bin", FindCase::kDocx, SX_FORMAT_DOCX},  // content decides
-      {"noext", FindCase::kDocx, SX_FORMAT_DOCX},
-      {"broken.docx", FindCase::kText, SX_FORMAT_DOCX},  // the extension: the reader says what is wrong
-      {"other.DOCM", FindCase::kZipWithoutMain, SX_FORMAT_DOCX},
+      {"report.docx", FindCase::kDocx, SX_FORMAT_DOCX, "/modules/docxread.so"},
+      {"report.bin", FindCase::kDocx, SX_FORMAT_DOCX, "/modules/docxread.so"},  // content decides
+      {"noext", FindCase::kDocx, SX_FORMAT_DOCX, "/modules/docxread.so"},
+      {"broken.docx", FindCase::kText, SX_FORMAT_DOCX,
+       "/modules/docxread.so"},  // the extension: the reader says what is wrong
+      {"other.DOCM", FindCase::kZipWithoutMain, SX_FORMAT_DOCX, "/modules/docxread.so"},
       {"archive.zip", FindCase::kZipWithoutMain, SX_FORMAT_UNKNOWN},
       {"notes.txt", FindCase::kText, SX_FORMAT_UNKNOWN},
-      {"text.docx", FindCase::kOdt, SX_FORMAT_ODT},  // content before the extension
-      {"text.bin", FindCase::kOdtByManifest, SX_FORMAT_ODT},
-      {"flat.xml", FindCase::kFlatOdt, SX_FORMAT_ODT},
-      {"broken.fodt", FindCase::kText, SX_FORMAT_ODT},
-      {"template.OTT", FindCase::kZipWithoutMain, SX_FORMAT_ODT},
+      {"page.HTM", FindCase::kText, SX_FORMAT_HTML, "/modules/htmlread.so"},
+      {"book.epub", FindCase::kText, SX_FORMAT_EPUB, "/modules/epubread.so"},
+      {"readme.markdown", FindCase::kText, SX_FORMAT_MARKDOWN, "/modules/mdread.so"},
+      {"paper.pdf", FindCase::kText, SX_FORMAT_PDF, "/modules/pdfread.so"},
+      {"text.docx", FindCase::kOdt, SX_FORMAT_ODT, "/modules/odtread.so"},  // content before the extension
+      {"text.bin", FindCase::kOdtByManifest, SX_FORMAT_ODT, "/modules/odtread.so"},
+      {"flat.xml", FindCase::kFlatOdt, SX_FORMAT_ODT, "/modules/odtread.so"},
+      {"broken.fodt", FindCase::kText, SX_FORMAT_ODT, "/modules/odtread.so"},
+      {"template.OTT", FindCase::kZipWithoutMain, SX_FORMAT_ODT, "/modules/odtread.so"},
       {"sheet.zip", FindCase::kSpreadsheet, SX_FORMAT_UNKNOWN},
   };
   TempDir dir;
@@ -69,8 +75,7 @@ TEST(FindReader, ByContentThenByExtension) {
     const bool found = c.format != SX_FORMAT_UNKNOWN;
     EXPECT_EQ(find(services.table(), input.identity(), modulePath, 260, entry, 128, 0) != 0, found) << c.file;
     if (found) {
-      EXPECT_STREQ(modulePath, c.format == SX_FORMAT_DOCX ? "/modules/docxread.so" : "/modules/odtread.so")
-          << c.file;
+      EXPECT_STREQ(modulePath, c.module) << c.file;
       EXPECT_STREQ(entry, SX_READER_ENTRY_NAME) << c.file;
     }
   }
