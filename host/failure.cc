@@ -34,6 +34,14 @@ Failure ReaderFailure(int32_t code) {
       return {FailureKind::kDamaged, "the document is damaged: malformed XML"};
     case SX_RERR_MEMORY:
       return {FailureKind::kOutOfMemory, "out of memory"};
+    case SX_RERR_NEEDS_PASSWORD:
+      return {FailureKind::kDamaged, "the PDF needs a password"};
+    case SX_RERR_INPUT_TOO_LARGE:
+      return {FailureKind::kDamaged, "the document is refused: it is larger than its reader's size limit"};
+    case SX_RERR_CHARSET:
+      return {FailureKind::kDamaged, "the document's charset is unknown or its text cannot be converted"};
+    case SX_RERR_DRM:
+      return {FailureKind::kDamaged, "the book is encrypted"};
     default:
       return {FailureKind::kDamaged,
               "the document cannot be read (reader error " + std::to_string(code) + ")"};

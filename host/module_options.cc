@@ -65,6 +65,12 @@ JobRecords::JobRecords(const ModuleOptions &options, const char *outputDir, cons
 
   reader_.comments = options.comments ? 1 : 0;
   reader_.trackChanges = options.trackChanges;
+  reader_.inputCharset =
+      options.inputCharset.empty() ? nullptr : names_.emplace_back(options.inputCharset).c_str();
+  reader_.maxParseMiB = options.maxParseMiB;
+  reader_.mainContent = options.mainContent ? 1 : 0;
+  reader_.textHeadings = options.textHeadings;
+  reader_.password = options.password.empty() ? nullptr : names_.emplace_back(options.password).c_str();
 
   settings_.headingsInRegions = options.headingsInRegions ? 1 : 0;
   settings_.keepDetecting = options.keepDetecting ? 1 : 0;

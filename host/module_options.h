@@ -39,6 +39,12 @@ struct ModuleOptions {
   // What the reader makes of comments and tracked changes.
   bool comments = true;
   int32_t trackChanges = SX_TRACK_ACCEPT;
+  // What the readers of the other formats are told.
+  std::string inputCharset;  // empty: the reader detects it
+  int32_t maxParseMiB = 0;   // 0: the reader's default
+  bool mainContent = false;
+  int32_t textHeadings = 0;  // SX_TEXT_HEADINGS_* bits
+  std::string password;      // empty: none
 };
 
 // "Title" and "Heading 1" to "Heading 6", in the spellings of both the

@@ -5,7 +5,7 @@
 # Chromium, the Python binding and its test packages).
 # Usage: scripts/setup.sh [--test]
 set -euo pipefail
-packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev)
+packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev libgumbo-dev libuchardet-dev)
 case "${1:-}" in
   "") ;;
   --test)

@@ -160,9 +160,15 @@ typedef struct SxImagePart {
  * SX_HOST_READER_SETTINGS when ReaderOpen is called; no settings, and a
  * reader that does not know them, keep the defaults. */
 enum { SX_TRACK_ACCEPT = 0, SX_TRACK_REJECT = 1, SX_TRACK_ALL = 2 };
+enum { SX_TEXT_HEADINGS_NUMBERED = 1, SX_TEXT_HEADINGS_CAPS = 2 };
 typedef struct SxReaderSettings {
-  int32_t comments;     /* 1 keep (the default), 0 drop the comment references */
-  int32_t trackChanges; /* SX_TRACK_*: accept (the default), reject, or show both marked */
+  int32_t comments;         /* 1 keep (the default), 0 drop the comment references */
+  int32_t trackChanges;     /* SX_TRACK_*: accept (the default), reject, or show both marked */
+  const char *inputCharset; /* the input's charset by name (text formats), or 0: the reader detects it */
+  int32_t maxParseMiB;      /* formats parsed whole: the largest input in MiB; 0 = the reader's default */
+  int32_t mainContent;      /* 1: a web page keeps only its main content */
+  int32_t textHeadings;     /* SX_TEXT_HEADINGS_* bits: which heading guesses plain text gets */
+  const char *password;     /* the password of an encrypted document, or 0 */
 } SxReaderSettings;
 typedef struct SxImageBytes {
   const char *name;
@@ -193,7 +199,13 @@ enum {
   SX_RERR_BAD_RELATIONSHIP = 111, /* a relationship target escapes the package */
   SX_RERR_XML = 112,              /* malformed XML */
   SX_RERR_MEMORY = 113,           /* out of memory */
-  SX_RERR_BUFFER = 114            /* the read buffer cannot hold the next token */
+  SX_RERR_BUFFER = 114,           /* the read buffer cannot hold the next token */
+  SX_RERR_NEEDS_PASSWORD = 115,   /* encrypted, and no password or a wrong one was given */
+  SX_RERR_INPUT_TOO_LARGE = 116,  /* larger than the limit of a format that is parsed whole */
+  SX_RERR_CHARSET = 117,          /* the input's charset is unknown or its text cannot be converted */
+  SX_RERR_DRM = 118               /* a book whose content is encrypted */
+  /* Codes of one format: 130-139 web pages, 140-149 books, 150-159 Markdown
+   * and plain text, 160-169 PDF. */
 };
 
 #endif

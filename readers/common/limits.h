@@ -13,6 +13,8 @@ constexpr int64_t kMaxEntries = 10000;
 // The inflated bytes of all entries together, unless the host sets its own
 // budget (SX_HOST_INFLATION_BUDGET).
 constexpr uint64_t kDefaultInflationBudget = uint64_t{2} << 30;
+// A format parsed whole into memory (a web page's tree) refuses inputs above this.
+constexpr uint64_t kDefaultMaxParseBytes = uint64_t{256} << 20;
 // Real documents compress well (a table of repeated rows 126:1, a form of
 // identical paragraphs 287:1), so the ratio counts only for an entry that
 // inflates past kRatioJudgedPast; there kMaxInflationRatio lies between such

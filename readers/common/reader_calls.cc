@@ -49,6 +49,11 @@ HostChoices ReadHostChoices(const sx_word *services) {
     choices.comments = settings.comments != 0;
     const bool known = settings.trackChanges >= SX_TRACK_ACCEPT && settings.trackChanges <= SX_TRACK_ALL;
     choices.trackChanges = known ? settings.trackChanges : SX_TRACK_ACCEPT;
+    if (settings.inputCharset) choices.inputCharset = settings.inputCharset;
+    if (settings.maxParseMiB > 0) choices.maxParseBytes = static_cast<uint64_t>(settings.maxParseMiB) << 20;
+    choices.mainContent = settings.mainContent != 0;
+    choices.textHeadings = settings.textHeadings;
+    if (settings.password) choices.password = settings.password;
   }
   return choices;
 }

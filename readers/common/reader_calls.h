@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "readers/common/limits.h"
 #include "readers/common/name_table.h"
 #include "readers/common/package.h"
 #include "readers/common/reader_error.h"
@@ -40,6 +41,12 @@ struct HostChoices {
   // The main part inflates on a thread of its own (PartCursor's ahead): on
   // more than two usable cores, unless the host's SX_HOST_READER_THREADS says.
   bool inflateAhead = false;
+  // The formats parsed from one file.
+  std::string inputCharset;  // empty: detect it
+  uint64_t maxParseBytes = kDefaultMaxParseBytes;
+  bool mainContent = false;
+  int32_t textHeadings = 0;  // SX_TEXT_HEADINGS_* bits
+  std::string password;      // empty: none
 };
 HostChoices ReadHostChoices(const sx_word *services);
 

@@ -32,7 +32,7 @@ struct Translation {
 // given kinds of line.
 Translation Translate(const PartMap &parts,
                       const std::vector<std::string> &skip = {"charset", "font", "pformat"},
-                      const SxReaderSettings &settings = {1, SX_TRACK_ACCEPT});
+                      const SxReaderSettings &settings = Settings(1, SX_TRACK_ACCEPT));
 
 }  // namespace docx_test
 

@@ -12,7 +12,7 @@ struct MappingCase {
   std::string body;
   std::string expected;
   std::vector<std::string> skip = {"charset", "font", "pformat"};
-  SxReaderSettings settings = {1, SX_TRACK_ACCEPT};
+  SxReaderSettings settings = Settings(1, SX_TRACK_ACCEPT);
 };
 
 std::string P(const std::string &inner, const std::string &properties = "") {
@@ -134,22 +134,22 @@ std::vector<MappingCase> TableAndTextCases() {
        P(R("one "), "<w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>") + P(R("two")),
        "style 1\ntext \"one \"\nend\nstyle 1\ntext \"two\"\nend",
        {"charset", "font", "pformat"},
-       {1, SX_TRACK_REJECT}},
+       Settings(1, SX_TRACK_REJECT)},
       {"InsertedParagraphMarkJoinsWhenRejected",
        P(R("one "), "<w:rPr><w:ins w:id=\"1\" w:author=\"a\"/></w:rPr>") + P(R("two")),
        "style 1\ntext \"one \"\nstyle 1\ntext \"two\"\nend",
        {"charset", "font", "pformat"},
-       {1, SX_TRACK_REJECT}},
+       Settings(1, SX_TRACK_REJECT)},
       {"RejectKeepsTheOldText",
        P("<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + R("new") + "</w:ins>"),
        "style 1\ntext \"gone\"\nend",
        {"charset", "font", "pformat"},
-       {1, SX_TRACK_REJECT}},
+       Settings(1, SX_TRACK_REJECT)},
       {"AllMarksBoth",
        P("<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + R("new") + "</w:ins>"),
        "style 1\ninline 6\ntext \"gone\"\ninline 7\ninline 4\ntext \"new\"\ninline 5\nend",
        {"charset", "font", "pformat"},
-       {1, SX_TRACK_ALL}},
+       Settings(1, SX_TRACK_ALL)},
       {"CheckBoxesShowTheirState",
        P("<w:sdt><w:sdtPr><w14:checkbox xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
          "<w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
@@ -162,7 +162,7 @@ std::vector<MappingCase> TableAndTextCases() {
        P(R("x") + "<w:r><w:commentReference w:id=\"0\"/></w:r>"),
        "style 1\ntext \"x\"\nend",
        {"charset", "font", "pformat"},
-       {0, SX_TRACK_ACCEPT}},
+       Settings(0, SX_TRACK_ACCEPT)},
   };
 }
 

@@ -15,6 +15,14 @@
 
 namespace docx_test {
 
+// Settings of comments and tracked changes, every other field at its default.
+inline SxReaderSettings Settings(int32_t comments, int32_t trackChanges) {
+  SxReaderSettings settings{};
+  settings.comments = comments;
+  settings.trackChanges = trackChanges;
+  return settings;
+}
+
 // The reader module, loaded once for the test program.
 const sx_word *ReaderTable();
 

@@ -173,7 +173,7 @@ TEST(OdtReader, TrackedChangesFollowTheSetting) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.mode);
-    const SxReaderSettings settings{1, c.mode};
+    const SxReaderSettings settings = docx_test::Settings(1, c.mode);
     for (const std::string &bytes : {Package(document), FlatXml(document)}) {
       const Read read = ReadDocument(bytes, &settings);
       EXPECT_EQ(Dump(read.main.tokens, {"charset", "font", "pformat", "style"}), c.dump);

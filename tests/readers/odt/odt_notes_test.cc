@@ -55,7 +55,7 @@ TEST(OdtNotes, ReferencesInTheMainStreamAndTextInSubStreams) {
 TEST(OdtNotes, DroppedCommentsLeaveNoReference) {
   OdtText document;
   document.body = kBody;
-  const SxReaderSettings settings{0, SX_TRACK_ACCEPT};
+  const SxReaderSettings settings = docx_test::Settings(0, SX_TRACK_ACCEPT);
   ReaderSession session(0, &settings);
   ASSERT_EQ(session.BeginBytes(Package(document)), 0);
   EXPECT_EQ(Dump(session.ReadAll().tokens, kSkip),
