@@ -196,7 +196,9 @@ class Batch {
       report.failure = {FailureKind::kOutput, "its output folder would take the place of the failure report"};
       return BatchOutcome::kFailed;
     }
-    if (item.found && NoReaderTakes(item.input)) return BatchOutcome::kSkipped;
+    // A reader the user named takes every file.
+    if (item.found && settings_.forcedFormat == SX_FORMAT_UNKNOWN && NoReaderTakes(item.input))
+      return BatchOutcome::kSkipped;
     struct stat input {};
     const bool known = stat(item.input.c_str(), &input) == 0;
     if (known && options_.resume && IsComplete(item.input, item.output)) return BatchOutcome::kComplete;

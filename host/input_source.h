@@ -72,6 +72,8 @@ class JobInput {
   InputStream &inputStream() { return stream_; }
   sx_word *identity() { return identity_.data(); }
   uint32_t format() const { return static_cast<uint32_t>(identity_[SX_IDENTITY_FORMAT]); }
+  // Overrides the detected format: the user named the input's reader.
+  void ForceFormat(uint32_t format) { identity_[SX_IDENTITY_FORMAT] = format; }
   // The absolute path of a path input, "" for the others: images named
   // beside the document are looked up in its folder.
   const std::string &documentPath() const { return documentPath_; }

@@ -5,6 +5,8 @@
 
 #include "host/charsets.h"
 #include "host/option_parsers.h"
+#include "sectex/export.h"
+#include "sectex/reader.h"
 
 namespace sectex::host {
 namespace option_fields {
@@ -42,6 +44,8 @@ namespace {
 
 using namespace option_fields;
 
+constexpr size_t kMaxCharsetName = 64;
+
 bool AddHeadingStyle(std::string_view text, JobSettings &settings, std::string &error) {
   HeadingStyleRule rule;
   if (!ParseHeadingStyle(text, rule, error)) return false;
@@ -64,6 +68,17 @@ bool SetCharset(std::string_view text, JobSettings &settings, std::string &error
     return false;
   }
   settings.module.targetCharset = *charset;
+  return true;
+}
+
+bool SetInputCharset(std::string_view text, JobSettings &settings, std::string &error) {
+  if (text.empty() || text.size() > kMaxCharsetName ||
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.:") !=
+          std::string_view::npos) {
+    error = "expected a charset name such as utf-8 or windows-1252, got \"" + std::string(text) + "\"";
+    return false;
+  }
+  settings.module.inputCharset = std::string(text);
   return true;
 }
 
@@ -118,6 +133,27 @@ std::vector<JobOption> MakeJobOptions() {
        SetTo(&ModuleOptions::embedImages, true)},
       {"split-level", K::kValue, "N", "headings of level N or above (1-6) start a file of their own", "1",
        SetSplitLevel},
+      {"from", K::kValue, "docx|odt|html|epub|md|text|pdf",
+       "read every input as this format, whatever its content and name (default: detected)", "",
+       Choice(&JobSettings::forcedFormat, {{"docx", SX_FORMAT_DOCX},
+                                           {"odt", SX_FORMAT_ODT},
+                                           {"html", SX_FORMAT_HTML},
+                                           {"epub", SX_FORMAT_EPUB},
+                                           {"md", SX_FORMAT_MARKDOWN},
+                                           {"text", SX_FORMAT_TEXT},
+                                           {"pdf", SX_FORMAT_PDF}})},
+      {"input-charset", K::kValue, "NAME",
+       "text formats: the input's charset (utf-8, windows-1252, latin1, shift_jis, ...) instead of the "
+       "detected one",
+       "", SetInputCharset},
+      {"text-headings", K::kValue, "numbered|caps|both",
+       "plain text: take numbered lines (\"1.\", \"2.3 Title\", \"Chapter 4\", \"Part II\", \"Appendix A\"), "
+       "short lines in capitals, or both, standing alone between blank lines, as headings "
+       "(default: none, the text is one section)",
+       "",
+       Choice(&ModuleOptions::textHeadings, {{"numbered", SX_TEXT_HEADINGS_NUMBERED},
+                                             {"caps", SX_TEXT_HEADINGS_CAPS},
+                                             {"both", SX_TEXT_HEADINGS_NUMBERED | SX_TEXT_HEADINGS_CAPS}})},
       {"max-chars", K::kValue, "N",
        "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
        SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},

@@ -92,6 +92,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
                           const char *imagePrefix) {
   const auto pageMemory = static_cast<uint64_t>(std::max(settings_.module.pageMemoryLimit, 0));
   if (Failure failure = input_.Open(input, pageMemory, settings_.cancel)) return failure;
+  if (settings_.forcedFormat != SX_FORMAT_UNKNOWN) input_.ForceFormat(settings_.forcedFormat);
   if (settings_.readProgress) settings_.readProgress(0.0);
   FollowReads(input_.inputStream().size());
 

@@ -55,6 +55,9 @@ struct JobSettings {
   uint64_t maxChunkChars = 0;
   // Headings of this level or above start a new file of a folder (1 to 6).
   int32_t splitLevel = 1;
+  // The reader of every input whatever its content and name (SX_FORMAT_*);
+  // SX_FORMAT_UNKNOWN detects it.
+  uint32_t forcedFormat = SX_FORMAT_UNKNOWN;
 };
 
 struct SubSectionInfo {

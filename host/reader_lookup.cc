@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/text_content.h"
 #include "host/zip_directory.h"
 #include "sectex/export.h"
 
@@ -191,12 +192,18 @@ uint32_t FormatByExtension(const std::filesystem::path &name) {
   if (extension == ".epub") return SX_FORMAT_EPUB;
   if (extension == ".md" || extension == ".markdown") return SX_FORMAT_MARKDOWN;
   if (extension == ".pdf") return SX_FORMAT_PDF;
+  if (extension == ".txt" || extension == ".text") return SX_FORMAT_TEXT;
   return SX_FORMAT_UNKNOWN;
 }
 
 uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name) {
   const uint32_t byContent = FormatByContent(document);
-  return byContent != SX_FORMAT_UNKNOWN ? byContent : FormatByExtension(name);
+  if (byContent != SX_FORMAT_UNKNOWN) return byContent;
+  const uint32_t byName = FormatByExtension(name);
+  if (byName != SX_FORMAT_UNKNOWN) return byName;
+  // Text is what is left: after the extensions, so that a damaged file
+  // named for its format goes to that format's reader, which says why.
+  return LooksLikeText(document) ? SX_FORMAT_TEXT : SX_FORMAT_UNKNOWN;
 }
 
 bool ReaderFor(uint32_t format, const std::filesystem::path &moduleDirectory, ReaderChoice &choice) {

@@ -1,5 +1,6 @@
 // Which reader serves a document: first by its content, read from the
-// job's input stream, then by the extension of its name.
+// job's input stream, then by the extension of its name, and plain text
+// for content that is text but no other format.
 #ifndef SECTEX_HOST_READER_LOOKUP_H
 #define SECTEX_HOST_READER_LOOKUP_H
 
@@ -16,7 +17,7 @@ namespace sectex::host {
 uint32_t DetectFormat(const InputStream &document, const std::filesystem::path &name);
 
 // The format that the extension of a name stands for (any letter case:
-// .docx/.docm/.dotx, .odt/.ott/.fodt), or SX_FORMAT_UNKNOWN.
+// .docx/.docm/.dotx, .odt/.ott/.fodt, .txt/.text, ...), or SX_FORMAT_UNKNOWN.
 uint32_t FormatByExtension(const std::filesystem::path &name);
 
 struct ReaderChoice {

@@ -1,12 +1,18 @@
 #include "host/cli/option_flags.h"
 
 namespace sectex::cli {
+namespace {
+
+// The rows that also have a one-letter flag.
+std::string ShortFlag(const std::string &name) { return name == "from" ? "-f," : ""; }
+
+}  // namespace
 
 void OptionFlags::AddTo(CLI::App *command) {
   for (const host::JobOption &option : host::JobOptions()) {
     std::string help = option.help;
     if (!option.defaultValue.empty()) help += " (default " + option.defaultValue + ")";
-    const std::string flag = "--" + option.name;
+    const std::string flag = ShortFlag(option.name) + "--" + option.name;
     switch (option.kind) {
       case host::OptionKind::kFlag:
         command->add_flag(flag, flags_[option.name], help);
