@@ -10,7 +10,8 @@ _sectex() {
   local global_options="--modules -v --verbose --version -h --help"
   local module_options="--heading-style --detect --no-default-headings --headings-in-regions
     --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
-    --comments --track-changes --max-image-bytes --embed-images --max-chars --split-level"
+    --comments --track-changes --max-image-bytes --embed-images --max-chars --split-level
+    -f --from --input-charset --text-headings"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of
@@ -46,6 +47,18 @@ _sectex() {
       ;;
     --track-changes)
       COMPREPLY=($(compgen -W "accept reject all" -- "$cur"))
+      return
+      ;;
+    -f | --from)
+      COMPREPLY=($(compgen -W "docx odt html epub md text pdf" -- "$cur"))
+      return
+      ;;
+    --text-headings)
+      COMPREPLY=($(compgen -W "numbered caps both" -- "$cur"))
+      return
+      ;;
+    --input-charset)
+      COMPREPLY=()
       return
       ;;
     -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level)

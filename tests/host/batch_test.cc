@@ -61,12 +61,13 @@ TEST(CliBatch, AFolderTreeConvertsIntoItsMirrorWithAFailureReport) {
   WriteDocument(in / "report" / "report.docx", "Nested");
   WriteDocument(in / "2024" / "q1" / "summary.docx", "Deep");
   WriteDocument(in / "2024" / "q1" / "summary.docm", "Deep twin");
-  WriteText(in / "2024" / "readme.txt", "no reader takes this");
+  WriteText(in / "2024" / "readme.txt", "plain text converts too");
+  WriteText(in / "2024" / "logo.png", "\x89PNG\r\n\x1A\n no reader takes this");
   WriteText(in / "2024" / "broken.docx", "not a zip archive");
   const CliResult result = Sectex({"convert", in.string(), "-o", out.string(), "-j", "3"});
   EXPECT_EQ(result.exitCode, 5) << result.err;
   EXPECT_EQ(Converted(out), (std::set<std::string>{"report.docx", "report/report", "2024/q1/summary",
-                                                   "2024/q1/summary.docm"}));
+                                                   "2024/q1/summary.docm", "2024/readme.txt"}));
   EXPECT_TRUE(Staged(out).empty());
 
   // One line per document that did not convert, with the message that a
@@ -81,7 +82,7 @@ TEST(CliBatch, AFolderTreeConvertsIntoItsMirrorWithAFailureReport) {
             "{\"path\": \"" + broken + "\", \"exit_code\": 5, \"message\": \"" + message + "\"}\n");
 
   EXPECT_NE(result.err.find(prefix + message + "\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("6 documents: 4 converted, 0 failed, 1 refused, 1 skipped (no reader)"),
+  EXPECT_NE(result.err.find("7 documents: 5 converted, 0 failed, 1 refused, 1 skipped (no reader)"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("exit 5, 1 document: " + message), std::string::npos) << result.err;

@@ -132,9 +132,11 @@ TEST(Cli, AMissingDocumentExitsWithThreeAndWritesNothing) {
 
 TEST(Cli, AnUnknownFormatExitsWithFour) {
   TempDir dir;
-  WriteText(dir.path() / "notes.txt", "just text\n");
+  WriteText(dir.path() / "program", std::string("\x7F"
+                                                "ELF\2\1\1\0\0\0",
+                                                12));  // no reader reads binaries
   const CliResult result =
-      Sectex({"convert", (dir.path() / "notes.txt").string(), "-o", (dir.path() / "out").string()});
+      Sectex({"convert", (dir.path() / "program").string(), "-o", (dir.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 4) << result.err;
   EXPECT_NE(result.err.find("no reader for this document"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));

@@ -11,7 +11,18 @@ namespace {
 
 struct FindCase {
   const char *file;
-  enum { kDocx, kZipWithoutMain, kText, kOdt, kOdtByManifest, kFlatOdt, kSpreadsheet } content;
+  enum {
+    kDocx,
+    kZipWithoutMain,
+    kText,
+    kOdt,
+    kOdtByManifest,
+    kFlatOdt,
+    kSpreadsheet,
+    kBinary,
+    kPng,
+    kUtf16
+  } content;
   uint32_t format;
   const char *module = nullptr;  // the reader FindReader names, when there is one
 };
@@ -29,7 +40,14 @@ TEST(FindReader, ByContentThenByExtension) {
        "/modules/docxread.so"},  // the extension: the reader says what is wrong
       {"other.DOCM", FindCase::kZipWithoutMain, SX_FORMAT_DOCX, "/modules/docxread.so"},
       {"archive.zip", FindCase::kZipWithoutMain, SX_FORMAT_UNKNOWN},
-      {"notes.txt", FindCase::kText, SX_FORMAT_UNKNOWN},
+      {"notes.txt", FindCase::kText, SX_FORMAT_TEXT, "/modules/textread.so"},
+      {"README", FindCase::kText, SX_FORMAT_TEXT, "/modules/textread.so"},  // text is what is left
+      {"notes.log", FindCase::kText, SX_FORMAT_TEXT, "/modules/textread.so"},
+      {"wide.txt", FindCase::kUtf16, SX_FORMAT_TEXT, "/modules/textread.so"},
+      {"wide", FindCase::kUtf16, SX_FORMAT_TEXT, "/modules/textread.so"},  // its byte order mark
+      {"program", FindCase::kBinary, SX_FORMAT_UNKNOWN},
+      {"photo.png", FindCase::kPng, SX_FORMAT_UNKNOWN},
+      {"data.txt", FindCase::kBinary, SX_FORMAT_TEXT, "/modules/textread.so"},  // the extension decides
       {"page.HTM", FindCase::kText, SX_FORMAT_HTML, "/modules/htmlread.so"},
       {"book.epub", FindCase::kText, SX_FORMAT_EPUB, "/modules/epubread.so"},
       {"readme.markdown", FindCase::kText, SX_FORMAT_MARKDOWN, "/modules/mdread.so"},
@@ -51,6 +69,12 @@ TEST(FindReader, ByContentThenByExtension) {
     if (c.content == FindCase::kDocx) DocxFixture().Paragraph("x").Write(path);
     if (c.content == FindCase::kZipWithoutMain) WriteZip(path, {{"content.xml", "<a/>"}});
     if (c.content == FindCase::kText) WriteText(path, "plain text\n");
+    if (c.content == FindCase::kBinary)
+      WriteText(path, std::string("\x7F"
+                                  "ELF\2\1\1\0\0\0",
+                                  12));
+    if (c.content == FindCase::kPng) WriteText(path, "\x89PNG\r\n\x1A\n");
+    if (c.content == FindCase::kUtf16) WriteText(path, std::string("\xFF\xFEh\0i\0\n\0", 8));
     if (c.content == FindCase::kOdt) WriteZip(path, {{"mimetype", kOdtType}, {"content.xml", "<a/>"}});
     if (c.content == FindCase::kOdtByManifest) {
       WriteZip(path, {{"META-INF/manifest.xml",

@@ -179,7 +179,7 @@ TEST_F(InputSources, ConvertsFromMemory) {
   settings.moduleDirectory = SECTEX_MODULE_DIR;
   settings.kind = host::OutputKind::kText;
 
-  const std::string junk(290000, 'x');
+  const std::string junk(290000, '\0');  // binary: text would be read as plain text
   host::ConversionReport report =
       host::ReadSectionTree(*module, settings, host::InputSource::Memory(junk.data(), junk.size()));
   EXPECT_EQ(report.failure.kind, host::FailureKind::kNoReader);
@@ -225,7 +225,7 @@ TEST_F(InputSources, CommandReadsStandardInput) {
 }
 
 TEST_F(InputSources, CommandNamesStandardInputInMessages) {
-  const CliResult junk = Sectex({"convert", "-", "--single", "-"}, std::string(290000, 'x'));
+  const CliResult junk = Sectex({"convert", "-", "--single", "-"}, std::string(290000, '\0'));
   EXPECT_EQ(junk.exitCode, 4);
   EXPECT_EQ(junk.err, "sectex: standard input: no reader for this document (unknown format)\n");
 

@@ -134,6 +134,6 @@ def damaged(tmp_path_factory, corpus):
     (folder / "not-a-zip.docx").write_bytes(b"plain text, not a package\n")
     with zipfile.ZipFile(folder / "no-main-part.docx", "w") as package:
         package.writestr("word/other.xml", "<x/>")
-    (folder / "unknown.txt").write_text("plain text of no known format\n")
+    (folder / "unknown.bin").write_bytes(b"\x00\x01\x02 binary bytes of no known format\n")
     (folder / "a-folder.docx").mkdir()
     return folder

@@ -11,7 +11,7 @@ from conftest import run_cli
 FAILURES = [
     ("missing.docx", "DocumentNotFoundError", 0, 3),
     ("a-folder.docx", "DocumentReadError", 0, None),
-    ("unknown.txt", "NoReaderError", 0, 4),
+    ("unknown.bin", "NoReaderError", 0, 4),
     ("not-a-zip.docx", "DamagedDocumentError", 102, 5),
     ("no-main-part.docx", "DamagedDocumentError", 103, 5),
     ("truncated.docx", "DamagedDocumentError", 104, 5),

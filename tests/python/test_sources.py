@@ -85,7 +85,7 @@ def test_a_held_bytearray_cannot_be_resized(sectex, docx):
 
 
 def test_errors_name_the_source_and_never_hold_its_bytes(sectex):
-    junk = b"not a document at all " * 20000
+    junk = b"\0not a document at all " * 20000  # binary: text would be read as text
     for source in (junk, bytearray(junk), io.BytesIO(junk)):
         with pytest.raises(sectex.SectexError) as caught:
             sectex.convert(source)
