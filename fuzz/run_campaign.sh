@@ -20,6 +20,7 @@ declare -A seeds=(
   [document_xml_fuzzer]="$root/fuzz/corpus/document_xml"
   [package_parts_fuzzer]="$root/fuzz/corpus/package_parts"
   [odt_fuzzer]="$root/fuzz/corpus/odt"
+  [text_fuzzer]="$root/fuzz/corpus/text"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
@@ -27,6 +28,7 @@ declare -A dicts=(
   [document_xml_fuzzer]="$root/fuzz/docx.dict"
   [package_parts_fuzzer]="$root/fuzz/docx.dict"
   [odt_fuzzer]="$root/fuzz/odt.dict"
+  [text_fuzzer]="$root/fuzz/text.dict"
 )
 
 pids=()

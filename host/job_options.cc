@@ -165,6 +165,8 @@ std::vector<JobOption> MakeJobOptions() {
 std::string JobOption::Keyword() const {
   std::string keyword = name;
   std::replace(keyword.begin(), keyword.end(), '-', '_');
+  // A word Python reserves takes a trailing '_', as Python's own style has it.
+  if (keyword == "from") keyword += '_';
   return keyword;
 }
 

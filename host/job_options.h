@@ -35,7 +35,7 @@ struct JobOption {
   std::string defaultValue;  // as a user writes it; empty for none
   Apply apply;
 
-  // The binding's keyword: the name with '_' for '-'.
+  // The binding's keyword: the name with '_' for '-' ("from_" for "from").
   std::string Keyword() const;
 };
 

@@ -12,6 +12,16 @@ constexpr size_t kRunBytes = 2048;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Where the next line end (LF, CR or form feed) is, or npos; a plain loop
+// is several times faster than find_first_of's search of a set per byte.
+size_t FindLineEnd(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n' || c == '\r' || c == '\f') return at;
+  }
+  return std::string_view::npos;
+}
+
 std::string_view WithoutTrailingBlanks(std::string_view line) {
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
@@ -35,7 +45,7 @@ void TextTranslator::Feed(std::string_view text) {
         continue;
       }
     }
-    const size_t end = text.find_first_of("\r\n\f");
+    const size_t end = FindLineEnd(text);
     line_.append(text.substr(0, end));
     if (line_.size() > kSpillBytes) SpillLine();
     if (end == std::string_view::npos) return;

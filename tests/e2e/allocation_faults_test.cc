@@ -10,6 +10,7 @@
 #include "host/allocator.h"
 #include "host/conversion.h"
 #include "run_cli.h"
+#include "sectex/reader.h"
 
 namespace sectex::test {
 namespace {
@@ -58,6 +59,7 @@ Outcome Convert(const fs::path &input, host::OutputKind kind, FaultPlan plan, in
   settings.kind = kind;
   settings.moduleDirectory = SECTEX_MODULE_DIR;
   settings.module.fixedDate = true;
+  settings.module.textHeadings = SX_TEXT_HEADINGS_NUMBERED | SX_TEXT_HEADINGS_CAPS;  // plain text only
   if (pageLimit > 0) settings.module.pageMemoryLimit = pageLimit;
   settings.progress = [&](double) {
     run.spoolFilesSeen = std::max(run.spoolFilesSeen, OpenUnnamedFilesIn(spool));
@@ -191,6 +193,25 @@ TEST_P(AllocationFaults, OdtDocumentsEndCleanlyAndSucceedOnlyWhole) {
     Sweep(fs::path(SECTEX_ODT_FIXTURES) / name, false);
     Sweep(fs::path(SECTEX_ODT_FIXTURES) / name, true);
   }
+}
+
+// A plain text in windows-1252 with CRLF line ends, guessed headings of
+// three levels, line breaks and a page break.
+TEST_P(AllocationFaults, TextDocumentsEndCleanlyAndSucceedOnlyWhole) {
+  TempDir dir;
+  std::string text = "CONTENTS\r\n\r\n";
+  for (int chapter = 1; chapter <= 6; ++chapter) {
+    text += "Chapter " + std::to_string(chapter) + "\r\n\r\n";
+    for (int part = 1; part <= 3; ++part) {
+      text += std::to_string(chapter) + "." + std::to_string(part) + " Caf\xE9 notes\r\n\r\n";
+      text += "A line of the text\r\nand the next one, na\xEFve \x93quoted\x94.\r\n\r\n";
+    }
+    text += "\f";
+  }
+  const fs::path input = dir.path() / "notes.txt";
+  WriteText(input, text);
+  Sweep(input, false);
+  Sweep(input, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,

@@ -175,7 +175,7 @@ def test_every_option_is_a_flag_of_the_command_with_its_help(sectex, cli):
     _, help_text = run_cli(cli, "convert", "--help")
     assert sectex.options.OPTIONS
     for option in sectex.options.OPTIONS:
-        assert option["flag"] == "--" + option["keyword"].replace("_", "-")
+        assert option["flag"] == "--" + option["keyword"].rstrip("_").replace("_", "-")
         assert option["flag"] in help_text
         assert option["help"][:40] in help_text
     assert "memory_limit=SIZE: " in sectex.options.describe()

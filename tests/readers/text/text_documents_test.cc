@@ -74,13 +74,30 @@ TEST(TextDocuments, ReadWholeWithTheirHeadings) {
       "Options\r\n\r\n--verbose   say more\r\n\r\nAPPENDIX A\r\n\r\nThe end.\r\n";
   const std::string notes =
       "Notes on caf\xE9s\n\nChapter 1\n\nThe na\xEFve r\xE9sum\xE9 of a \x93quoted\x94 story \x96 with "
-      "dashes.\n\nChapter 2\n\n\xA3 5 for a cr\xE8me br\xFBl\xE9" "e.\n";
-  const std::string letter("\xFF\xFE" "D\0" "e\0" "a\0" "r\0" "\n\0" "\n\0" "\xFC\0" "b\0" "e\0" "r\0"
-                           "\xE5\x65" "\x2C\x67" "\n\0", 28);
+      "dashes.\n\nChapter 2\n\n\xA3 5 for a cr\xE8me br\xFBl\xE9"
+      "e.\n";
+  const std::string letter(
+      "\xFF\xFE"
+      "D\0"
+      "e\0"
+      "a\0"
+      "r\0"
+      "\n\0"
+      "\n\0"
+      "\xFC\0"
+      "b\0"
+      "e\0"
+      "r\0"
+      "\xE5\x65"
+      "\x2C\x67"
+      "\n\0",
+      28);
   const Case cases[] = {
       {"CRLF manual", manual, 6, 1, "Lines stay as they were."},
       {"windows-1252 notes", notes, 2, 0, "The na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 of a \xE2\x80\x9Cquoted"},
-      {"UTF-16LE letter", letter, 0, 0, "\xC3\xBC" "ber\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"UTF-16LE letter", letter, 0, 0,
+       "\xC3\xBC"
+       "ber\xE6\x97\xA5\xE6\x9C\xAC"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

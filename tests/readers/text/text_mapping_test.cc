@@ -47,7 +47,8 @@ TEST(TextMapping, LinesParagraphsAndBreaks) {
     std::string bytes;
     std::string dump;
   };
-  const std::string twoParagraphs = "style 1\ntext \"one\"\nbr\ntext \"two\"\nend\nstyle 1\ntext \"three\"\nend";
+  const std::string twoParagraphs =
+      "style 1\ntext \"one\"\nbr\ntext \"two\"\nend\nstyle 1\ntext \"three\"\nend";
   const Case cases[] = {
       {"LF", "one\ntwo\n\nthree\n", twoParagraphs},
       {"CRLF", "one\r\ntwo\r\n\r\nthree\r\n", twoParagraphs},
@@ -56,14 +57,13 @@ TEST(TextMapping, LinesParagraphsAndBreaks) {
       {"blank lines before and after", "\n\n\none\ntwo\n\nthree\n\n\n", twoParagraphs},
       {"empty file", "", ""},
       {"only blank lines", "\n\r\n \n", ""},
-      {"form feed between lines",
-       "one\ftwo",
+      {"form feed between lines", "one\ftwo",
        "style 1\ntext \"one\"\nend\nstyle 1\nbreak page\nend\nstyle 1\ntext \"two\"\nend"},
-      {"form feed on a line of its own",
-       "one\n\f\ntwo\n",
+      {"form feed on a line of its own", "one\n\f\ntwo\n",
        "style 1\ntext \"one\"\nend\nstyle 1\nbreak page\nend\nstyle 1\ntext \"two\"\nend"},
       {"tabs, trailing blanks, control characters",
-       "a\tb  \t\n\x01" "c\x7F\x1B",
+       "a\tb  \t\n\x01"
+       "c\x7F\x1B",
        "style 1\ntext \"a\"\ntab\ntext \"b\"\nbr\ntext \"c\"\nend"},
       {"indentation is kept", "    code\n  more", "style 1\ntext \"    code\"\nbr\ntext \"  more\"\nend"},
       {"a UTF-8 byte order mark is no text", "\xEF\xBB\xBFone", "style 1\ntext \"one\"\nend"},
@@ -87,7 +87,11 @@ TEST(TextMapping, Charsets) {
   const Case cases[] = {
       {"UTF-8", "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D", nullptr, "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"},
       {"not UTF-8: windows-1252", "caf\xE9 \x93q\x94", nullptr, "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"},
-      {"UTF-16LE by its mark", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), nullptr, "caf\xC3\xA9"},
+      {"UTF-16LE by its mark",
+       std::string("\xFF\xFE"
+                   "c\0a\0f\0\xE9\0",
+                   10),
+       nullptr, "caf\xC3\xA9"},
       {"UTF-16BE by its mark", std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), nullptr, "caf\xC3\xA9"},
       {"named charset", "caf\xE9", "latin1", "caf\xC3\xA9"},
       {"named charset over valid UTF-8", "caf\xC3\xA9", "windows-1252", "caf\xC3\x83\xC2\xA9"},
@@ -118,20 +122,21 @@ TEST(TextMapping, HeadingGuessesAreOptIn) {
     int32_t rules;
     std::string outlines;  // the outline lines of the dump, and the text after each
   };
-  const std::string book =
-      "Part I\n\nChapter 1\n\n1.1 Scope\n\nText.\n\n1.2.3 Deep\n\nAppendix A\n\nINDEX\n";
+  const std::string book = "Part I\n\nChapter 1\n\n1.1 Scope\n\nText.\n\n1.2.3 Deep\n\nAppendix A\n\nINDEX\n";
   const Case cases[] = {
       {"none", book, 0, ""},
       {"numbered", book, kNumbered,
        "outline 1 Part I|outline 2 Chapter 1|outline 3 1.1 Scope|outline 4 1.2.3 Deep|outline 2 Appendix A|"},
       {"caps", book, kCaps, "outline 1 INDEX|"},
       {"both", "1. Intro\n\nSUMMARY\n\ntext", kNumbered | kCaps, "outline 1 1. Intro|outline 1 SUMMARY|"},
-      {"a numbered line inside a paragraph", "1. Buy milk\n2. Buy eggs\n\nChapter 2\nhad begun", kNumbered, ""},
+      {"a numbered line inside a paragraph", "1. Buy milk\n2. Buy eggs\n\nChapter 2\nhad begun", kNumbered,
+       ""},
       {"numbers that are no headings",
        "12\n\n2024 was long\n\n3 apples fell.\n\n1) item\n\n4 lower case\n\nPart of it\n\nPart I was hard.",
        kNumbered, ""},
       {"capitals that are no headings", "ALL CAPS\nTWO LINES\n\nA\n\nMixed Case\n\n* * *", kCaps, ""},
-      {"capitals beyond ASCII", "\xC3\x89T\xC3\x89\n\n\xC3\xA9t\xC3\xA9 ETE", kCaps, "outline 1 \xC3\x89T\xC3\x89|"},
+      {"capitals beyond ASCII", "\xC3\x89T\xC3\x89\n\n\xC3\xA9t\xC3\xA9 ETE", kCaps,
+       "outline 1 \xC3\x89T\xC3\x89|"},
       {"a heading at the very end", "text\n\n2. Last", kNumbered, "outline 1 2. Last|"},
       {"a heading before a form feed", "3. Page\fmore", kNumbered, "outline 1 3. Page|"},
   };
