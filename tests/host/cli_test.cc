@@ -132,9 +132,11 @@ TEST(Cli, AMissingDocumentExitsWithThreeAndWritesNothing) {
 
 TEST(Cli, AnUnknownFormatExitsWithFour) {
   TempDir dir;
-  WriteText(dir.path() / "program", std::string("\x7F"
-                                                "ELF\2\1\1\0\0\0",
-                                                12));  // no reader reads binaries
+  const std::string program(
+      "\x7F"
+      "ELF\2\1\1\0\0\0",
+      10);  // no reader reads binaries
+  WriteText(dir.path() / "program", program);
   const CliResult result =
       Sectex({"convert", (dir.path() / "program").string(), "-o", (dir.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 4) << result.err;

@@ -72,7 +72,7 @@ TEST(FindReader, ByContentThenByExtension) {
     if (c.content == FindCase::kBinary)
       WriteText(path, std::string("\x7F"
                                   "ELF\2\1\1\0\0\0",
-                                  12));
+                                  10));
     if (c.content == FindCase::kPng) WriteText(path, "\x89PNG\r\n\x1A\n");
     if (c.content == FindCase::kUtf16) WriteText(path, std::string("\xFF\xFEh\0i\0\n\0", 8));
     if (c.content == FindCase::kOdt) WriteZip(path, {{"mimetype", kOdtType}, {"content.xml", "<a/>"}});
