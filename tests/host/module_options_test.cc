@@ -140,6 +140,7 @@ TEST(JobOptions, NamesAreUniqueAndKeywordsFindTheirRows) {
     EXPECT_TRUE(option.apply) << option.name;
   }
   EXPECT_EQ(host::FindJobOption("max_memory")->name, "max-memory");
+  EXPECT_EQ(host::FindJobOption("from_")->name, "from");  // "from" is a word Python reserves
   EXPECT_EQ(host::FindJobOption("no-such-option"), nullptr);
 }
 
@@ -165,7 +166,10 @@ TEST(JobOptions, RowsFillTheirFields) {
                                               {"skip-outline", "true"},
                                               {"memory-limit", "64K"},
                                               {"charset", "cp1252"},
-                                              {"max-memory", "1G"}});
+                                              {"max-memory", "1G"},
+                                              {"from", "text"},
+                                              {"input-charset", "ISO-8859-15"},
+                                              {"text-headings", "both"}});
   const host::ModuleOptions &module = settings.module;
   ASSERT_EQ(module.headingStyles.size(), 2u);
   EXPECT_EQ(module.headingStyles[0].name, "Chapter");
@@ -181,12 +185,19 @@ TEST(JobOptions, RowsFillTheirFields) {
   EXPECT_EQ(module.pageMemoryLimit, 64 * 1024);
   EXPECT_EQ(module.targetCharset, 1252u);
   EXPECT_EQ(settings.memoryLimit, 1ull << 30);
+  EXPECT_EQ(settings.forcedFormat, static_cast<uint32_t>(SX_FORMAT_TEXT));
+  EXPECT_EQ(module.inputCharset, "ISO-8859-15");
+  EXPECT_EQ(module.textHeadings, SX_TEXT_HEADINGS_NUMBERED | SX_TEXT_HEADINGS_CAPS);
 }
 
 TEST(JobOptions, ValuesOutOfRangeAreRefusedWithAReason) {
   const std::vector<std::pair<std::string, std::string>> bad = {
-      {"memory-limit", "2G"}, {"memory-limit", "lots"}, {"max-memory", "0"},     {"max-memory", "-1"},
-      {"charset", "klingon"}, {"detect", "9:bold"},     {"heading-style", "H=7"}};
+      {"memory-limit", "2G"},   {"memory-limit", "lots"},
+      {"max-memory", "0"},      {"max-memory", "-1"},
+      {"charset", "klingon"},   {"detect", "9:bold"},
+      {"heading-style", "H=7"}, {"from", "rtf"},
+      {"text-headings", "all"}, {"input-charset", "utf-8//TRANSLIT"},
+      {"input-charset", ""}};
   for (const auto &[name, value] : bad) {
     host::JobSettings settings;
     std::string error;
