@@ -21,9 +21,8 @@ int32_t TextReader::Begin(const sx_word *identity, sx_word *stream) {
     input_ = std::make_unique<kit::InputStream>(stream);
     cursor_ = std::make_unique<kit::StreamCursor>(*input_);
     const CharsetChoice choice = ChooseCharset(*cursor_, choices_.inputCharset);
-    charset_ = choice.charset;
     textOffset_ = choice.textOffset;
-    converter_ = std::make_unique<kit::Utf8Converter>(charset_);
+    converter_ = std::make_unique<kit::Utf8Converter>(choice.charset);
     kit::SendSourceDescriptor(job_, callback_, identity);
     styleText_ = SxText{styleName_.data(), styleName_.size()};
     const int32_t style = kit::SendParagraphStyle(job_, callback_, styleText_, 0);

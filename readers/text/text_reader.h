@@ -32,9 +32,6 @@ class TextReader final : public kit::Reader {
   void Configure(const kit::HostChoices &choices) override { choices_ = choices; }
   void WatchCancel(kit::HostCancel cancel) override { cancel_ = cancel; }
 
-  // The charset the text was read in, once begun (for tests and messages).
-  const std::string &charset() const { return charset_; }
-
  private:
   // Converts and translates the next slice of the input.
   void Pump();
@@ -47,7 +44,6 @@ class TextReader final : public kit::Reader {
   kit::HostCancel cancel_;
   std::unique_ptr<kit::InputStream> input_;
   std::unique_ptr<kit::StreamCursor> cursor_;
-  std::string charset_;
   uint64_t textOffset_ = 0;
   std::unique_ptr<kit::Utf8Converter> converter_;
   std::string converted_;
