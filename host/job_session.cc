@@ -132,11 +132,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   const int32_t kind = mode == Mode::kRawTokens ? SX_OUTPUT_RAW3 : JobOutputKind(settings_.kind);
   if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.stream(), input_.identity(), kind,
                                            records_->options(), records_->settings(), &code)) {
-    int32_t reason = 0;
-    if (code == SX_ERR_INPUT) {
-      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
-                                                   SX_PASS_LAST_ERROR);
-    }
+    const int32_t reason = code == SX_ERR_INPUT ? ReaderLastError() : 0;
     errorCode_ = code;
     readerCode_ = reason != 0 ? reason : code > SX_ERR_NO_READER ? code : 0;
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
@@ -313,22 +309,44 @@ Failure JobSession::RenderNoteKinds(const SectionInfo &section, OutputSink &out,
   };
   static constexpr NoteMode kModes[] = {
       {kFootnotes, 0, false}, {kEndnotes, 1, false}, {kReferences, 2, true}, {kComments, 3, true}};
+  // WriteNotes answers 0 for a failed read and for notes it did not find
+  // alike; a read that failed has left the reader a new error code.
+  const int32_t errorBefore = ReaderLastError();
+  auto write = [&](int32_t key, int32_t mode) {
+    writeNotes(job_, out.object(), key, mode);
+    return ReaderLastError() == errorBefore;
+  };
   for (const NoteMode &mode : kModes) {
     if (!(rendered & mode.kind)) continue;
     out.Write(FromUtf8(FileWrapper::NotesOpen(settings_.kind, mode.kind)));
+    bool written = true;
     if (mode.everyAnchor) {
-      for (int32_t key = section.anchor; key < section.endAnchor && !cancelled(); ++key)
-        writeNotes(job_, out.object(), key, mode.mode);
+      for (int32_t key = section.anchor; key < section.endAnchor && written && !cancelled(); ++key)
+        written = write(key, mode.mode);
     } else {
-      writeNotes(job_, out.object(), section.noteAnchor >= 0 ? section.noteAnchor : section.anchor,
-                 mode.mode);
+      written = write(section.noteAnchor >= 0 ? section.noteAnchor : section.anchor, mode.mode);
     }
     // A cancel fails the reader's next read, which ends the notes early.
     if (cancelled()) return {FailureKind::kCancelled, "cancelled"};
+    if (!written) return NotesFailure(ReaderLastError());
     out.Write(FromUtf8(FileWrapper::NotesClose(settings_.kind)));
   }
+  if (imageReport_.writeError) return ImageFailure();
   if (Failure failure = OutputFailure(out)) return failure;
   return LostToMemory();
+}
+
+int32_t JobSession::ReaderLastError() {
+  int32_t code = 0;
+  Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&code), SX_PASS_LAST_ERROR);
+  return code;
+}
+
+Failure JobSession::NotesFailure(int32_t readerCode) const {
+  if (Failure memory = LostToMemory()) return memory;
+  Failure failure = ReaderFailure(readerCode);
+  failure.message = "the notes cannot be written: " + failure.message;
+  return failure;
 }
 
 std::vector<LinkTarget> JobSession::Links() {
@@ -370,9 +388,7 @@ Failure JobSession::ReadRaw(const std::function<void(const uint8_t *, size_t)> &
     const uint8_t *data = nullptr;
     int32_t length = 0;
     if (!readRaw(job_, &data, &length, &end)) {
-      int32_t reason = 0;
-      Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&reason),
-                                                   SX_PASS_LAST_ERROR);
+      const int32_t reason = ReaderLastError();
       return reason ? ReaderFailure(reason)
                     : Failure{FailureKind::kDamaged, "the document is damaged: a read failed"};
     }

@@ -177,6 +177,9 @@ class JobSession {
   Failure RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out);
   Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
+  // The reader's last error code (SX_PASS_LAST_ERROR), 0 for none.
+  int32_t ReaderLastError();
+  Failure NotesFailure(int32_t readerCode) const;
   Failure OutputFailure(const OutputSink &out) const;
   Failure ImageFailure() const;
   Failure LostToMemory() const;

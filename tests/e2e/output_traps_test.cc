@@ -266,6 +266,70 @@ TEST(OutputTraps, AnImageThatCannotBeWrittenFailsTheDocument) {
   EXPECT_EQ(FilesIn(work.path()), std::vector<std::string>{"large.docx"});
 }
 
+// A document whose second section holds a note of one kind (the notes are
+// read from the document again when they are written).
+std::map<std::string, std::string> NotedBook(const std::string &kind) {
+  DocxFixture doc;
+  doc.Heading(1, "One").Paragraph("First.").Heading(1, "Two");
+  if (kind == "footnote") doc.ParagraphWithFootnote("Noted.", "The footnote.");
+  if (kind == "comment") doc.ParagraphWithComment("Noted.", "Ann", "2024-01-01T00:00:00Z", "The comment.");
+  if (kind == "endnote")
+    doc.Raw("<w:p><w:r><w:t>Noted.</w:t></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>");
+  auto parts = doc.Parts();
+  if (kind == "endnote") {
+    parts["word/endnotes.xml"] =
+        "<w:endnotes xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:endnote w:id=\"1\"><w:p><w:r><w:t>The endnote.</w:t></w:r></w:p></w:endnote></w:endnotes>";
+  }
+  return parts;
+}
+
+// Notes that cannot be read when they are written (here the document is cut
+// short while the first section renders, as a file replaced under a running
+// conversion would be) fail the document, for every kind of note and every
+// kind of output, and leave nothing; the notes used to be left out and the
+// conversion succeeded.
+TEST(OutputTraps, NotesThatCannotBeReadFailTheDocument) {
+  const struct {
+    const char *name;
+    host::OutputKind kind;
+    bool single;
+  } outputs[] = {{"folder", host::OutputKind::kHtml, false},
+                 {"single file", host::OutputKind::kText, true},
+                 {"chunks", host::OutputKind::kJson, false}};
+  for (const char *note : {"footnote", "endnote", "comment"}) {
+    for (const auto &output : outputs) {
+      SCOPED_TRACE(std::string(note) + " into " + output.name);
+      TempDir work;
+      const fs::path input = work.path() / "noted.docx";
+      WriteZip(input, NotedBook(note));
+      host::JobSettings settings = Settings();
+      settings.kind = output.kind;
+      const fs::path out = work.path() / "out";
+      // Whole, the document converts with its note.
+      const auto whole = output.single ? host::ConvertToFile(BuiltModule(), settings, input, out)
+                                       : host::ConvertToDirectory(BuiltModule(), settings, input, out);
+      ASSERT_FALSE(whole.failure) << whole.failure.message;
+      std::string written;
+      if (output.single) {
+        std::ifstream in(out, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      } else {
+        for (const auto &[name, bytes] : ReadTree(out)) written += bytes;
+      }
+      EXPECT_NE(written.find(std::string("The ") + note), std::string::npos);
+      fs::remove_all(out);
+
+      settings.progress = [&input](double) { fs::resize_file(input, 0); };
+      const auto cut = output.single ? host::ConvertToFile(BuiltModule(), settings, input, out)
+                                     : host::ConvertToDirectory(BuiltModule(), settings, input, out);
+      EXPECT_EQ(cut.failure.kind, host::FailureKind::kDamaged) << cut.failure.message;
+      EXPECT_NE(cut.failure.message.find("notes"), std::string::npos) << cut.failure.message;
+      EXPECT_EQ(FilesIn(work.path()), std::vector<std::string>{"noted.docx"});
+    }
+  }
+}
+
 DocxFixture Book() {
   DocxFixture doc;
   doc.Heading(1, "One")
