@@ -1,5 +1,7 @@
 #include "host/host_services.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "host/service_entries.h"
@@ -46,6 +48,11 @@ const char *HostServices::AnswerHeadingId(const char *bookmark) {
   headingId_ =
       bookmark && *bookmark ? std::string(bookmark, strnlen(bookmark, kMaxHeadingId)) : proposedHeadingId_;
   return headingId_.c_str();
+}
+
+void HostServices::CloseUnnamedFiles() {
+  for (const int fd : unnamedFiles_) close(fd);
+  unnamedFiles_.clear();
 }
 
 void HostServices::AddDiagnostic(std::string message) {

@@ -50,6 +50,7 @@ class HostServices {
   explicit HostServices(ServiceSettings settings);
   HostServices(const HostServices &) = delete;
   HostServices &operator=(const HostServices &) = delete;
+  ~HostServices() { CloseUnnamedFiles(); }
 
   sx_word *table() { return table_.data(); }
   // The host context given to CreateJob: its word 0 is the table.
@@ -92,6 +93,12 @@ class HostServices {
     return found == targetFiles_.end() || found->second == currentFile_ ? nullptr : found->second.c_str();
   }
 
+  // The descriptors of files that MakeTempName made without a name, held
+  // until the module has opened each as /proc/self/fd/N itself: after the
+  // job has begun, or when it ends.
+  void KeepUnnamedFile(int fd) { unnamedFiles_.push_back(fd); }
+  void CloseUnnamedFiles();
+
   // Where converters' chunk events go; null when nobody listens.
   void setChunkRecorder(ChunkRecorder *recorder) { chunkRecorder_ = recorder; }
   ChunkRecorder *chunkRecorder() const { return chunkRecorder_; }
@@ -109,6 +116,7 @@ class HostServices {
   ChunkRecorder *chunkRecorder_ = nullptr;
   std::unordered_map<int32_t, std::string> targetFiles_;
   std::string currentFile_;
+  std::vector<int> unnamedFiles_;
 };
 
 }  // namespace sectex::host

@@ -84,6 +84,7 @@ JobSession::~JobSession() { End(); }
 void JobSession::End() {
   if (job_) Op<SxDestroyJobFn>(SX_SLOT_DESTROY_JOB)(job_);
   job_ = nullptr;
+  if (services_) services_->CloseUnnamedFiles();
   if (handle_) Registry().Remove(handle_);
   handle_ = 0;
 }
@@ -130,8 +131,11 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   if (!job_) return {FailureKind::kOutOfMemory, "out of memory"};
 
   const int32_t kind = mode == Mode::kRawTokens ? SX_OUTPUT_RAW3 : JobOutputKind(settings_.kind);
-  if (!Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.stream(), input_.identity(), kind,
-                                           records_->options(), records_->settings(), &code)) {
+  const bool begun = Op<SxBeginJobFn>(SX_SLOT_BEGIN_JOB)(job_, input_.stream(), input_.identity(), kind,
+                                                         records_->options(), records_->settings(), &code);
+  // The spool is made in the first pass: the module holds its own descriptor now.
+  services_->CloseUnnamedFiles();
+  if (!begun) {
     const int32_t reason = code == SX_ERR_INPUT ? ReaderLastError() : 0;
     errorCode_ = code;
     readerCode_ = reason != 0 ? reason : code > SX_ERR_NO_READER ? code : 0;
@@ -220,9 +224,7 @@ Failure JobSession::ReadSections() {
 
 Failure JobSession::Render(const SectionInfo &section, OutputSink &out) {
   if (Failure failure = RenderBody(section, out)) return failure;
-  if (Failure failure = RenderNotes(section, out)) return failure;
-  if (imageReport_.writeError) return ImageFailure();
-  return {};
+  return RenderNotes(section, out);
 }
 
 void JobSession::RestartProgress(const SectionInfo &section) {

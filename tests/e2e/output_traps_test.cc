@@ -544,10 +544,9 @@ int SignalledStatus(const fs::path &tmp, const fs::path &staging, const std::str
       "TMPDIR='" + tmp.string() + "' '" + SECTEX_CLI + "' --modules '" + SECTEX_MODULE_DIR + "' convert " +
       arguments + " --memory-limit 64K 2>/dev/null & " + "pid=$!; for i in $(seq 500); do ls -a '" +
       staging.string() + "' | grep -q '^\\.sectex-' && break; sleep 0.01; done; " +
-      // The signal comes once the spool is open and has lost its name: a
-      // signal between the host making the file and the module opening it
-      // would find a name that nothing could remove.
-      "for i in $(seq 500); do ls -l /proc/$pid/fd 2>/dev/null | grep -q '/dsa.*(deleted)' && break; "
+      // The signal comes once the spool is open (a file without a name in TMPDIR).
+      "for i in $(seq 500); do ls -l /proc/$pid/fd 2>/dev/null | grep -q '" + tmp.string() +
+      "/.*(deleted)' && break; "
       "kill -0 $pid 2>/dev/null || break; sleep 0.01; done; " +
       kills + "wait $pid; echo $?";
   const CliResult result = RunCli("/bin/sh", {"-c", command});
