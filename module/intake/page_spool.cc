@@ -160,8 +160,13 @@ bool CreateSpoolFile(ExportJob *job) {
   job->spoolFileName = copy;
   job->lastSlot = job->pageIndex - 1;
   // Opened as a temporary file: it has no name from now on (or goes with
-  // its handle), so not even a killed process leaves it behind.
-  job->spoolFile = FileOpen(copy, "w+bD");
+  // its handle), so not even a killed process leaves it behind. The host
+  // made it empty, so it is opened without truncation: ext4 writes a file
+  // that was truncated to nothing out to disk when it is closed (its guard
+  // for files replaced by truncation), which made closing a spool of some
+  // 250 MB take 150 ms and more. A file the host only named is created.
+  job->spoolFile = FileOpen(copy, "r+bD");
+  if (job->spoolFile == kNoFile) job->spoolFile = FileOpen(copy, "w+bD");
   return job->spoolFile != kNoFile;
 }
 
