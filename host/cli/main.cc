@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -143,7 +145,11 @@ int RunToc(const host::ExportModule &module, host::JobSettings &settings, const 
   Report(report, line.verbose);
   if (report.failure) return host::ExitCode(report.failure.kind);
   const std::string text = line.json ? host::SectionsJson(report, settings, "") : TocText(report.sections);
-  std::fputs(text.c_str(), stdout);
+  // A reader that stopped reading (| head) ends the tree; no failure.
+  if ((std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) && errno != EPIPE) {
+    std::fprintf(stderr, "sectex: cannot write the section tree: %s\n", std::strerror(errno));
+    return host::ExitCode(FailureKind::kOutput);
+  }
   return 0;
 }
 

@@ -597,6 +597,42 @@ TEST(OutputTraps, AClosedPipeEndsTheOutputCleanly) {
   EXPECT_EQ(FilesIn(tmp), std::vector<std::string>{});
 }
 
+// The command line that runs the command with these arguments in a shell.
+std::string ShellCommand(const std::vector<std::string> &args) {
+  std::string command = "'" + std::string(SECTEX_CLI) + "' --modules '" + SECTEX_MODULE_DIR + "'";
+  for (const std::string &arg : args) command += " '" + arg + "'";
+  return command;
+}
+
+// Standard output on a full disk (/dev/full) fails every command that writes
+// there with exit 8 and the reason; `toc` and `tokens` used to exit 0 with
+// their output lost. A reader that stops reading (| head) still ends the
+// output without a failure.
+TEST(OutputTraps, AFullStandardOutputFailsEveryCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "SKIPPED: this system has no /dev/full";
+  TempDir work;
+  Book().Write(work.path() / "book.docx");
+  const std::string input = (work.path() / "book.docx").string();
+  const std::vector<std::vector<std::string>> commands = {{"convert", input, "--single", "-"},
+                                                          {"convert", input, "-t", "json", "--single", "-"},
+                                                          {"toc", input},
+                                                          {"toc", "--json", input},
+                                                          {"tokens", input}};
+  for (const auto &args : commands) {
+    const CliResult result = RunCli("/bin/sh", {"-c", ShellCommand(args) + " > /dev/full"});
+    EXPECT_EQ(result.exitCode, 8) << args[0] << " " << args[1] << ": " << result.err;
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  }
+
+  const fs::path longInput = LongDocument(work.path());
+  for (const char *command : {"tokens", "toc"}) {
+    const CliResult piped =
+        RunCli("/bin/bash", {"-c", "set -o pipefail; " + ShellCommand({command, longInput.string()}) +
+                                       " | head -c 10 > /dev/null"});
+    EXPECT_EQ(piped.exitCode, 0) << command << ": " << piped.err;
+  }
+}
+
 // Cancelling while one large section renders ends the document at once
 // (the cancel used to be seen only between anchors: the whole section was
 // written and the conversion succeeded).
