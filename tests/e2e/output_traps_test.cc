@@ -18,6 +18,8 @@
 #include "e2e_kit.h"
 #include "host/batch.h"
 #include "host/conversion.h"
+#include "host/job_session.h"
+#include "host/memory_output.h"
 #include "run_cli.h"
 
 namespace sectex::test {
@@ -326,6 +328,69 @@ TEST(OutputTraps, NotesThatCannotBeReadFailTheDocument) {
       EXPECT_EQ(cut.failure.kind, host::FailureKind::kDamaged) << cut.failure.message;
       EXPECT_NE(cut.failure.message.find("notes"), std::string::npos) << cut.failure.message;
       EXPECT_EQ(FilesIn(work.path()), std::vector<std::string>{"noted.docx"});
+    }
+  }
+}
+
+// A section whose footnote holds a picture; its body holds none.
+std::map<std::string, std::string> PictureInAFootnote() {
+  DocxFixture doc;
+  doc.Heading(1, "One").ParagraphWithFootnote("Noted.", "NOTE").Image("p.png", PngOf(3000), "");
+  auto parts = doc.Parts();
+  std::string &body = parts["word/document.xml"];
+  const size_t from = body.find("<w:p><w:r><w:drawing>");
+  const size_t to = body.find("</w:p>", from) + 6;
+  const std::string picture = body.substr(from, to - from);
+  body.erase(from, to - from);
+  std::string &notes = parts["word/footnotes.xml"];
+  const std::string text = "<w:p><w:r><w:t xml:space=\"preserve\">NOTE</w:t></w:r></w:p>";
+  notes.replace(notes.find(text), text.size(), picture);
+  notes.insert(notes.find("<w:footnotes ") + 13,
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+               "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" ");
+  parts["word/_rels/footnotes.xml.rels"] =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rIdImage1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "Target=\"media/p.png\"/></Relationships>";
+  return parts;
+}
+
+// A picture in a note that cannot be written fails the notes, also when the
+// body and the notes are rendered apart (as the Python binding does); the
+// failure used to be seen only by a caller that rendered both at once.
+TEST(OutputTraps, AnImageInANoteThatCannotBeWrittenFailsTheNotes) {
+  TempDir work;
+  const fs::path input = work.path() / "pictured.docx";
+  WriteZip(input, PictureInAFootnote());
+  const host::JobSettings settings = Settings();
+  const struct {
+    const char *name;
+    fs::path imageDir;
+    bool written;
+  } cases[] = {{"a folder that can be written", work.path() / "images", true},
+               {"a folder below a file", work.path() / "pictured.docx" / "images", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    host::JobSession session(BuiltModule(), settings);
+    const std::string imageDir = c.imageDir.string();
+    ASSERT_FALSE(session.Begin(input, host::JobSession::Mode::kSections, imageDir.c_str(), "images/"));
+    ASSERT_EQ(session.sections().size(), 1u);
+    host::MemoryOutput body, notes;
+    const host::Failure bodyFailure = session.RenderBody(session.sections()[0], body);
+    EXPECT_FALSE(bodyFailure) << bodyFailure.message;
+    EXPECT_EQ(body.text().find("<img"), std::string::npos);
+    const host::Failure notesFailure = session.RenderNotes(session.sections()[0], notes);
+    if (c.written) {
+      EXPECT_FALSE(notesFailure) << notesFailure.message;
+      EXPECT_NE(notes.text().find("<img"), std::string::npos) << notes.text();
+      EXPECT_EQ(session.imageFiles(), std::vector<std::string>{"p.png"});
+    } else {
+      EXPECT_EQ(notesFailure.kind, host::FailureKind::kOutput);
+      EXPECT_NE(notesFailure.message.find("cannot write an image"), std::string::npos)
+          << notesFailure.message;
     }
   }
 }
