@@ -185,7 +185,9 @@ intptr_t OdtReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
     case SX_PASS_IMAGE_BYTES:
-      Fail(kit::StreamPart(package_.get(), *reinterpret_cast<SxImageBytes *>(a)));
+      // A picture that cannot be read is left out (its request answers so);
+      // it is no error of the document's reading.
+      kit::StreamPart(package_.get(), *reinterpret_cast<SxImageBytes *>(a));
       return 0;
     case SX_PASS_PROPERTY:
       kit::CopyProperty(properties_, *reinterpret_cast<SxProperty *>(a));

@@ -395,6 +395,32 @@ TEST(OutputTraps, AnImageInANoteThatCannotBeWrittenFailsTheNotes) {
   }
 }
 
+// A picture whose stored bytes are damaged is left out, in a note as in the
+// body: the document converts (a damaged picture in a note must not pass for
+// notes that could not be read).
+TEST(OutputTraps, ADamagedPictureInANoteIsLeftOut) {
+  TempDir work;
+  const fs::path input = work.path() / "damaged.docx";
+  WriteZip(input, PictureInAFootnote());
+  std::string zip;
+  {
+    std::ifstream in(input, std::ios::binary);
+    zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The picture's local header, then its data: some bytes into it, flipped.
+  const std::string name = "word/media/p.png";
+  const size_t header = zip.find(name) - 30;
+  const size_t data = header + 30 + name.size() + static_cast<uint8_t>(zip[header + 28]);
+  for (size_t i = 200; i < 260; ++i) zip[data + i] = static_cast<char>(~zip[data + i]);
+  std::ofstream(input, std::ios::binary | std::ios::trunc) << zip;
+
+  const auto report = host::ConvertToDirectory(BuiltModule(), Settings(), input, work.path() / "out");
+  ASSERT_FALSE(report.failure) << report.failure.message;
+  const std::string section = ReadTree(work.path() / "out")["section-001.html"];
+  EXPECT_NE(section.find("Noted."), std::string::npos);
+  EXPECT_EQ(section.find("<img"), std::string::npos) << section;
+}
+
 DocxFixture Book() {
   DocxFixture doc;
   doc.Heading(1, "One")
