@@ -421,6 +421,35 @@ TEST(OutputTraps, ADamagedPictureInANoteIsLeftOut) {
   EXPECT_EQ(section.find("<img"), std::string::npos) << section;
 }
 
+// The same when the reading of a note fails part-way: the notes part is
+// already open from the first section's note, and the second section's long
+// note needs more of the document than is left once it is cut short.
+TEST(OutputTraps, ANoteWhoseReadingFailsPartWayFailsTheDocument) {
+  TempDir work;
+  const fs::path input = work.path() / "two.docx";
+  uint32_t seed = 7;
+  std::string longNote(2000000, ' ');
+  for (char &c : longNote) c = static_cast<char>('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+  DocxFixture doc;
+  doc.Heading(1, "One")
+      .ParagraphWithFootnote("A.", "Short.")
+      .Heading(1, "Two")
+      .ParagraphWithFootnote("B.", longNote);
+  doc.Write(input);
+  host::JobSettings settings = Settings();
+  // Cut once the second section's file is being written.
+  settings.progress = [&](double) {
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(work.path(), error))
+      if (fs::exists(entry.path() / "section-002.html", error)) fs::resize_file(input, 0, error);
+  };
+  const auto report = host::ConvertToDirectory(BuiltModule(), settings, input, work.path() / "out");
+  EXPECT_EQ(report.failure.kind, host::FailureKind::kDamaged) << report.failure.message;
+  EXPECT_NE(report.failure.message.find("the notes cannot be written"), std::string::npos)
+      << report.failure.message;
+  EXPECT_EQ(FilesIn(work.path()), std::vector<std::string>{"two.docx"});
+}
+
 DocxFixture Book() {
   DocxFixture doc;
   doc.Heading(1, "One")
