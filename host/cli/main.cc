@@ -246,7 +246,13 @@ int Main(int argc, char **argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int code = app.exit(e);
-    return code == 0 ? 0 : host::ExitCode(FailureKind::kUsage);
+    if (code != 0) return host::ExitCode(FailureKind::kUsage);
+    // --help and --version: their text is output as well.
+    if (!std::cout.flush() && errno != EPIPE) {
+      std::fprintf(stderr, "sectex: cannot write to standard output: %s\n", std::strerror(errno));
+      return host::ExitCode(FailureKind::kOutput);
+    }
+    return 0;
   }
   if (!app.remaining().empty()) return Usage(UnexpectedArgument(app.remaining().front(), KnownOptions(app)));
 

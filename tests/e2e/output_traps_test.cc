@@ -725,8 +725,8 @@ std::string ShellCommand(const std::vector<std::string> &args) {
 }
 
 // Standard output on a full disk (/dev/full) fails every command that writes
-// there with exit 8 and the reason; `toc` and `tokens` used to exit 0 with
-// their output lost. A reader that stops reading (| head) still ends the
+// there with exit 8 and the reason; `toc`, `tokens`, `--help` and
+// `--version` used to exit 0 with their output lost. A reader that stops reading (| head) still ends the
 // output without a failure.
 TEST(OutputTraps, AFullStandardOutputFailsEveryCommand) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "SKIPPED: this system has no /dev/full";
@@ -737,10 +737,12 @@ TEST(OutputTraps, AFullStandardOutputFailsEveryCommand) {
                                                           {"convert", input, "-t", "json", "--single", "-"},
                                                           {"toc", input},
                                                           {"toc", "--json", input},
-                                                          {"tokens", input}};
+                                                          {"tokens", input},
+                                                          {"--help"},
+                                                          {"--version"}};
   for (const auto &args : commands) {
     const CliResult result = RunCli("/bin/sh", {"-c", ShellCommand(args) + " > /dev/full"});
-    EXPECT_EQ(result.exitCode, 8) << args[0] << " " << args[1] << ": " << result.err;
+    EXPECT_EQ(result.exitCode, 8) << args[0] << ": " << result.err;
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   }
 
