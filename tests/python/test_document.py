@@ -2,6 +2,7 @@
 
 import gc
 import json
+import os
 
 import pytest
 
@@ -144,18 +145,31 @@ def test_documents_dropped_half_read_are_released(sectex, corpus):
         assert "tachyon" in document.notes(1)
 
 
+def open_files_in(folder):
+    """The process's open files in folder (a spool has no name: only its descriptor shows it)."""
+    targets = []
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            targets.append(os.readlink(f"/proc/self/fd/{fd}"))
+        except OSError:  # the descriptor of the listing itself, closed by now
+            pass
+    return [target for target in targets if target.startswith(f"{folder}/")]
+
+
 def test_dropping_or_closing_a_document_removes_its_spool_file(sectex, corpus, tmp_path, monkeypatch):
     monkeypatch.setenv("TMPDIR", str(tmp_path))
     name = corpus / "poi__stress008.docx"
     document = sectex.convert(name, memory_limit="16K")
-    assert list(tmp_path.iterdir()), "a small page memory spills the spool to a file"
+    assert open_files_in(tmp_path), "a small page memory spills the spool to a file"
     document.render(1)
     del document
     gc.collect()
     assert not list(tmp_path.iterdir())
+    assert not open_files_in(tmp_path)
     with sectex.convert(name, memory_limit="16K") as document:
         spilled = document.render(2)
     assert not list(tmp_path.iterdir())
+    assert not open_files_in(tmp_path)
     with sectex.convert(name) as document:
         assert document.render(2) == spilled
 
