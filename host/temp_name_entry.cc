@@ -57,7 +57,12 @@ bool MakeUnnamedFile(HostServices &services, const std::string &dir, char *buffe
     close(fd);
     return false;
   }
-  services.KeepUnnamedFile(fd);
+  try {
+    services.KeepUnnamedFile(fd);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
   return true;
 }
 
