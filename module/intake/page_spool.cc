@@ -8,7 +8,7 @@
 // The spool file holds one record per page in page order: the fill length
 // and the filled bytes only, so the file is about as large as the token
 // stream. An index in memory keeps where each record starts (8 bytes a page),
-// so a window reload is one seek and one gathered read.
+// so a window reload is one seek and then gathered reads, as the writes are.
 #include "module/intake/page_spool.h"
 
 #include <cstring>
