@@ -23,6 +23,7 @@
 #include "host/cli/signals.h"
 #include "host/cli/toc_printer.h"
 #include "host/conversion.h"
+#include "host/time_zone.h"
 #include "host/version.h"
 
 namespace sectex::cli {
@@ -292,6 +293,7 @@ int main(int argc, char **argv) {
   // numbers stay in the C form.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  sectex::host::PinLocalTimeZone();
   // What no job caught ends the command with its exit code, not an abort.
   try {
     return sectex::cli::Main(argc, argv);

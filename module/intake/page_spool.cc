@@ -4,6 +4,11 @@
 // 0 to nextSlot - 1 hold the pages windowFirstPage on: during the first pass
 // those are the pages handed out since the last spill, afterwards whatever a
 // window reload brought in.
+//
+// The spool file holds one record per page in page order: the fill length
+// and the filled bytes only, so the file is about as large as the token
+// stream. An index in memory keeps where each record starts (8 bytes a page),
+// so a window reload is one seek and then gathered reads, as the writes are.
 #include "module/intake/page_spool.h"
 
 #include <cstring>
@@ -34,6 +39,32 @@ int32_t SlotOfPage(const ExportJob *job, int32_t page) {
   return slot >= 0 && slot < job->nextSlot ? static_cast<int32_t>(slot) : -1;
 }
 
+// Offset of page's record in the file; for the page after the last record
+// written, the end of the records.
+int64_t RecordStart(const ExportJob *job, int32_t page) {
+  return page < job->spoolRecords ? job->spoolRecordStarts[page] : job->spoolFileBytes;
+}
+
+// Notes the record of the next page, with fill bytes of it, in the index of
+// record offsets. The index doubles when full. False when it cannot grow, or
+// when the fill lies outside the page (the record would carry foreign bytes).
+bool IndexRecord(ExportJob *job, int32_t fill) {
+  if (fill < 0 || fill > kPageSize) return false;
+  if (job->spoolRecords == job->spoolRecordCapacity) {
+    const int64_t wanted = job->spoolRecordCapacity ? 2 * int64_t{job->spoolRecordCapacity} : 64;
+    const uint64_t bytes = static_cast<uint64_t>(wanted) * sizeof(int64_t);
+    if (wanted > INT32_MAX || bytes > UINT32_MAX) return false;
+    auto *starts =
+        static_cast<int64_t *>(HostRealloc(job, job->spoolRecordStarts, static_cast<uint32_t>(bytes)));
+    if (!starts) return false;
+    job->spoolRecordStarts = starts;
+    job->spoolRecordCapacity = static_cast<int32_t>(wanted);
+  }
+  job->spoolRecordStarts[job->spoolRecords++] = job->spoolFileBytes;
+  job->spoolFileBytes += kSpoolLengthWordSize + fill;
+  return true;
+}
+
 // Records go to and come from the file in runs, each run one gathered
 // call: the length words sit in a small array beside the page buffers.
 constexpr int32_t kRecordsPerCall = 128;
@@ -41,7 +72,7 @@ constexpr int32_t kRecordsPerCall = 128;
 // write buffer, which goes to the file when full or at the flush, so that
 // even a window of three pages costs one write call per this many records.
 constexpr int32_t kBufferedRecords = 32;
-constexpr int32_t kWriteBufferSize = kBufferedRecords * kSpoolRecordSize;
+constexpr int32_t kWriteBufferSize = kBufferedRecords * (kSpoolLengthWordSize + kPageSize);
 
 bool WriteBuffered(ExportJob *job) {
   const int32_t fill = job->spoolWriteFill;
@@ -52,17 +83,20 @@ bool WriteBuffered(ExportJob *job) {
 }
 
 // Writes the records of slots first to end - 1 straight from the page buffers.
-bool WriteGathered(const ExportJob *job, int32_t first, int32_t end) {
-  uint8_t lengths[kRecordsPerCall][4];
+bool WriteGathered(ExportJob *job, int32_t first, int32_t end) {
+  uint8_t lengths[kRecordsPerCall][kSpoolLengthWordSize];
   FileSpan spans[2 * kRecordsPerCall];
   for (int32_t run = first; run < end; run += kRecordsPerCall) {
     const int32_t count = end - run < kRecordsPerCall ? end - run : kRecordsPerCall;
+    int64_t bytes = 0;
     for (int32_t k = 0; k < count; ++k) {
-      sx_put_u32(lengths[k], static_cast<uint32_t>(job->pageLengths[run + k]));
-      spans[2 * k] = {lengths[k], 4};
-      spans[2 * k + 1] = {job->pageBuffers[run + k], kPageSize};
+      const int32_t fill = job->pageLengths[run + k];
+      if (!IndexRecord(job, fill)) return false;
+      sx_put_u32(lengths[k], static_cast<uint32_t>(fill));
+      spans[2 * k] = {lengths[k], kSpoolLengthWordSize};
+      spans[2 * k + 1] = {job->pageBuffers[run + k], static_cast<uint32_t>(fill)};
+      bytes += kSpoolLengthWordSize + fill;
     }
-    const int64_t bytes = static_cast<int64_t>(count) * kSpoolRecordSize;
     if (SysWriteSpans(job->spoolFile, spans, static_cast<uint32_t>(2 * count)) != bytes) return false;
   }
   return true;
@@ -77,11 +111,14 @@ bool WriteRecords(ExportJob *job, int32_t first, int32_t end) {
   if (end - first >= kBufferedRecords || !job->spoolWriteBuffer)
     return WriteBuffered(job) && WriteGathered(job, first, end);
   for (int32_t slot = first; slot < end; ++slot) {
-    if (job->spoolWriteFill + kSpoolRecordSize > kWriteBufferSize && !WriteBuffered(job)) return false;
+    const int32_t fill = job->pageLengths[slot];
+    const int32_t recordSize = kSpoolLengthWordSize + fill;
+    if (job->spoolWriteFill + recordSize > kWriteBufferSize && !WriteBuffered(job)) return false;
+    if (!IndexRecord(job, fill)) return false;
     uint8_t *record = job->spoolWriteBuffer + job->spoolWriteFill;
-    sx_put_u32(record, static_cast<uint32_t>(job->pageLengths[slot]));
-    std::memcpy(record + 4, job->pageBuffers[slot], kPageSize);
-    job->spoolWriteFill += kSpoolRecordSize;
+    sx_put_u32(record, static_cast<uint32_t>(fill));
+    std::memcpy(record + kSpoolLengthWordSize, job->pageBuffers[slot], static_cast<size_t>(fill));
+    job->spoolWriteFill += recordSize;
   }
   return true;
 }
@@ -92,23 +129,30 @@ void ReleaseWriteBuffer(ExportJob *job) {
   job->spoolWriteFill = 0;
 }
 
-// Reads count records from the file's position into slots 0 to count - 1.
-bool ReadRecords(const ExportJob *job, int32_t count) {
-  uint8_t lengths[kRecordsPerCall][4];
+// Reads the records of count pages from page on, which start at the file's
+// position, into slots 0 to count - 1. Each fill length comes from the index
+// of record offsets; the record's own length word must agree with it.
+bool ReadRecords(const ExportJob *job, int32_t page, int32_t count) {
+  uint8_t lengths[kRecordsPerCall][kSpoolLengthWordSize];
+  int32_t fills[kRecordsPerCall];
   FileSpan spans[2 * kRecordsPerCall];
   for (int32_t run = 0; run < count; run += kRecordsPerCall) {
     const int32_t records = count - run < kRecordsPerCall ? count - run : kRecordsPerCall;
     for (int32_t k = 0; k < records; ++k) {
-      spans[2 * k] = {lengths[k], 4};
-      spans[2 * k + 1] = {job->pageBuffers[run + k], kPageSize};
+      const int32_t recordPage = page + run + k;
+      const int64_t fill =
+          RecordStart(job, recordPage + 1) - RecordStart(job, recordPage) - kSpoolLengthWordSize;
+      if (fill < 0 || fill > kPageSize) return false;
+      fills[k] = static_cast<int32_t>(fill);
+      spans[2 * k] = {lengths[k], kSpoolLengthWordSize};
+      spans[2 * k + 1] = {job->pageBuffers[run + k], static_cast<uint32_t>(fill)};
     }
-    const int64_t bytes = static_cast<int64_t>(records) * kSpoolRecordSize;
+    const int64_t bytes = RecordStart(job, page + run + records) - RecordStart(job, page + run);
     if (SysReadSpans(job->spoolFile, spans, static_cast<uint32_t>(2 * records)) != bytes) return false;
     for (int32_t k = 0; k < records; ++k) {
-      const int32_t fill = sx_get_i32(lengths[k]);
-      // The file is ours, but a damaged record must never describe bytes outside its page.
-      if (fill < 0 || fill > kPageSize) return false;
-      job->pageLengths[run + k] = fill;
+      // The file is ours, but a damaged record must never be served.
+      if (sx_get_i32(lengths[k]) != fills[k]) return false;
+      job->pageLengths[run + k] = fills[k];
     }
   }
   return true;
@@ -219,12 +263,13 @@ uint8_t *SpoolFetchPage(ExportJob *job, int32_t page, int32_t *fillLength) {
   }
   // Reloading the window is safe only once every page is in the file.
   if (!Spilled(job) || !job->spoolComplete || page < 0 || page > job->pageIndex) return nullptr;
-  if (FileSeek(job->spoolFile, static_cast<int64_t>(page) * kSpoolRecordSize, 0) != 0) return nullptr;
+  if (page >= job->spoolRecords) return nullptr;
+  if (FileSeek(job->spoolFile, job->spoolRecordStarts[page], 0) != 0) return nullptr;
   const int32_t count =
       page + job->lastSlot <= job->pageIndex ? job->lastSlot + 1 : job->pageIndex - page + 1;
   // The window holds nothing until every record of the reload has arrived.
   job->nextSlot = 0;
-  if (!ReadRecords(job, count)) return nullptr;
+  if (!ReadRecords(job, page, count)) return nullptr;
   job->windowFirstPage = page;
   job->nextSlot = count;
   *fillLength = job->pageLengths[0];
@@ -261,6 +306,11 @@ void SpoolRelease(ExportJob *job) {
     job->pageLengths = nullptr;
   }
   job->pageCapacity = 0;
+  if (job->spoolRecordStarts) {
+    HostFree(job, job->spoolRecordStarts);
+    job->spoolRecordStarts = nullptr;
+    job->spoolRecordCapacity = 0;
+  }
   if (job->spoolFileName) {
     // An opened spool file went with its handle; the name is removed only
     // when the open failed after the host had created the file, as the name

@@ -7,7 +7,9 @@
 
 namespace sectex {
 inline constexpr int32_t kPageSize = 16384;
-inline constexpr int32_t kSpoolRecordSize = kPageSize + 4;
+// A page's record in the spool file: its fill length as a 4-byte word, then
+// only the filled bytes of the page (the rest of a page has no meaning).
+inline constexpr int32_t kSpoolLengthWordSize = 4;
 
 // The next page of the stream; *fillWord receives its fill-length word.
 uint8_t *SpoolNewPage(ExportJob *job, int32_t **fillWord);

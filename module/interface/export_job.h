@@ -269,6 +269,10 @@ struct ExportJob {
   int32_t spoolComplete;          // spilled mode: SpoolFlush wrote the last pages
   uint8_t *spoolWriteBuffer;      // spilled mode: records waiting to go to the file together
   int32_t spoolWriteFill;         // bytes in spoolWriteBuffer
+  int64_t *spoolRecordStarts;     // spilled mode: file offset of each page's record
+  int32_t spoolRecordCapacity;    // entries allocated in spoolRecordStarts
+  int32_t spoolRecords;           // records written or buffered: pages 0 to spoolRecords - 1
+  int64_t spoolFileBytes;         // bytes of those records, written or buffered
   int32_t scanMayCarry;           // a token cut by the chunk's end may wait for the next page
   // -- analysis
   int32_t collectFailed;  // a write request could not grow the title being collected

@@ -19,6 +19,7 @@
 #include "host/export_module.h"
 #include "host/job_session.h"
 #include "host/memory_output.h"
+#include "host/time_zone.h"
 #include "host/version.h"
 #include "image_folder.h"
 #include "progress.h"
@@ -325,6 +326,8 @@ PYBIND11_MODULE(_sectex, m) {
   m.doc() = "The extension module of sectex; use the sectex package.";
   m.attr("version") = sectex::host::kVersion;
   RememberMainThread();
+  // At import, before the conversions' threads: see PinLocalTimeZone.
+  sectex::host::PinLocalTimeZone();
 
   py::class_<CancelToken, std::shared_ptr<CancelToken>>(
       m, "CancelToken", "Cancels the conversions that use it, from any thread.")

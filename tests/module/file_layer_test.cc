@@ -147,7 +147,7 @@ TEST_F(FileLayerTest, AppendModeDoesNotAppendByItself) {
   EXPECT_EQ(Contents(Path("log")), "XYcdef");
 }
 
-// The spool seeks to page × 16388, which passes 2^31 after 131 040 pages.
+// The spool file of a long document passes 2^31 bytes.
 TEST_F(FileLayerTest, PositionsBeyondTwoGigabytesWork) {
   const std::string path = Path("big");
   FileHandle file = FileOpen(path.c_str(), "w+b");

@@ -248,7 +248,11 @@ TEST_F(FirstPassTest, SpilledSpoolHoldsEveryPage) {
   EXPECT_EQ(job_->pageIndex, 11);
   struct stat st {};
   ASSERT_EQ(stat(SpoolPath(job_).c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 12 * kSpoolRecordSize);
+  // Each record is a length word and the page's filled bytes only.
+  off_t recordBytes = 0;
+  for (const std::string &chunk : chunks)
+    recordBytes += kSpoolLengthWordSize + static_cast<off_t>(chunk.size());
+  EXPECT_EQ(st.st_size, recordBytes);
   for (int32_t page : {0, 11, 5, 1, 10, 2}) EXPECT_EQ(Page(page), chunks[page]) << page;
 }
 

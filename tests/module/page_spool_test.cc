@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "module/interface/lifecycle.h"
 #include "module/platform/file_layer.h"
@@ -27,6 +28,12 @@ constexpr int32_t kPage = kPageSize;
 // A page's bytes: its number everywhere, so a page served as another shows.
 uint8_t PageByte(int32_t page) { return static_cast<uint8_t>(page * 7 + 1); }
 int32_t PageFill(int32_t page) { return 100 + page; }
+// Bytes of the records of pages 0 to pages - 1: a length word and the filled bytes each.
+int64_t RecordBytes(int32_t pages) {
+  int64_t bytes = 0;
+  for (int32_t page = 0; page < pages; ++page) bytes += kSpoolLengthWordSize + PageFill(page);
+  return bytes;
+}
 
 class SpoolTest : public ::testing::Test {
  protected:
@@ -72,7 +79,7 @@ class SpoolTest : public ::testing::Test {
     ASSERT_NE(bytes, nullptr) << "page " << page;
     EXPECT_EQ(fill, PageFill(page)) << "page " << page;
     EXPECT_EQ(bytes[0], PageByte(page)) << "page " << page;
-    EXPECT_EQ(bytes[kPage - 1], PageByte(page)) << "page " << page;
+    EXPECT_EQ(bytes[fill - 1], PageByte(page)) << "page " << page;
   }
 
   static int64_t FileSize(const char *path) {
@@ -134,7 +141,7 @@ TEST_F(SpoolTest, FirstSpillWritesAllButTheNewestPage) {
   EXPECT_EQ(job_->windowFirstPage, 2);
   EXPECT_EQ(job_->nextSlot, 2);
   // Two records left the window: in the file or in the write buffer before it.
-  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()) + job_->spoolWriteFill, 2 * kSpoolRecordSize);
+  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()) + job_->spoolWriteFill, RecordBytes(2));
   // The file lost its name as soon as it was opened.
   EXPECT_NE(access(job_->spoolFileName, F_OK), 0);
   // Page 2 moved to slot 0, page 3 was handed out in slot 1.
@@ -144,7 +151,7 @@ TEST_F(SpoolTest, FirstSpillWritesAllButTheNewestPage) {
   // The previous page can still be shortened before it goes to the file.
   SpoolShortenPage(job_, 40, 2);
   ASSERT_TRUE(Finish(job_));
-  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()), 4 * kSpoolRecordSize);
+  EXPECT_EQ(FileSize(SpoolPath(job_).c_str()), RecordBytes(4) - 40);
   EXPECT_EQ(job_->spoolWriteBuffer, nullptr);  // the flush gave it back
   int32_t fill = 0;
   ASSERT_NE(SpoolFetchPage(job_, 2, &fill), nullptr);
@@ -157,14 +164,16 @@ TEST_F(SpoolTest, SpoolFileHoldsEveryPageInOrder) {
   Fill(pages);
   const std::string path = SpoolPath(job_);
   const std::string name = job_->spoolFileName;
-  ASSERT_EQ(FileSize(path.c_str()), int64_t{pages} * kSpoolRecordSize);
+  // Only the filled bytes of each page go to the file.
+  ASSERT_EQ(FileSize(path.c_str()), RecordBytes(pages));
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   for (int32_t page = 0; page < pages; ++page) {
-    const auto *record = reinterpret_cast<const uint8_t *>(bytes.data()) + int64_t{page} * kSpoolRecordSize;
-    EXPECT_EQ(sx_get_i32(record), PageFill(page)) << "record " << page;
-    EXPECT_EQ(record[4], PageByte(page));
-    EXPECT_EQ(record[4 + kPage - 1], PageByte(page));
+    const auto *record = reinterpret_cast<const uint8_t *>(bytes.data()) + RecordBytes(page);
+    const int32_t fill = PageFill(page);
+    EXPECT_EQ(sx_get_i32(record), fill) << "record " << page;
+    EXPECT_EQ(record[kSpoolLengthWordSize], PageByte(page));
+    EXPECT_EQ(record[kSpoolLengthWordSize + fill - 1], PageByte(page));
   }
   DestroyJob(job_);
   job_ = nullptr;
@@ -193,6 +202,15 @@ TEST_F(SpoolTest, WindowReloadsServeEveryPageAndStopAtTheLast) {
   int32_t fill = 0;
   EXPECT_EQ(SpoolFetchPage(job_, pages, &fill), nullptr);
   ExpectPage(9);
+}
+
+// Enough pages that the index of record offsets grows several times.
+TEST_F(SpoolTest, LongSpoolServesEveryPageInAnyOrder) {
+  SetLimit(0);
+  const int32_t pages = 300;
+  Fill(pages);
+  ASSERT_EQ(FileSize(SpoolPath(job_).c_str()), RecordBytes(pages));
+  for (int32_t step = 0; step < pages; ++step) ExpectPage((step * 97) % pages);
 }
 
 TEST_F(SpoolTest, PageIndexesOutsideTheSpoolAreRefused) {
@@ -232,24 +250,35 @@ TEST_F(SpoolTest, NoWindowReloadWhileThePassStillWrites) {
   ExpectPage(0);
 }
 
+// A record whose length word disagrees with where the next record starts:
+// more than a page holds, or a few bytes off either way.
 TEST_F(SpoolTest, DamagedRecordIsNeverServed) {
-  SetLimit(0);
-  Fill(8);
-  {
-    std::fstream file(SpoolPath(job_), std::ios::in | std::ios::out | std::ios::binary);
-    const char huge[4] = {0x00, 0x00, 0x01, 0x00};  // 65536, more than a page holds
-    file.seekp(int64_t{1} * kSpoolRecordSize);
-    file.write(huge, 4);
+  for (const int32_t damaged : {0x10000, PageFill(1) - 1, PageFill(1) + 1, -1}) {
+    FakeHost host;
+    SetLimit(0);
+    ExportJob *job = NewJob(host);
+    std::swap(job, job_);
+    Fill(8);
+    {
+      std::fstream file(SpoolPath(job_), std::ios::in | std::ios::out | std::ios::binary);
+      uint8_t word[kSpoolLengthWordSize];
+      sx_put_u32(word, static_cast<uint32_t>(damaged));
+      file.seekp(RecordBytes(1));
+      file.write(reinterpret_cast<const char *>(word), kSpoolLengthWordSize);
+    }
+    const int32_t lastWindowPage = job_->windowFirstPage;
+    int32_t fill = 0;
+    EXPECT_EQ(SpoolFetchPage(job_, 0, &fill), nullptr) << "length word " << damaged;
+    // The reload stopped part-way: no slot claims a page any more, so the
+    // pages of the old window come back from the file, each as itself.
+    EXPECT_EQ(job_->nextSlot, 0);
+    ExpectPage(lastWindowPage);
+    ExpectPage(3);
+    EXPECT_EQ(SpoolFetchPage(job_, 1, &fill), nullptr) << "length word " << damaged;
+    std::swap(job, job_);
+    DestroyJob(job);
+    EXPECT_EQ(host.liveBlocks(), 0u);
   }
-  const int32_t lastWindowPage = job_->windowFirstPage;
-  int32_t fill = 0;
-  EXPECT_EQ(SpoolFetchPage(job_, 0, &fill), nullptr);
-  // The reload stopped part-way: no slot claims a page any more, so the
-  // pages of the old window come back from the file, each as itself.
-  EXPECT_EQ(job_->nextSlot, 0);
-  ExpectPage(lastWindowPage);
-  ExpectPage(3);
-  EXPECT_EQ(SpoolFetchPage(job_, 1, &fill), nullptr);
 }
 
 TEST_F(SpoolTest, WithoutATempNameTheSpoolStaysInMemoryAndFails) {
