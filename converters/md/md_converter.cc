@@ -279,6 +279,7 @@ void MdConverter::CloseInline(const Inline &element) {
 }
 
 void MdConverter::LineBreak() {
+  raw_ += '\n';                                         // a code block keeps its lines
   const char *lineBreak = InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
   if (body().size() == openersEnd_) {
     InsertBeforeOpeners(lineBreak);  // emphasis must not open before it
