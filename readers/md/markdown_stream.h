@@ -47,7 +47,10 @@ class MarkdownStream {
   int Callback(Body &&body, const char *at) {
     try {
       body();
-      if (at) parsed_.store(static_cast<uint64_t>(at - text_.data()), std::memory_order_relaxed);
+      // The parser may revisit text (a table's cells): progress never falls back.
+      const auto offset = static_cast<uint64_t>(at - text_.data());
+      if (at && offset > parsed_.load(std::memory_order_relaxed))
+        parsed_.store(offset, std::memory_order_relaxed);
       return local_.pending() >= kHandOver && !HandOver(false) ? 1 : 0;
     } catch (const kit::ReaderError &e) {
       failure_ = e.code();

@@ -35,9 +35,11 @@ const Case kCases[] = {
      "style 4\noutline 1\ntext \"One\"\nend\nstyle 1\ntext \"Text\"\nend\n"
      "style 5\noutline 2\ntext \"Two\"\nend\nstyle 9\noutline 6\ntext \"Six\"\nend"},
     {"HeadingsInQuotesAndListsAreNot", "> # Quoted\n\n- ## Listed\n",
-     "style 2\ntext \"Quoted\"\nend\nstyle 1\nlist 0 bullet 1 \"\xE2\x80\xA2\" format 6 number 0\ntext \"Listed\"\nend"},
+     "style 2\ntext \"Quoted\"\nend\nstyle 1\nlist 0 bullet 1 \"\xE2\x80\xA2\" format 6 number 0\ntext "
+     "\"Listed\"\nend"},
     {"EmphasisStrongStrikeAndCode", "a *b* **c** ~~d~~ `e *f*`\n",
-     "style 1\ntext \"a \"\n+i\ntext \"b\"\n-i\ntext \" \"\n+b\ntext \"c\"\n-b\ntext \" \"\n+s\ntext \"d\"\n-s\n"
+     "style 1\ntext \"a \"\n+i\ntext \"b\"\n-i\ntext \" \"\n+b\ntext \"c\"\n-b\ntext \" \"\n+s\ntext "
+     "\"d\"\n-s\n"
      "text \" e *f*\"\nend"},
     {"SoftAndHardLineBreaks", "one\ntwo  \nthree\\\nfour\n",
      "style 1\ntext \"one two\"\nbr\ntext \"three\"\nbr\ntext \"four\"\nend"},
@@ -45,22 +47,26 @@ const Case kCases[] = {
      "style 10\ntext \"fn main() {\"\nbr\nbr\ntext \"    x\"\nbr\ntext \"}\"\nend"},
     {"IndentedCode", "    a  *b*\n    c\n", "style 3\ntext \"a  *b*\"\nbr\ntext \"c\"\nend"},
     {"NestedAndNumberedLists", "3. three\n   - deep\n4. four\n\n* [ ] open\n* [x] done\n",
-     "style 1\nlist 0 ordered 1 \"3.\" format 1 number 3\ntext \"three\"\nend\nstyle 1\nlist 1 bullet 2 \"\xE2\x80\xA2\" format 6 number 0\ntext \"deep\"\nend\n"
+     "style 1\nlist 0 ordered 1 \"3.\" format 1 number 3\ntext \"three\"\nend\nstyle 1\nlist 1 bullet 2 "
+     "\"\xE2\x80\xA2\" format 6 number 0\ntext \"deep\"\nend\n"
      "style 1\nlist 0 ordered 1 \"4.\" format 1 number 4\ntext \"four\"\nend\n"
      "style 1\nlist 0 bullet 3 \"\xE2\x80\xA2\" format 6 number 0\ntext \"\xE2\x98\x90 open\"\nend\n"
      "style 1\nlist 0 bullet 3 \"\xE2\x80\xA2\" format 6 number 0\ntext \"\xE2\x98\x92 done\"\nend"},
     {"TablesWithAlignment", "| a | b |\n|:-:|--:|\n| 1 |\n",
-     "table start 2 bordered\nrow header\ncell 1\npformat 0 0 1\nstyle 1\ntext \"a\"\nend\n/cell\ncell 1\npformat 0 0 2\nstyle 1\n"
+     "table start 2 bordered\nrow header\ncell 1\npformat 0 0 1\nstyle 1\ntext \"a\"\nend\n/cell\ncell "
+     "1\npformat 0 0 2\nstyle 1\n"
      "text \"b\"\nend\n/cell\n/row\nrow\ncell 1\npformat 0 0 1\nstyle 1\ntext \"1\"\nend\n/cell\ncell 1\n"
      "pformat 0 0 2\nstyle 1\nend\n/cell\n/row\ntable end"},
     {"LinksReferenceLinksAndAutolinks",
-     "[a](https://a.example/x?y=1&amp;z) [b][r] <https://c.example> www.d.example\n\n[r]: https://b.example\n",
+     "[a](https://a.example/x?y=1&amp;z) [b][r] <https://c.example> www.d.example\n\n[r]: "
+     "https://b.example\n",
      "style 1\nlink 0\ntext \"a\"\n/link\ntext \" \"\nlink 1\ntext \"b\"\n/link\ntext \" \"\nlink 2\n"
      "text \"https://c.example\"\n/link\ntext \" \"\nlink 3\ntext \"www.d.example\"\n/link\nend"},
     {"PicturesBesideTheDocumentOnly",
      "![a](img/p%20q.png) ![b](./c.png) ![r](https://x.example/i.png) ![up](../secret.png) "
      "![root](/etc/p.png) ![e](%2e%2e/x.png) ![f](file:x.png)\n",
-     "style 1\nimage \"img/p q.png\" 0x0 flags=0 alt=\"a\"\ntext \" \"\nimage \"c.png\" 0x0 flags=0 alt=\"b\"\n"
+     "style 1\nimage \"img/p q.png\" 0x0 flags=0 alt=\"a\"\ntext \" \"\nimage \"c.png\" 0x0 flags=0 "
+     "alt=\"b\"\n"
      "text \" \"\nlink 0\ntext \"r\"\n/link\ntext \" up root e f\"\nend"},
     {"RawHtmlStaysText", "<div onclick=\"x\">\n<b>hi</b>\n</div>\n\nan <i>inline</i> tag\n",
      "style 1\ntext \"<div onclick=\"x\">\"\nbr\ntext \"<b>hi</b>\"\nbr\ntext \"</div>\"\nend\n"
@@ -69,7 +75,8 @@ const Case kCases[] = {
      "style 1\ntext \"$a*b*c$ and $$x_1$$ {{< note >}} {% raw %}\"\nend"},
     {"EntitiesAndRule", "&copy; &#x1F600; &bogus;\n\n***\n",
      "style 1\ntext \"\xC2\xA9 \xF0\x9F\x98\x80 &bogus;\"\nend\nstyle 1\nbreak rule\nend"},
-    {"CrlfLineEnds", "# A\r\n\r\nb\r\nc\r\n", "style 4\noutline 1\ntext \"A\"\nend\nstyle 1\ntext \"b c\"\nend"},
+    {"CrlfLineEnds", "# A\r\n\r\nb\r\nc\r\n",
+     "style 4\noutline 1\ntext \"A\"\nend\nstyle 1\ntext \"b c\"\nend"},
     {"FootnoteReferencesAreNotes", "x[^a] y[^B] z[^a] `[^a]` [^none]\n\n[^b]: B\n[^a]: A\n",
      "style 1\ntext \"x\"\nnote0 1\ntext \" y\"\nnote0 2\ntext \" z\"\nnote0 1\ntext \" [^a] [^none]\"\nend"},
     {"FrontMatterIsNotText", "---\ntitle: T\n---\n# H\n", "style 4\noutline 1\ntext \"H\"\nend"},
@@ -81,7 +88,9 @@ class MdMapping : public testing::TestWithParam<Case> {};
 TEST_P(MdMapping, Tokens) { EXPECT_EQ(BodyDump(GetParam().markdown), GetParam().dump); }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, MdMapping, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace md_test
