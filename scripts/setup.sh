@@ -6,6 +6,7 @@
 # Usage: scripts/setup.sh [--test]
 set -euo pipefail
 packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev libgumbo-dev libuchardet-dev)
+packages+=(libmd4c-dev)  # the Markdown reader's parser
 case "${1:-}" in
   "") ;;
   --test)

@@ -106,6 +106,42 @@ TEST(MdNotes, FootnotesAreSubStreamsInTheOrderOfTheirReferences) {
   EXPECT_EQ(session.ReadAll().tokens.size(), 0u);
 }
 
+// Text that is not UTF-8 is converted: by its byte order mark, by detection,
+// or as the host's --input-charset says; a charset nobody knows is refused.
+TEST(MdCharsets, TextThatIsNotUtf8Converts) {
+  struct Case {
+    const char *what;
+    std::string bytes;
+    const char *inputCharset;
+    int32_t begin;
+    const char *dump;
+  };
+  const std::string latin1 = "# Caf\xE9\n\nna\xEFve cr\xE8me, d\xE9j\xE0 vu \x93quoted\x94\n";
+  const char *latinDump =
+      "style 4\noutline 1\ntext \"Caf\xC3\xA9\"\nend\nstyle 1\ntext \"na\xC3\xAFve cr\xC3\xA8me, "
+      "d\xC3\xA9j\xC3\xA0 vu \xE2\x80\x9Cquoted\xE2\x80\x9D\"\nend";
+  const Case cases[] = {
+      {"detected", latin1, nullptr, 0, latinDump},
+      {"named", latin1, "cp1252", 0, latinDump},
+      {"utf-8 with its mark", "\xEF\xBB\xBF# A\n", nullptr, 0, "style 4\noutline 1\ntext \"A\"\nend"},
+      {"utf-16 by its mark", std::string("\xFF\xFE#\0 \0H\0\xE9\0\n\0", 12), nullptr, 0,
+       "style 4\noutline 1\ntext \"H\xC3\xA9\"\nend"},
+      {"named utf-8 keeps what is not as replacement characters", "a\xFF\n", "utf-8", 0,
+       "style 1\ntext \"a\xEF\xBF\xBD\"\nend"},
+      {"an unknown charset", "a\n", "no-such-charset", SX_RERR_CHARSET, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SxReaderSettings settings{};
+    settings.comments = 1;
+    settings.inputCharset = c.inputCharset;
+    ReaderSession session(0, &settings);
+    ASSERT_EQ(session.BeginBytes(c.bytes), c.begin);
+    if (c.begin != 0) continue;
+    EXPECT_EQ(Dump(session.ReadAll().tokens, {"charset"}), c.dump);
+  }
+}
+
 TEST(MdLimits, InputsAboveTheHostsLimitAreRefused) {
   SxReaderSettings settings{};
   settings.comments = 1;
