@@ -46,6 +46,29 @@ uint8_t AlignmentOf(MD_ALIGN align) {
   }
 }
 
+// The name of an anchor's opening tag, <a id="NAME"> or <a name='NAME'>,
+// or "" for any other markup.
+std::string AnchorName(std::string_view tag) {
+  const auto skipBlanks = [&] { tag.remove_prefix(std::min(tag.find_first_not_of(" \t"), tag.size())); };
+  if (tag.rfind("<a", 0) != 0 || tag.size() < 4 || (tag[2] != ' ' && tag[2] != '\t')) return {};
+  tag.remove_prefix(2);
+  skipBlanks();
+  if (tag.rfind("id=", 0) == 0) {
+    tag.remove_prefix(3);
+  } else if (tag.rfind("name=", 0) == 0) {
+    tag.remove_prefix(5);
+  } else {
+    return {};
+  }
+  if (tag.empty() || (tag.front() != '"' && tag.front() != '\'')) return {};
+  const size_t close = tag.find(tag.front(), 1);
+  if (close == std::string_view::npos || close == 1 || close > kit::kMaxNameBytes) return {};
+  const std::string_view name = tag.substr(1, close - 1);
+  tag.remove_prefix(close + 1);
+  skipBlanks();
+  return tag == ">" ? std::string(name) : std::string();
+}
+
 }  // namespace
 
 int32_t NoteOrder::IdOf(std::string_view label) {
@@ -199,6 +222,15 @@ void MarkdownTranslator::AddCodeText(std::string_view text) {
   if (pending_.size() > kMaxRunBytes) FlushText();
 }
 
+// A held opening tag that no "</a>" followed is text after all.
+void MarkdownTranslator::ReleaseAnchor() {
+  if (heldAnchor_.empty()) return;
+  const std::string tag = std::move(heldAnchor_);
+  heldAnchor_.clear();
+  AddText(tag);
+  scanFrom_ = pending_.size();
+}
+
 void MarkdownTranslator::Attribute(int32_t bit, bool on) {
   if (imageDepth_ > 0) return;
   StartParagraph();
@@ -246,6 +278,7 @@ void MarkdownTranslator::EndImage() {
 }
 
 int MarkdownTranslator::EnterBlock(MD_BLOCKTYPE type, void *detail) {
+  ReleaseAnchor();
   switch (type) {
     case MD_BLOCK_QUOTE:
       EndParagraph();
@@ -324,6 +357,7 @@ int MarkdownTranslator::EnterBlock(MD_BLOCKTYPE type, void *detail) {
 }
 
 int MarkdownTranslator::LeaveBlock(MD_BLOCKTYPE type, void *) {
+  ReleaseAnchor();
   switch (type) {
     case MD_BLOCK_QUOTE:
       EndParagraph();
@@ -375,6 +409,7 @@ int MarkdownTranslator::LeaveBlock(MD_BLOCKTYPE type, void *) {
 }
 
 int MarkdownTranslator::EnterSpan(MD_SPANTYPE type, void *detail) {
+  ReleaseAnchor();
   switch (type) {
     case MD_SPAN_EM:
       Attribute(ATTR_ITALIC, true);
@@ -411,6 +446,7 @@ int MarkdownTranslator::EnterSpan(MD_SPANTYPE type, void *detail) {
 }
 
 int MarkdownTranslator::LeaveSpan(MD_SPANTYPE type, void *) {
+  ReleaseAnchor();
   switch (type) {
     case MD_SPAN_EM:
       Attribute(ATTR_ITALIC, false);
@@ -448,6 +484,28 @@ int MarkdownTranslator::LeaveSpan(MD_SPANTYPE type, void *) {
 }
 
 int MarkdownTranslator::Text(MD_TEXTTYPE type, std::string_view text) {
+  if (type == MD_TEXT_HTML && !codeBlock_ && imageDepth_ == 0) {
+    if (!heldAnchor_.empty() && text == "</a>") {
+      heldAnchor_.clear();
+      StartParagraph();
+      FlushText();
+      int32_t id;
+      {
+        const std::lock_guard<std::mutex> lock(context_.namesLock);
+        id = context_.names.IdOf("#" + anchorName_);
+      }
+      queue_.LinkTarget(static_cast<uint32_t>(id), anchorName_);
+      return 0;
+    }
+    ReleaseAnchor();
+    anchorName_ = AnchorName(text);
+    if (!anchorName_.empty()) {
+      heldAnchor_ = text;
+      return 0;
+    }
+  } else {
+    ReleaseAnchor();
+  }
   if (codeBlock_ && imageDepth_ == 0) {
     AddCodeText(text);
     return 0;
@@ -483,6 +541,9 @@ int MarkdownTranslator::Text(MD_TEXTTYPE type, std::string_view text) {
   return 0;
 }
 
-void MarkdownTranslator::Finish() { EndParagraph(); }
+void MarkdownTranslator::Finish() {
+  ReleaseAnchor();
+  EndParagraph();
+}
 
 }  // namespace md

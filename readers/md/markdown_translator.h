@@ -95,6 +95,7 @@ class MarkdownTranslator {
   void Attribute(int32_t bit, bool on);
   void OpenLink(const std::string &target);
   void EndImage();
+  void ReleaseAnchor();
   int32_t ParagraphStyle() const;
   bool IsSection() const { return heading_ > 0 && quoteDepth_ == 0 && lists_.empty() && noteId_ == 0; }
 
@@ -124,6 +125,9 @@ class MarkdownTranslator {
   int imageDepth_ = 0;
   std::string imageSource_;
   std::string alt_;
+  // An inline "<a id=NAME>" waiting for its "</a>": together a link target.
+  std::string heldAnchor_;
+  std::string anchorName_;
 };
 
 }  // namespace md

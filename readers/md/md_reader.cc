@@ -113,17 +113,6 @@ int32_t MdReader::GetName(int32_t id, char *buffer, int32_t size) const {
   return kit::CopyName(names_, id, buffer, size);
 }
 
-void MdReader::CopyNoteLabel(SxNoteLabel &request) {
-  request.result = 1;
-  if (request.kind != 0 || !notes_) return;
-  const Footnote *note = notes_->NoteOf(request.id);
-  if (!note) return;
-  const std::string_view kept = kit::Utf8Prefix(note->label, sizeof(request.label) - 1);
-  std::memcpy(request.label, kept.data(), kept.size());
-  request.label[kept.size()] = '\0';
-  request.result = 0;
-}
-
 intptr_t MdReader::Pass(intptr_t a, intptr_t b) {
   if (!a) return 1;
   switch (b) {
@@ -135,7 +124,9 @@ intptr_t MdReader::Pass(intptr_t a, intptr_t b) {
       kit::CopyProperty(properties_, *reinterpret_cast<SxProperty *>(a));
       return 0;
     case SX_PASS_NOTE_LABEL:
-      CopyNoteLabel(*reinterpret_cast<SxNoteLabel *>(a));
+      // Footnotes show their numbers, in the order of their references,
+      // whatever labels the document gives them.
+      reinterpret_cast<SxNoteLabel *>(a)->result = 1;
       return 0;
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;

@@ -39,7 +39,6 @@ class MdReader final : public kit::Reader {
   void ReadText(sx_word *stream);
   void SendStyles();
   int32_t Fail(int32_t code);
-  void CopyNoteLabel(SxNoteLabel &request);
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;

@@ -80,6 +80,9 @@ const Case kCases[] = {
     {"FootnoteReferencesAreNotes", "x[^a] y[^B] z[^a] `[^a]` [^none]\n\n[^b]: B\n[^a]: A\n",
      "style 1\ntext \"x\"\nnote0 1\ntext \" y\"\nnote0 2\ntext \" z\"\nnote0 1\ntext \" [^a] [^none]\"\nend"},
     {"FrontMatterIsNotText", "---\ntitle: T\n---\n# H\n", "style 4\noutline 1\ntext \"H\"\nend"},
+    {"AnchorsAreLinkTargets", "# <a id=\"top\"></a>Top\n\n[up](#top) <a name='x'>kept</a> <a id=\"y\">\n",
+     "style 4\noutline 1\ntarget 0 \"top\"\ntext \"Top\"\nend\nstyle 1\nlink 0\ntext \"up\"\n/link\n"
+     "text \" <a name='x'>kept</a> <a id=\"y\">\"\nend"},
     {"EmptyDocument", "", ""},
 };
 
