@@ -4,6 +4,7 @@
 // allocator's accounting shows nothing left and no spool file remains.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "e2e_kit.h"
@@ -212,6 +213,22 @@ TEST_P(AllocationFaults, TextDocumentsEndCleanlyAndSucceedOnlyWhole) {
   WriteText(input, text);
   Sweep(input, false);
   Sweep(input, true);
+}
+
+// The Markdown reader: its fixture, and a document of headings, notes,
+// lists, a table, code and links that the test writes.
+TEST_P(AllocationFaults, MarkdownDocumentsEndCleanlyAndSucceedOnlyWhole) {
+  TempDir dir;
+  const fs::path written = dir.path() / "constructs.md";
+  std::ofstream(written)
+      << "---\ntitle: Faults\n---\n# One\n\nText with a note[^a] and a [link](https://example.com).\n\n"
+         "## Two\n\n- a\n  - b\n\n| x | y |\n|---|--:|\n| 1 | 2 |\n\n```c\nint x;\n```\n\n"
+         "# Three\n\n> quoted[^b]\n\n[^a]: First *note*.\n[^b]: Second note.\n";
+  for (const fs::path &document :
+       {fs::path(SECTEX_TEST_CORPUS) / "md" / "hugoDocs__mathematics.md", written}) {
+    Sweep(document, false);
+    Sweep(document, true);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
