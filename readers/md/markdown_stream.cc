@@ -1,39 +1,46 @@
 #include "readers/md/markdown_stream.h"
 
-#include <cstring>
-#include <new>
+#include <sys/mman.h>
 
-#include "readers/common/reader_error.h"
+#include <algorithm>
+
 #include "sectex/tokens.h"
 
 namespace md {
-namespace {
-
-// The size of the token at bytes (Filler is one byte); 0 when it is not whole.
-size_t TokenSize(const char *bytes, size_t available) {
-  if (available == 0) return 0;
-  if (static_cast<uint8_t>(bytes[0]) == TOKEN_FILLER) return 1;
-  if (available < 5) return 0;
-  int32_t length = 0;
-  std::memcpy(&length, bytes + 1, 4);
-  return length >= 5 && static_cast<size_t>(length) <= available ? static_cast<size_t>(length) : 0;
-}
-
-}  // namespace
 
 MarkdownStream::MarkdownStream(std::string_view text, const TranslationContext &context, int32_t noteId)
-    : text_(text), translator_(context, local_, noteId) {
-  if (noteId == 0) local_.Charset(SX_CHARSET_UTF8);
-  thread_ = std::thread([this] { Parse(); });
+    : text_(text), translator_(context, queue_, noteId) {
+  if (noteId == 0) queue_.Charset(SX_CHARSET_UTF8);
+  // The parser's stack, with a guard page below it.
+  void *mapped = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  stack_ = mapped;
+  mprotect(stack_, 4096, PROT_NONE);
+  if (getcontext(&parser_) != 0) throw std::bad_alloc();
+  parser_.uc_stack.ss_sp = stack_;
+  parser_.uc_stack.ss_size = kStackBytes;
+  parser_.uc_link = &reads_;
+  const auto self = reinterpret_cast<uintptr_t>(this);
+  makecontext(&parser_, reinterpret_cast<void (*)()>(&Entry), 2, static_cast<unsigned>(self >> 32),
+              static_cast<unsigned>(self & 0xFFFFFFFFu));
 }
 
 MarkdownStream::~MarkdownStream() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
+  // A parser halfway through stops at its next callback and frees what it holds.
+  if (started_ && !finished_) {
     closing_ = true;
+    Resume();
   }
-  changed_.notify_all();
-  thread_.join();
+  munmap(stack_, kStackBytes);
+}
+
+void MarkdownStream::Entry(unsigned high, unsigned low) {
+  reinterpret_cast<MarkdownStream *>((static_cast<uintptr_t>(high) << 32) | low)->Parse();
+}
+
+void MarkdownStream::Resume() {
+  started_ = true;
+  swapcontext(&reads_, &parser_);
 }
 
 void MarkdownStream::Parse() {
@@ -69,7 +76,6 @@ void MarkdownStream::Parse() {
       error = SX_RERR_MEMORY;
     } else {
       translator_.Finish();
-      HandOver(true);
     }
   } catch (const kit::ReaderError &e) {
     error = e.code();
@@ -78,62 +84,26 @@ void MarkdownStream::Parse() {
   } catch (...) {
     error = SX_RERR_CORRUPT;
   }
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!closing_ && error) error_ = error;
-    finished_ = true;
-  }
-  changed_.notify_all();
-}
-
-bool MarkdownStream::HandOver(bool all) {
-  std::string tokens(local_.pending(), '\0');
-  tokens.resize(local_.Drain(reinterpret_cast<uint8_t *>(tokens.data()), tokens.size()));
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!all) changed_.wait(lock, [&] { return closing_ || shared_.size() - head_ < kHighWater; });
-  if (closing_) return false;
-  if (head_ > 0 && head_ == shared_.size()) {
-    shared_.clear();
-    head_ = 0;
-  } else if (head_ > kHighWater) {
-    shared_.erase(0, head_);
-    head_ = 0;
-  }
-  shared_.append(tokens);
-  lock.unlock();
-  changed_.notify_all();
-  return true;
-}
-
-size_t MarkdownStream::WholeTokens(size_t max) const {
-  size_t taken = 0;
-  while (head_ + taken < shared_.size()) {
-    const size_t size = TokenSize(shared_.data() + head_ + taken, shared_.size() - head_ - taken);
-    if (size == 0 || taken + size > max) break;
-    taken += size;
-  }
-  return taken;
+  error_ = error;
+  finished_ = true;
+  // Returning resumes the reads (uc_link).
 }
 
 void MarkdownStream::Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t *status,
                           const kit::HostCancel &cancel) {
   const size_t limit = max > 0 ? static_cast<size_t>(max) : 0;
   cancel.Check();
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return finished_ || shared_.size() - head_ >= limit; });
+  while (!finished_ && queue_.size() < limit) {
+    Resume();
+    cancel.Check();
+  }
   if (error_) throw kit::ReaderError(error_);
-  const size_t taken = WholeTokens(limit);
-  if (taken == 0 && head_ < shared_.size()) throw kit::ReaderError(SX_RERR_BUFFER);
-  std::memcpy(buffer, shared_.data() + head_, taken);
-  head_ += taken;
-  const bool done = finished_ && head_ == shared_.size();
-  lock.unlock();
-  changed_.notify_all();
-  *length = static_cast<int32_t>(taken);
-  const uint64_t parsed = parsed_.load(std::memory_order_relaxed);
+  if (!queue_.empty() && queue_.FrontUnit() > limit) throw kit::ReaderError(SX_RERR_BUFFER);
+  *length = static_cast<int32_t>(queue_.Drain(buffer, limit));
   *status =
-      done ? 100
-           : static_cast<int32_t>(text_.empty() ? 0 : std::min<uint64_t>(parsed * 99 / text_.size(), 99));
+      finished_ && queue_.empty()
+          ? 100
+          : static_cast<int32_t>(text_.empty() ? 0 : std::min<uint64_t>(parsed_ * 99 / text_.size(), 99));
 }
 
 }  // namespace md
