@@ -222,6 +222,26 @@ void MarkdownTranslator::AddCodeText(std::string_view text) {
   if (pending_.size() > kMaxRunBytes) FlushText();
 }
 
+// A heading's explicit id, "Title {#id}", as the extended dialects write
+// it: the id is the heading's link target rather than text.
+void MarkdownTranslator::TakeHeadingId() {
+  if (pending_.size() < 4 || pending_.back() != '}') return;
+  const size_t open = pending_.rfind("{#");
+  if (open == std::string::npos || open + 3 >= pending_.size()) return;
+  const std::string id = pending_.substr(open + 2, pending_.size() - open - 3);
+  if (id.size() > kit::kMaxNameBytes || id.find_first_of(" \t{}") != std::string::npos) return;
+  pending_.resize(pending_.find_last_not_of(' ', open == 0 ? 0 : open - 1) + 1);
+  if (open == 0) pending_.clear();
+  StartParagraph();
+  FlushText();
+  int32_t target;
+  {
+    const std::lock_guard<std::mutex> lock(context_.namesLock);
+    target = context_.names.IdOf("#" + id);
+  }
+  queue_.LinkTarget(static_cast<uint32_t>(target), id);
+}
+
 // A held opening tag that no "</a>" followed is text after all.
 void MarkdownTranslator::ReleaseAnchor() {
   if (heldAnchor_.empty()) return;
@@ -377,6 +397,7 @@ int MarkdownTranslator::LeaveBlock(MD_BLOCKTYPE type, void *) {
         ++lists_.back().number;
       break;
     case MD_BLOCK_H:
+      TakeHeadingId();
       EndParagraph();
       heading_ = 0;
       break;

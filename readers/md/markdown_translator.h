@@ -96,6 +96,7 @@ class MarkdownTranslator {
   void OpenLink(const std::string &target);
   void EndImage();
   void ReleaseAnchor();
+  void TakeHeadingId();
   int32_t ParagraphStyle() const;
   bool IsSection() const { return heading_ > 0 && quoteDepth_ == 0 && lists_.empty() && noteId_ == 0; }
 

@@ -83,6 +83,9 @@ const Case kCases[] = {
     {"AnchorsAreLinkTargets", "# <a id=\"top\"></a>Top\n\n[up](#top) <a name='x'>kept</a> <a id=\"y\">\n",
      "style 4\noutline 1\ntarget 0 \"top\"\ntext \"Top\"\nend\nstyle 1\nlink 0\ntext \"up\"\n/link\n"
      "text \" <a name='x'>kept</a> <a id=\"y\">\"\nend"},
+    {"ExplicitHeadingIds", "# Intro {#intro}\n\n## Not {an id}\n",
+     "style 4\noutline 1\ntext \"Intro\"\ntarget 0 \"intro\"\nend\nstyle 5\noutline 2\ntext \"Not {an "
+     "id}\"\nend"},
     {"EmptyDocument", "", ""},
 };
 
