@@ -6,7 +6,36 @@
 
 #include "sectex/tokens.h"
 
+// AddressSanitizer follows a switch of stacks only when told of it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SECTEX_MD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SECTEX_MD_ASAN 1
+#endif
+#endif
+#ifdef SECTEX_MD_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace md {
+namespace {
+
+void StartSwitch([[maybe_unused]] void **fakeStack, [[maybe_unused]] const void *bottom,
+                 [[maybe_unused]] size_t size) {
+#ifdef SECTEX_MD_ASAN
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+void FinishSwitch([[maybe_unused]] void *fakeStack, [[maybe_unused]] const void **bottom,
+                  [[maybe_unused]] size_t *size) {
+#ifdef SECTEX_MD_ASAN
+  __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+}  // namespace
 
 MarkdownStream::MarkdownStream(std::string_view text, const TranslationContext &context, int32_t noteId)
     : text_(text), translator_(context, queue_, noteId) {
@@ -35,12 +64,24 @@ MarkdownStream::~MarkdownStream() {
 }
 
 void MarkdownStream::Entry(unsigned high, unsigned low) {
-  reinterpret_cast<MarkdownStream *>((static_cast<uintptr_t>(high) << 32) | low)->Parse();
+  auto *self = reinterpret_cast<MarkdownStream *>((static_cast<uintptr_t>(high) << 32) | low);
+  FinishSwitch(nullptr, &self->readsStack_, &self->readsStackSize_);
+  self->Parse();
+  // The parser's stack ends here: back to the reads for good (uc_link).
+  StartSwitch(nullptr, self->readsStack_, self->readsStackSize_);
 }
 
 void MarkdownStream::Resume() {
   started_ = true;
+  StartSwitch(&readsFakeStack_, stack_, kStackBytes);
   swapcontext(&reads_, &parser_);
+  FinishSwitch(readsFakeStack_, nullptr, nullptr);
+}
+
+void MarkdownStream::Yield() {
+  StartSwitch(&parserFakeStack_, readsStack_, readsStackSize_);
+  swapcontext(&parser_, &reads_);
+  FinishSwitch(parserFakeStack_, &readsStack_, &readsStackSize_);
 }
 
 void MarkdownStream::Parse() {

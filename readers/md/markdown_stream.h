@@ -39,6 +39,7 @@ class MarkdownStream {
   static void Entry(unsigned high, unsigned low);
   void Parse();
   void Resume();  // runs the parser until it yields or ends
+  void Yield();   // from the parser back to the reads
   // Runs one of the parser's callbacks: its failure is kept and stops the
   // parser (a non-zero answer), as does closing; once enough tokens are
   // queued the parser yields to the reads. at: where the callback's text
@@ -50,7 +51,7 @@ class MarkdownStream {
       // The parser may revisit text (a table's cells): progress never falls back.
       if (at && static_cast<uint64_t>(at - text_.data()) > parsed_)
         parsed_ = static_cast<uint64_t>(at - text_.data());
-      if (queue_.pending() >= kHandOver) swapcontext(&parser_, &reads_);
+      if (queue_.pending() >= kHandOver) Yield();
       return closing_ ? 1 : 0;
     } catch (const kit::ReaderError &e) {
       failure_ = e.code();
@@ -72,6 +73,11 @@ class MarkdownStream {
   void *stack_ = nullptr;
   ucontext_t reads_{};
   ucontext_t parser_{};
+  // AddressSanitizer's view of the two stacks, told at every switch.
+  void *readsFakeStack_ = nullptr;
+  void *parserFakeStack_ = nullptr;
+  const void *readsStack_ = nullptr;
+  size_t readsStackSize_ = 0;
 };
 
 }  // namespace md
