@@ -87,7 +87,7 @@ bool StartsBlock(std::string_view line) {
 }
 
 void Blank(std::string &text, const Line &line) {
-  std::fill(text.begin() + line.start, text.begin() + line.end, ' ');
+  text.replace(line.start, line.end - line.start, line.end - line.start, ' ');
 }
 
 }  // namespace

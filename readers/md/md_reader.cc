@@ -53,7 +53,7 @@ void MdReader::SendStyles() {
   styles_.quote = send(1, 0);
   styles_.code = send(2, 0);
   for (int level = 1; level <= 6; ++level)
-    styles_.heading[level - 1] = send(static_cast<size_t>(2 + level), level);
+    styles_.heading[level - 1] = send(static_cast<size_t>(level) + 2, level);
   for (size_t i = 0; i < scan_.codeLanguages.size(); ++i)
     styles_.codeLanguage[scan_.codeLanguages[i]] = send(9 + i, 0);
 }
