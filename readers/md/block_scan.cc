@@ -47,7 +47,7 @@ struct Fence {
 };
 
 Fence FenceOf(std::string_view line) {
-  if (Indent(line) > 3) return {};
+  if (IsBlank(line) || Indent(line) > 3) return {};
   line.remove_prefix(line.find_first_not_of(" \t"));
   const char mark = line.front();
   if (mark != '`' && mark != '~') return {};

@@ -140,7 +140,7 @@ void MarkdownStream::Read(uint8_t *buffer, int32_t max, int32_t *length, int32_t
   }
   if (error_) throw kit::ReaderError(error_);
   if (!queue_.empty() && queue_.FrontUnit() > limit) throw kit::ReaderError(SX_RERR_BUFFER);
-  *length = static_cast<int32_t>(queue_.Drain(buffer, limit));
+  *length = queue_.empty() ? 0 : static_cast<int32_t>(queue_.Drain(buffer, limit));
   *status =
       finished_ && queue_.empty()
           ? 100
