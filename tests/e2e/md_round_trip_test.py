@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """A Markdown document converted to Markdown (-t md) and read back keeps its
 heading tree (toc) and its text (-t text), for a document of every construct
-written here and the project's Markdown fixtures. (Where -t md falls back to
-inline tags such as <em>, reading back keeps them as text: inline HTML is never
-markup to the reader.)
+written here and the project's Markdown fixtures. The texts are compared word
+by word: line breaks may move (the text output wraps), and where -t md writes
+emphasis as an inline tag (<em>, <strong>: a delimiter next to punctuation
+could not open or close), reading back keeps the tag as text, since inline
+HTML is never markup to the reader; those tags are left out of the comparison.
 
 Usage: md_round_trip_test.py SECTEX FIXTURE_FOLDER"""
+import re
 import subprocess
 import sys
 import tempfile
@@ -71,6 +74,13 @@ def outputs(sectex, path, work):
     return run([sectex, "toc", str(path)]), text.read_text("utf-8")
 
 
+FORMATTING_TAGS = re.compile(r"</?(em|strong|del|u|sup|sub)>")
+
+
+def words(text):
+    return FORMATTING_TAGS.sub("", text).split()
+
+
 def documents(fixtures):
     return sorted(Path(fixtures).glob("*.md"))
 
@@ -90,9 +100,9 @@ def main():
             toc_back, text_back = outputs(sectex, back, work)
             if toc != toc_back:
                 failures.append(f"{path.name}: the heading tree changed:\n{toc}---\n{toc_back}")
-            if text != text_back:
-                lines = [f"  {a!r}\n  {b!r}" for a, b in zip(text.splitlines(), text_back.splitlines()) if a != b]
-                failures.append(f"{path.name}: the text changed:\n" + "\n".join(lines[:5]))
+            if words(text) != words(text_back):
+                pairs = [f"  {a!r} / {b!r}" for a, b in zip(words(text), words(text_back)) if a != b]
+                failures.append(f"{path.name}: the text changed:\n" + "\n".join(pairs[:5]))
     if len(checked) < 2:
         failures.append("no fixtures found")
     for failure in failures:

@@ -214,11 +214,15 @@ TEST(MdCancel, ClosingMidStreamStopsTheParser) {
 TEST(MdFixtures, TheProjectsOwnDocuments) {
   struct Expected {
     const char *file;
-    int headings;
+    int headings, tables, links;
     const char *title;
   };
   const Expected cases[] = {
-      {"hugoDocs__mathematics.md", 5, "Mathematics in Markdown"},
+      {"hugoDocs__mathematics.md", 5, 0, 15, "Mathematics in Markdown"},  // front matter, math, templating
+      {"md4c__README.md", 12, 0, 31, "<none>"},
+      {"rfcs__3013-conditional-compilation-checking.md", 31, 0, 2, "<none>"},  // CRLF line ends
+      {"rust-lang-book__appendix-02-operators.md", 3, 10, 0, "<none>"},        // tables, raw HTML
+      {"rust-lang-book__ch04-01-what-is-ownership.md", 11, 0, 6, "<none>"},    // a heading in a quote
   };
   for (const Expected &c : cases) {
     SCOPED_TRACE(c.file);
@@ -226,6 +230,8 @@ TEST(MdFixtures, TheProjectsOwnDocuments) {
     ASSERT_EQ(session.Begin(std::string(MD_FIXTURES) + "/" + c.file), 0);
     const std::vector<std::string> lines = ReadEverything(session);
     EXPECT_EQ(CountPrefix(lines, "outline "), c.headings);
+    EXPECT_EQ(CountPrefix(lines, "table start"), c.tables);
+    EXPECT_EQ(CountPrefix(lines, "link "), c.links);
     EXPECT_EQ(session.Property("title"), c.title);
     EXPECT_GT(CountPrefix(lines, "text "), 10);
   }
