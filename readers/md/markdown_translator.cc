@@ -74,7 +74,6 @@ std::string AnchorName(std::string_view tag) {
 int32_t NoteOrder::IdOf(std::string_view label) {
   const auto found = scan_.footnoteIds.find(FoldLabel(label));
   if (found == scan_.footnoteIds.end()) return 0;
-  const std::lock_guard<std::mutex> lock(lock_);
   const auto known = ids_.find(found->second);
   if (known != ids_.end()) return known->second;
   definitions_.push_back(found->second);
@@ -84,7 +83,6 @@ int32_t NoteOrder::IdOf(std::string_view label) {
 }
 
 const Footnote *NoteOrder::NoteOf(int32_t id) {
-  const std::lock_guard<std::mutex> lock(lock_);
   if (id < 1 || static_cast<size_t>(id) > definitions_.size()) return nullptr;
   return &scan_.footnotes[static_cast<size_t>(definitions_[static_cast<size_t>(id) - 1] - 1)];
 }
@@ -234,11 +232,7 @@ void MarkdownTranslator::TakeHeadingId() {
   if (open == 0) pending_.clear();
   StartParagraph();
   FlushText();
-  int32_t target;
-  {
-    const std::lock_guard<std::mutex> lock(context_.namesLock);
-    target = context_.names.IdOf("#" + id);
-  }
+  const int32_t target = context_.names.IdOf("#" + id);
   queue_.LinkTarget(static_cast<uint32_t>(target), id);
 }
 
@@ -265,11 +259,7 @@ void MarkdownTranslator::OpenLink(const std::string &target) {
   StartParagraph();
   if (opened) {
     FlushText();
-    int32_t id;
-    {
-      const std::lock_guard<std::mutex> lock(context_.namesLock);
-      id = context_.names.IdOf(target);
-    }
+    const int32_t id = context_.names.IdOf(target);
     queue_.LinkStart(id);
   }
   links_.push_back({opened});
@@ -510,11 +500,7 @@ int MarkdownTranslator::Text(MD_TEXTTYPE type, std::string_view text) {
       heldAnchor_.clear();
       StartParagraph();
       FlushText();
-      int32_t id;
-      {
-        const std::lock_guard<std::mutex> lock(context_.namesLock);
-        id = context_.names.IdOf("#" + anchorName_);
-      }
+      const int32_t id = context_.names.IdOf("#" + anchorName_);
       queue_.LinkTarget(static_cast<uint32_t>(id), anchorName_);
       return 0;
     }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +29,8 @@ struct StyleNumbers {
 };
 
 // The footnotes' ids: numbered in the order of their first references, as
-// readers of the document see them. The body's stream numbers them on its
-// thread while later sub-streams look them up.
+// readers of the document see them. The body's stream numbers them as it
+// meets their references; the sub-streams look them up.
 class NoteOrder {
  public:
   explicit NoteOrder(const BlockScan &scan) : scan_(scan) {}
@@ -43,19 +42,15 @@ class NoteOrder {
 
  private:
   const BlockScan &scan_;
-  std::mutex lock_;
   std::map<int, int32_t> ids_;    // a definition's index + 1: its id
   std::vector<int> definitions_;  // an id - 1: the definition's index + 1
 };
 
-// What every stream of the document shares. The streams are translated on
-// threads of their own while the host may ask for link names: names is
-// used under namesLock.
+// What every stream of the document shares.
 struct TranslationContext {
   const BlockScan &scan;
   const StyleNumbers &styles;
   kit::NameTable &names;
-  std::mutex &namesLock;
   NoteOrder &notes;
 };
 

@@ -66,8 +66,7 @@ int32_t MdReader::Begin(const sx_word *identity, sx_word *stream) {
     bodyStart_ = ReadFrontMatter(text_, properties_);
     scan_ = ScanBlocks(text_, bodyStart_);
     notes_ = std::make_unique<NoteOrder>(scan_);
-    context_ =
-        std::make_unique<TranslationContext>(TranslationContext{scan_, styles_, names_, namesLock_, *notes_});
+    context_ = std::make_unique<TranslationContext>(TranslationContext{scan_, styles_, names_, *notes_});
     kit::SendSourceDescriptor(job_, callback_, identity);
     SendStyles();
     main_ = std::make_unique<MarkdownStream>(std::string_view(text_).substr(bodyStart_), *context_, 0);
@@ -109,7 +108,6 @@ void MdReader::CloseSubStream() {
 }
 
 int32_t MdReader::GetName(int32_t id, char *buffer, int32_t size) const {
-  const std::lock_guard<std::mutex> lock(namesLock_);
   return kit::CopyName(names_, id, buffer, size);
 }
 

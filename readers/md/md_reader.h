@@ -5,7 +5,6 @@
 #define SECTEX_MD_MD_READER_H
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -52,7 +51,6 @@ class MdReader final : public kit::Reader {
   StyleNumbers styles_;
   kit::DocumentProperties properties_;
   kit::NameTable names_;
-  mutable std::mutex namesLock_;
   std::unique_ptr<NoteOrder> notes_;
   std::unique_ptr<TranslationContext> context_;
   std::unique_ptr<MarkdownStream> main_;
