@@ -21,6 +21,7 @@ declare -A seeds=(
   [package_parts_fuzzer]="$root/fuzz/corpus/package_parts"
   [odt_fuzzer]="$root/fuzz/corpus/odt"
   [text_fuzzer]="$root/fuzz/corpus/text"
+  [md_fuzzer]="$root/tests/corpus/md $root/fuzz/corpus/md${SECTEX_CORPUS:+ $SECTEX_CORPUS/md}"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
@@ -29,6 +30,7 @@ declare -A dicts=(
   [package_parts_fuzzer]="$root/fuzz/docx.dict"
   [odt_fuzzer]="$root/fuzz/odt.dict"
   [text_fuzzer]="$root/fuzz/text.dict"
+  [md_fuzzer]="$root/fuzz/md.dict"
 )
 
 pids=()

@@ -40,6 +40,7 @@ for config in "${configs[@]}"; do
       targets=(--target first_pass_fuzzer converters_fuzzer docx_fuzzer document_xml_fuzzer package_parts_fuzzer
                odt_fuzzer)
       targets+=(text_fuzzer)
+      targets+=(md_fuzzer)
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)
