@@ -16,6 +16,7 @@ case "${1:-}" in
       libxml2-utils zip unzip chromium groff-base
       pybind11-dev python3-pybind11 python3-dev python3-pytest python3-dask python3-distributed
       python3-pandas python3-html5lib python3-bs4 python3-jsonschema cmark-gfm
+      libcmark-gfm-dev libcmark-gfm-extensions-dev
     )
     ;;
   *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;

@@ -56,6 +56,7 @@ size_t TokenQueue::Drain(uint8_t *out, size_t max) {
     if (moved + unit > max) break;
     moved += unit;
   }
+  if (moved == 0) return 0;  // an empty queue may have no storage to copy from
   std::memcpy(out, start, moved);
   head_ += moved;
   if (head_ == bytes_.size()) {
