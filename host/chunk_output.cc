@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "host/chunk_recorder.h"
+#include "host/conversion.h"
 #include "host/escape.h"
 #include "host/memory_output.h"
 #include "host/tidy_title.h"
@@ -72,7 +73,9 @@ std::string Line(const ChunkDocument &document, const SectionInfo &section, cons
                  size_t parts, const ChunkPiece &piece, const ChunkRecorder &recorder) {
   const bool lastPiece = part == parts;
   std::string json = "{\"document\":{\"file\":" + Quoted(document.file) +
-                     ",\"title\":" + Quoted(document.title) + "},\"chunk\":" + std::to_string(number) +
+                     ",\"title\":" + Quoted(document.title) + ",\"author\":" + Quoted(document.author) +
+                     ",\"created\":" + Quoted(document.created) +
+                     ",\"modified\":" + Quoted(document.modified) + "},\"chunk\":" + std::to_string(number) +
                      ",\"section\":" + std::to_string(section.number) +
                      ",\"level\":" + std::to_string(body.level) + ",\"heading_path\":[";
   for (size_t i = 0; i < path.size(); ++i) json += (i ? "," : "") + Quoted(path[i]);
@@ -102,9 +105,10 @@ std::string Line(const ChunkDocument &document, const SectionInfo &section, cons
 
 }  // namespace
 
-ChunkDocument ChunkDocumentOf(const InputSource &input, const std::string &title) {
+ChunkDocument ChunkDocumentOf(const InputSource &input, const DocumentInfo &info) {
   const bool path = input.kind() == InputSource::Kind::kPath;
-  return {path ? input.path().filename().string() : input.DisplayName(), title};
+  return {path ? input.path().filename().string() : input.DisplayName(), DocumentTitle(info, input),
+          info.author, info.created, info.modified};
 }
 
 Failure WriteChunks(JobSession &session, const JobSettings &settings, const ChunkDocument &document,

@@ -15,10 +15,11 @@ namespace sectex::host {
 struct ChunkDocument {
   std::string file;  // the input's name
   std::string title;
+  std::string author, created, modified;  // empty where the document gives none
 };
 
-// What the chunks say of a document read from input.
-ChunkDocument ChunkDocumentOf(const InputSource &input, const std::string &title);
+// What the chunks say of a document read from input with these properties.
+ChunkDocument ChunkDocumentOf(const InputSource &input, const DocumentInfo &info);
 
 // Renders the chunks of a begun job of kind json into out, one line each;
 // chunks longer than settings.maxChunkChars characters are split.

@@ -51,8 +51,9 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
 ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &settings,
                                const InputSource &input, const std::filesystem::path &file);
 
-// The title of a document: its first section title, else the file name.
-std::string DocumentTitle(const std::vector<SectionInfo> &sections, const InputSource &input);
+// The title of a document: the title its properties give, its blanks
+// folded, else the file name without its extension, else "document".
+std::string DocumentTitle(const DocumentInfo &info, const InputSource &input);
 
 // The section tree only, its titles tidied (TidyTitle).
 ConversionReport ReadSectionTree(const ExportModule &module, const JobSettings &settings,

@@ -150,12 +150,13 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   FollowReads(0);
   if (settings_.readProgress) settings_.readProgress(1.0);
   if (mode == Mode::kRawTokens) return {};
-  language_ = ReaderProperty("language");
+  info_ = {ReaderProperty("title"), ReaderProperty("author"), ReaderProperty("created"),
+           ReaderProperty("modified"), ReaderProperty("language")};
   return ReadSections();
 }
 
 std::string JobSession::ReaderProperty(const char *name) {
-  std::array<char, 256> value{};
+  std::array<char, 4096> value{};  // more than a reader keeps of a property
   SxProperty request{name, value.data(), static_cast<int32_t>(value.size()), 1};
   Op<SxPassToReaderFn>(SX_SLOT_PASS_TO_READER)(job_, reinterpret_cast<intptr_t>(&request), SX_PASS_PROPERTY);
   return request.result == 0 ? std::string(value.data()) : std::string();

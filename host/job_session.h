@@ -60,6 +60,16 @@ struct JobSettings {
   uint32_t forcedFormat = SX_FORMAT_UNKNOWN;
 };
 
+// What the document says of itself in its core properties, in UTF-8;
+// empty where it says nothing.
+struct DocumentInfo {
+  std::string title;
+  std::string author;
+  std::string created;  // as the document writes it (ISO 8601)
+  std::string modified;
+  std::string language;  // its default language as a BCP 47 tag ("en-US")
+};
+
 struct SubSectionInfo {
   std::string title;  // UTF-8
   int32_t level = 0;
@@ -147,9 +157,10 @@ class JobSession {
   std::string FromUtf8(std::string_view text);
   // The name of the target charset, for <meta charset> and XML declarations.
   std::string CharsetLabel() const;
-  // After a sectioned Begin: the document's default language as a BCP 47
-  // tag ("en-US"), from the reader; empty when it gives none.
-  const std::string &language() const { return language_; }
+  // After a sectioned Begin: the document's properties, from the reader.
+  const DocumentInfo &info() const { return info_; }
+  // The document's default language as a BCP 47 tag; empty when unknown.
+  const std::string &language() const { return info_.language; }
 
   // Destroys the job (also done by the destructor); the services stay, so
   // that their accounting shows what the job left behind.
@@ -199,7 +210,7 @@ class JobSession {
   int32_t errorCode_ = 0;
   int32_t readerCode_ = 0;
   SxImageReport imageReport_{};
-  std::string language_;
+  DocumentInfo info_;
   std::vector<std::string> imageFiles_;
 };
 

@@ -179,8 +179,7 @@ Failure WriteChunkFile(JobSession &session, const JobSettings &settings, const I
                        const fs::path &path) {
   OutputFile out;
   if (!out.Create(path)) return WriteFailure(path, out.error());
-  Failure failure =
-      WriteChunks(session, settings, ChunkDocumentOf(input, DocumentTitle(session.sections(), input)), out);
+  Failure failure = WriteChunks(session, settings, ChunkDocumentOf(input, session.info()), out);
   if (!out.Finish() && !failure) failure = WriteFailure(path, out.error());
   return failure;
 }
@@ -193,7 +192,8 @@ Failure EmbedImagesProblem(const JobSettings &settings) {
 
 }  // namespace
 
-std::string DocumentTitle(const std::vector<SectionInfo> &, const InputSource &input) {
+std::string DocumentTitle(const DocumentInfo &info, const InputSource &input) {
+  if (std::string title = TidyTitle(info.title); !title.empty()) return title;
   const std::string stem = input.path().stem().string();
   return input.kind() == InputSource::Kind::kPath && !stem.empty() ? stem : "document";
 }
@@ -254,7 +254,7 @@ ConversionReport ConvertToDirectory(const ExportModule &module, const JobSetting
     report.headingIds = session.headingIds();
     if (!report.failure) {
       for (const std::string &image : session.imageFiles()) report.images.push_back(kImagePrefix + image);
-      const std::string title = DocumentTitle(report.sections, input);
+      const std::string title = DocumentTitle(session.info(), input);
       report.failure = WriteWhole(
           staging.path() / index,
           session.FromUtf8(FileWrapper::Open(kind, title, session.CharsetLabel(), 0, session.language()) +
@@ -306,11 +306,10 @@ ConversionReport ConvertToFile(const ExportModule &module, const JobSettings &se
       report.failure = WriteFailure(file, out.error());
     }
     if (!report.failure) {
-      out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(report.sections, input),
+      out.Write(session.FromUtf8(FileWrapper::Open(settings.kind, DocumentTitle(session.info(), input),
                                                    session.CharsetLabel(), 0, session.language())));
       report.failure = settings.kind == OutputKind::kJson
-                           ? WriteChunks(session, settings,
-                                         ChunkDocumentOf(input, DocumentTitle(report.sections, input)), out)
+                           ? WriteChunks(session, settings, ChunkDocumentOf(input, session.info()), out)
                            : RenderAll(session, report.sections, out);
       out.Write(session.FromUtf8(FileWrapper::Close(settings.kind)));
       if (!out.Finish() && !report.failure) report.failure = WriteFailure(file, out.error());

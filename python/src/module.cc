@@ -153,8 +153,7 @@ class Job {
     Failure failure = Run([&] {
       host::JobSettings settings = settings_;
       settings.maxChunkChars = maxChars;
-      const host::ChunkDocument document =
-          host::ChunkDocumentOf(source_.input(), host::DocumentTitle(session_->sections(), source_.input()));
+      const host::ChunkDocument document = host::ChunkDocumentOf(source_.input(), session_->info());
       return host::WriteChunks(*session_, settings, document, out);
     });
     if (failure) Raise(failure, source_.name());
