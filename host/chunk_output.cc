@@ -1,5 +1,7 @@
 #include "host/chunk_output.h"
 
+#include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "host/chunk_recorder.h"
@@ -13,7 +15,12 @@ namespace {
 
 const char *const kNoteKinds[] = {"footnote", "endnote", "comment", "reference"};
 
-std::string Quoted(const std::string &text) { return "\"" + EscapeJson(text) + "\""; }
+// Appends text as a JSON string.
+void AppendQuoted(std::string &json, std::string_view text) {
+  json += '"';
+  AppendEscapedJson(json, text);
+  json += '"';
+}
 
 // A heading's id: its title in lower case, runs of other bytes than ASCII
 // letters and digits made one '-', unique in the document.
@@ -57,50 +64,84 @@ std::vector<Body> BodiesOf(const SectionInfo &section) {
   return bodies;
 }
 
+// Appends the items that stand in the piece's blocks as a JSON array.
 template <typename Item, typename Write>
-std::string Array(const std::vector<Item> &items, const ChunkPiece &piece, bool lastPiece, Write write) {
-  std::string json = "[";
+void AppendArray(std::string &json, const std::vector<Item> &items, const ChunkPiece &piece, bool lastPiece,
+                 Write write) {
+  json += '[';
+  bool first = true;
   for (const Item &item : items) {
     if (item.block < piece.firstBlock || (item.block >= piece.endBlock && !lastPiece)) continue;
-    if (json.size() > 1) json += ',';
-    json += write(item);
+    if (!first) json += ',';
+    first = false;
+    write(item);
   }
-  return json + "]";
+  json += ']';
 }
 
-std::string Line(const ChunkDocument &document, const SectionInfo &section, const Body &body,
-                 const std::vector<std::string> &path, const std::string &id, int64_t number, size_t part,
-                 size_t parts, const ChunkPiece &piece, const ChunkRecorder &recorder) {
+// One line of chunks.jsonl, appended to json: one string for the whole
+// line, so that the text and the Markdown are copied once each.
+void AppendLine(std::string &json, const ChunkDocument &document, const SectionInfo &section,
+                const Body &body, const std::vector<std::string> &path, const std::string &id, int64_t number,
+                size_t part, size_t parts, const ChunkPiece &piece, const ChunkRecorder &recorder) {
   const bool lastPiece = part == parts;
-  std::string json = "{\"document\":{\"file\":" + Quoted(document.file) +
-                     ",\"title\":" + Quoted(document.title) + ",\"author\":" + Quoted(document.author) +
-                     ",\"created\":" + Quoted(document.created) +
-                     ",\"modified\":" + Quoted(document.modified) + "},\"chunk\":" + std::to_string(number) +
-                     ",\"section\":" + std::to_string(section.number) +
-                     ",\"level\":" + std::to_string(body.level) + ",\"heading_path\":[";
-  for (size_t i = 0; i < path.size(); ++i) json += (i ? "," : "") + Quoted(path[i]);
-  json += "],\"title\":" + Quoted(body.title) + ",\"id\":" + Quoted(id) +
-          ",\"part\":" + std::to_string(part) + ",\"parts\":" + std::to_string(parts) +
-          ",\"text\":" + Quoted(piece.text) + ",\"markdown\":" + Quoted(piece.markdown) + ",\"notes\":";
-  std::vector<ChunkNoteRef> refs;
-  std::unordered_set<std::string> seen;
+  json.reserve(json.size() + piece.text.size() + piece.markdown.size() + 512);
+  json += "{\"document\":{\"file\":";
+  AppendQuoted(json, document.file);
+  json += ",\"title\":";
+  AppendQuoted(json, document.title);
+  json += ",\"author\":";
+  AppendQuoted(json, document.author);
+  json += ",\"created\":";
+  AppendQuoted(json, document.created);
+  json += ",\"modified\":";
+  AppendQuoted(json, document.modified);
+  json += "},\"chunk\":" + std::to_string(number) + ",\"section\":" + std::to_string(section.number) +
+          ",\"level\":" + std::to_string(body.level) + ",\"heading_path\":[";
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i) json += ',';
+    AppendQuoted(json, path[i]);
+  }
+  json += "],\"title\":";
+  AppendQuoted(json, body.title);
+  json += ",\"id\":";
+  AppendQuoted(json, id);
+  json += ",\"part\":" + std::to_string(part) + ",\"parts\":" + std::to_string(parts) + ",\"text\":";
+  AppendQuoted(json, piece.text);
+  json += ",\"markdown\":";
+  AppendQuoted(json, piece.markdown);
+  json += ",\"notes\":";
+  std::vector<ChunkNoteRef> refs;  // each note once, where it is first referred to
+  std::set<std::pair<int32_t, std::string_view>> seen;
   for (const ChunkNoteRef &ref : recorder.noteRefs())
-    if (seen.insert(std::to_string(ref.kind) + ref.label).second) refs.push_back(ref);
-  json += Array(refs, piece, lastPiece, [&](const ChunkNoteRef &ref) {
+    if (seen.emplace(ref.kind, ref.label).second) refs.push_back(ref);
+  AppendArray(json, refs, piece, lastPiece, [&](const ChunkNoteRef &ref) {
     auto found = recorder.notes().find({ref.kind, ref.label});
-    const std::string text = found == recorder.notes().end() ? std::string() : found->second.text;
-    return "{\"kind\":" + Quoted(kNoteKinds[ref.kind & 3]) + ",\"label\":" + Quoted(ref.label) +
-           ",\"text\":" + Quoted(text) + "}";
+    json += "{\"kind\":";
+    AppendQuoted(json, kNoteKinds[ref.kind & 3]);
+    json += ",\"label\":";
+    AppendQuoted(json, ref.label);
+    json += ",\"text\":";
+    AppendQuoted(json, found == recorder.notes().end() ? std::string_view() : found->second.text);
+    json += '}';
   });
-  json += ",\"links\":" + Array(recorder.links(), piece, lastPiece, [](const ChunkLink &link) {
-            return "{\"text\":" + Quoted(link.text) + ",\"href\":" + Quoted(link.href) + "}";
-          });
-  json += ",\"images\":" + Array(recorder.images(), piece, lastPiece, [](const ChunkImage &image) {
-            return "{\"file\":" + Quoted(image.file) + ",\"alt\":" + Quoted(image.alt) +
-                   ",\"width\":" + std::to_string(image.width) +
-                   ",\"height\":" + std::to_string(image.height) + "}";
-          });
-  return json + ",\"characters\":" + std::to_string(piece.characters) + "}\n";
+  json += ",\"links\":";
+  AppendArray(json, recorder.links(), piece, lastPiece, [&](const ChunkLink &link) {
+    json += "{\"text\":";
+    AppendQuoted(json, link.text);
+    json += ",\"href\":";
+    AppendQuoted(json, link.href);
+    json += '}';
+  });
+  json += ",\"images\":";
+  AppendArray(json, recorder.images(), piece, lastPiece, [&](const ChunkImage &image) {
+    json += "{\"file\":";
+    AppendQuoted(json, image.file);
+    json += ",\"alt\":";
+    AppendQuoted(json, image.alt);
+    json += ",\"width\":" + std::to_string(image.width) + ",\"height\":" + std::to_string(image.height) + '}';
+  });
+  json += ",\"characters\":" + std::to_string(piece.characters) + "}\n";
 }
 
 }  // namespace
@@ -124,6 +165,7 @@ Failure WriteChunks(JobSession &session, const JobSettings &settings, const Chun
   Slugs slugs;
   std::vector<std::string> path;  // the titles above the body, by level
   int64_t number = 0;
+  std::string line;  // keeps its capacity from line to line
   for (const SectionInfo &section : session.sections()) {
     // The notes of a section are keyed to it; its bodies pick the ones they refer to.
     MemoryOutput discard;
@@ -151,8 +193,10 @@ Failure WriteChunks(JobSession &session, const JobSettings &settings, const Chun
       const std::string id = slugs.For(body.title, section.number);
       const std::vector<ChunkPiece> pieces = SplitChunk(recorder.blocks(), settings.maxChunkChars);
       for (size_t p = 0; p < pieces.size(); ++p) {
-        out.Write(
-            Line(document, section, body, path, id, ++number, p + 1, pieces.size(), pieces[p], recorder));
+        line.clear();
+        AppendLine(line, document, section, body, path, id, ++number, p + 1, pieces.size(), pieces[p],
+                   recorder);
+        out.Write(line);
         if (out.failed()) return {FailureKind::kOutput, "cannot write the chunks"};
       }
     }

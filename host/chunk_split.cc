@@ -56,13 +56,18 @@ std::vector<std::string> CutMarkdown(const std::string &markdown, const std::vec
   return pieces;
 }
 
-void Append(ChunkPiece &piece, const std::string &text, const std::string &markdown, size_t block) {
+// Adds a block (or a cut of one) of `characters` code points to piece.
+void Append(ChunkPiece &piece, const std::string &text, size_t characters, const std::string &markdown,
+            size_t block) {
   if (piece.endBlock == piece.firstBlock) piece.firstBlock = block;
   piece.endBlock = block + 1;
-  if (!piece.text.empty() && !text.empty()) piece.text += "\n\n";
+  if (!piece.text.empty() && !text.empty()) {
+    piece.text += "\n\n";
+    piece.characters += 2;
+  }
   piece.text += text;
   piece.markdown += markdown;
-  piece.characters = CountCharacters(piece.text);
+  piece.characters += characters;
 }
 
 }  // namespace
@@ -81,12 +86,12 @@ std::vector<ChunkPiece> SplitChunk(const std::vector<ChunkBlock> &blocks, size_t
     const size_t joined = current.characters + (current.text.empty() ? 0 : 2) + characters;
     if (maxChars == 0 || joined <= maxChars || (current.text.empty() && current.markdown.empty())) {
       if (maxChars == 0 || characters <= maxChars || block.table) {
-        Append(current, block.text, block.markdown, index);
+        Append(current, block.text, characters, block.markdown, index);
         continue;
       }
     } else if (characters <= maxChars || block.table) {
       pieces.emplace_back();
-      Append(pieces.back(), block.text, block.markdown, index);
+      Append(pieces.back(), block.text, characters, block.markdown, index);
       continue;
     }
     // A paragraph longer than a piece: its own pieces, cut inside it.
@@ -99,7 +104,7 @@ std::vector<ChunkPiece> SplitChunk(const std::vector<ChunkBlock> &blocks, size_t
       std::string text = block.text.substr(start, end - start);
       while (!text.empty() && text.back() == ' ') text.pop_back();
       if (i > 0) pieces.emplace_back();
-      Append(pieces.back(), text, markdown[i], index);
+      Append(pieces.back(), text, CountCharacters(text), markdown[i], index);
       start = end;
     }
   }

@@ -62,10 +62,17 @@ size_t Utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-std::string EscapeJson(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
+void AppendEscapedJson(std::string &out, std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // Runs of bytes that stand for themselves are copied whole.
+    size_t plain = i;
+    while (plain < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[plain]);
+      if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
+      ++plain;
+    }
+    out.append(text.substr(i, plain - i));
+    if ((i = plain) == text.size()) break;
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
@@ -108,6 +115,12 @@ std::string EscapeJson(std::string_view text) {
         }
     }
   }
+}
+
+std::string EscapeJson(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  AppendEscapedJson(out, text);
   return out;
 }
 

@@ -17,6 +17,8 @@ std::string EscapeMarkdownText(std::string_view text);
 
 // A JSON string body (without the quotes); the text is UTF-8.
 std::string EscapeJson(std::string_view text);
+// The same, appended to out.
+void AppendEscapedJson(std::string &out, std::string_view text);
 
 }  // namespace sectex::host
 

@@ -62,12 +62,17 @@ std::string Escaped(std::string_view text, bool lineStart) {
     }
   }
   bool address = false;
+  size_t copied = i;  // the bytes before it are in out; runs are copied whole
   for (; i < text.size(); ++i) {
     if (i == 0 || text[i - 1] == ' ') address = IsAddressWord(text, i);
-    char c = text[i];
-    if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) out += '\\';
-    out += c;
+    const char c = text[i];
+    if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) {
+      out.append(text.substr(copied, i - copied));
+      out += '\\';
+      copied = i;
+    }
   }
+  out.append(text.substr(copied));
   return out;
 }
 
