@@ -35,17 +35,15 @@ bool LineStartEscaped(char c) { return c == '#' || c == '>' || c == '+' || c == 
 
 // A word that the Markdown reader turns into a link by itself reads its
 // characters literally: backslashes would show.
-bool IsAddressWord(std::string_view text, size_t at) {
-  std::string_view word = text.substr(at, text.find(' ', at) - at);
+bool IsAddressWord(std::string_view word) {
   return word.substr(0, 4) == "www." || word.find("://") != std::string_view::npos ||
          word.find('@') != std::string_view::npos;
 }
 
-// Document text as Markdown that shows it literally. lineStart: the text
-// begins a line, where blocks (headings, quotes, lists, code) could start.
-std::string Escaped(std::string_view text, bool lineStart) {
-  std::string out;
-  out.reserve(text.size() + 8);
+// Appends document text to out as Markdown that shows it literally.
+// lineStart: the text begins a line, where blocks (headings, quotes, lists,
+// code) could start.
+void AppendEscaped(std::string &out, std::string_view text, bool lineStart) {
   size_t i = 0;
   if (lineStart) {
     while (i < text.size() && text[i] == ' ') ++i;  // leading blanks would make code
@@ -61,18 +59,27 @@ std::string Escaped(std::string_view text, bool lineStart) {
       }
     }
   }
-  bool address = false;
-  size_t copied = i;  // the bytes before it are in out; runs are copied whole
-  for (; i < text.size(); ++i) {
-    if (i == 0 || text[i - 1] == ' ') address = IsAddressWord(text, i);
-    const char c = text[i];
-    if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) {
-      out.append(text.substr(copied, i - copied));
-      out += '\\';
-      copied = i;
+  // Word by word; the bytes before `copied` are in out, runs are copied whole.
+  size_t copied = i;
+  while (i < text.size()) {
+    const size_t end = std::min(text.find(' ', i), text.size());
+    const bool address = (i == 0 || text[i - 1] == ' ') && IsAddressWord(text.substr(i, end - i));
+    for (; i < end; ++i) {
+      const char c = text[i];
+      if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) {
+        out.append(text.substr(copied, i - copied));
+        out += '\\';
+        copied = i;
+      }
     }
+    ++i;  // the blank
   }
   out.append(text.substr(copied));
+}
+
+std::string Escaped(std::string_view text, bool lineStart) {
+  std::string out;
+  AppendEscaped(out, text, lineStart);
   return out;
 }
 
@@ -88,9 +95,10 @@ bool EndsBlank(std::string_view text) {
 // True when nothing but emphasis openers stands between the last line start
 // and the end of text.
 bool AtLineStart(const std::string &text) {
-  size_t start = text.rfind('\n');
-  start = start == std::string::npos ? 0 : start + 1;
-  return text.find_first_not_of("*~", start) == std::string::npos;
+  // From the end, so that a long line costs only its trailing openers.
+  size_t at = text.size();
+  while (at > 0 && (text[at - 1] == '*' || text[at - 1] == '~')) --at;
+  return at == 0 || text[at - 1] == '\n';
 }
 
 std::string MathText(std::string_view text) {
@@ -208,7 +216,7 @@ void MdConverter::Text(std::string_view text) {
     body() += MathText(text);
     return;
   }
-  body() += Escaped(text, !InTable() && AtLineStart(body()));
+  AppendEscaped(body(), text, !InTable() && AtLineStart(body()));
   if (!text.empty()) openersEnd_ = std::string::npos;
 }
 
