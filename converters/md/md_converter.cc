@@ -1,6 +1,7 @@
 #include "converters/md/md_converter.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "converters/common/notes.h"
@@ -10,25 +11,14 @@
 namespace sectex::conv {
 namespace {
 
-// Characters that are markup wherever they stand.
-bool AlwaysEscaped(char c) {
-  switch (c) {
-    case '\\':
-    case '`':
-    case '*':
-    case '_':
-    case '[':
-    case ']':
-    case '<':
-    case '|':
-    case '~':
-    case '&':
-    case '$':
-      return true;
-    default:
-      return false;
-  }
-}
+// Characters that are markup wherever they stand, by byte.
+constexpr std::array<bool, 256> kAlwaysEscaped = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\\`*_[]<|~&$")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool AlwaysEscaped(char c) { return kAlwaysEscaped[static_cast<unsigned char>(c)]; }
 
 // Characters that are markup only at the start of a line.
 bool LineStartEscaped(char c) { return c == '#' || c == '>' || c == '+' || c == '-' || c == '='; }
@@ -59,20 +49,27 @@ void AppendEscaped(std::string &out, std::string_view text, bool lineStart) {
       }
     }
   }
-  // Word by word; the bytes before `copied` are in out, runs are copied whole.
+  // The bytes before `copied` are in out: runs without markup are copied
+  // whole, and only a word with markup in it is looked at as a word.
+  const size_t first = i;
   size_t copied = i;
-  while (i < text.size()) {
-    const size_t end = std::min(text.find(' ', i), text.size());
-    const bool address = (i == 0 || text[i - 1] == ' ') && IsAddressWord(text.substr(i, end - i));
-    for (; i < end; ++i) {
-      const char c = text[i];
-      if (address ? (c == '<' || c == '|') : AlwaysEscaped(c)) {
-        out.append(text.substr(copied, i - copied));
-        out += '\\';
-        copied = i;
-      }
+  size_t wordStart = std::string_view::npos;
+  bool address = false;
+  for (size_t at = i; at < text.size(); ++at) {
+    const char c = text[at];
+    if (!AlwaysEscaped(c)) continue;
+    const size_t blank = at == 0 ? std::string_view::npos : text.rfind(' ', at - 1);
+    const size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+    if (start != wordStart) {
+      // A word that begins before the text does (after its escaped number) is no address.
+      wordStart = start;
+      const size_t end = std::min(text.find(' ', at), text.size());
+      address = start >= first && IsAddressWord(text.substr(start, end - start));
     }
-    ++i;  // the blank
+    if (address && c != '<' && c != '|') continue;
+    out.append(text.substr(copied, at - copied));
+    out += '\\';
+    copied = at;
   }
   out.append(text.substr(copied));
 }
