@@ -1,5 +1,6 @@
 #include "host/chunk_output.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +15,8 @@ namespace sectex::host {
 namespace {
 
 const char *const kNoteKinds[] = {"footnote", "endnote", "comment", "reference"};
+// The same kinds as the bits that choose the notes to render.
+constexpr uint32_t kNoteKindBits[] = {kFootnotes, kEndnotes, kComments, kReferences};
 
 // Appends text as a JSON string.
 void AppendQuoted(std::string &json, std::string_view text) {
@@ -57,6 +60,18 @@ struct Body {
   std::string title;
 };
 
+// What a body's rendering leaves for its lines, kept until its section's
+// notes are rendered after the section's last body.
+struct RenderedBody {
+  Body body;
+  std::vector<std::string> path;  // the heading path, down to the body's own title
+  std::string id;
+  std::vector<ChunkPiece> pieces;
+  ChunkReferences references;
+};
+
+using ChunkNotes = std::map<std::pair<int32_t, std::string>, ChunkNote>;
+
 std::vector<Body> BodiesOf(const SectionInfo &section) {
   std::vector<Body> bodies{{section.anchor, section.level, TidyTitle(section.title)}};
   for (const SubSectionInfo &sub : section.subsections)
@@ -82,8 +97,11 @@ void AppendArray(std::string &json, const std::vector<Item> &items, const ChunkP
 // One line of chunks.jsonl, appended to json: one string for the whole
 // line, so that the text and the Markdown are copied once each.
 void AppendLine(std::string &json, const ChunkDocument &document, const SectionInfo &section,
-                const Body &body, const std::vector<std::string> &path, const std::string &id, int64_t number,
-                size_t part, size_t parts, const ChunkPiece &piece, const ChunkRecorder &recorder) {
+                const RenderedBody &rendered, size_t part, int64_t number, const ChunkNotes &notes) {
+  const Body &body = rendered.body;
+  const std::vector<std::string> &path = rendered.path;
+  const ChunkPiece &piece = rendered.pieces[part - 1];
+  const size_t parts = rendered.pieces.size();
   const bool lastPiece = part == parts;
   json.reserve(json.size() + piece.text.size() + piece.markdown.size() + 512);
   json += "{\"document\":{\"file\":";
@@ -105,7 +123,7 @@ void AppendLine(std::string &json, const ChunkDocument &document, const SectionI
   json += "],\"title\":";
   AppendQuoted(json, body.title);
   json += ",\"id\":";
-  AppendQuoted(json, id);
+  AppendQuoted(json, rendered.id);
   json += ",\"part\":" + std::to_string(part) + ",\"parts\":" + std::to_string(parts) + ",\"text\":";
   AppendQuoted(json, piece.text);
   json += ",\"markdown\":";
@@ -113,20 +131,20 @@ void AppendLine(std::string &json, const ChunkDocument &document, const SectionI
   json += ",\"notes\":";
   std::vector<ChunkNoteRef> refs;  // each note once, where it is first referred to
   std::set<std::pair<int32_t, std::string_view>> seen;
-  for (const ChunkNoteRef &ref : recorder.noteRefs())
+  for (const ChunkNoteRef &ref : rendered.references.noteRefs)
     if (seen.emplace(ref.kind, ref.label).second) refs.push_back(ref);
   AppendArray(json, refs, piece, lastPiece, [&](const ChunkNoteRef &ref) {
-    auto found = recorder.notes().find({ref.kind, ref.label});
+    auto found = notes.find({ref.kind, ref.label});
     json += "{\"kind\":";
     AppendQuoted(json, kNoteKinds[ref.kind & 3]);
     json += ",\"label\":";
     AppendQuoted(json, ref.label);
     json += ",\"text\":";
-    AppendQuoted(json, found == recorder.notes().end() ? std::string_view() : found->second.text);
+    AppendQuoted(json, found == notes.end() ? std::string_view() : found->second.text);
     json += '}';
   });
   json += ",\"links\":";
-  AppendArray(json, recorder.links(), piece, lastPiece, [&](const ChunkLink &link) {
+  AppendArray(json, rendered.references.links, piece, lastPiece, [&](const ChunkLink &link) {
     json += "{\"text\":";
     AppendQuoted(json, link.text);
     json += ",\"href\":";
@@ -134,7 +152,7 @@ void AppendLine(std::string &json, const ChunkDocument &document, const SectionI
     json += '}';
   });
   json += ",\"images\":";
-  AppendArray(json, recorder.images(), piece, lastPiece, [&](const ChunkImage &image) {
+  AppendArray(json, rendered.references.images, piece, lastPiece, [&](const ChunkImage &image) {
     json += "{\"file\":";
     AppendQuoted(json, image.file);
     json += ",\"alt\":";
@@ -166,12 +184,12 @@ Failure WriteChunks(JobSession &session, const JobSettings &settings, const Chun
   std::vector<std::string> path;  // the titles above the body, by level
   int64_t number = 0;
   std::string line;  // keeps its capacity from line to line
+  std::vector<RenderedBody> rendered;
+  MemoryOutput discard;  // the Markdown as written: the blocks' events carry it
   for (const SectionInfo &section : session.sections()) {
-    // The notes of a section are keyed to it; its bodies pick the ones they refer to.
-    MemoryOutput discard;
-    recorder.BeginNotes();
-    if (Failure failure = session.RenderAllNotes(section, discard)) return failure;
     const std::vector<Body> bodies = BodiesOf(section);
+    rendered.clear();
+    uint32_t noteKinds = 0;  // the kinds of note its bodies refer to
     for (size_t i = 0; i < bodies.size(); ++i) {
       const Body &body = bodies[i];
       SectionInfo piece = section;
@@ -190,12 +208,20 @@ Failure WriteChunks(JobSession &session, const JobSettings &settings, const Chun
       } else {
         path.clear();
       }
-      const std::string id = slugs.For(body.title, section.number);
-      const std::vector<ChunkPiece> pieces = SplitChunk(recorder.blocks(), settings.maxChunkChars);
-      for (size_t p = 0; p < pieces.size(); ++p) {
+      for (const ChunkNoteRef &ref : recorder.noteRefs()) noteKinds |= kNoteKindBits[ref.kind & 3];
+      rendered.push_back({body, path, slugs.For(body.title, section.number),
+                          SplitChunk(recorder.blocks(), settings.maxChunkChars), recorder.TakeReferences()});
+    }
+    // The notes of a section are keyed to it; its bodies pick the ones they refer to.
+    recorder.BeginNotes();
+    discard.text().clear();
+    if (noteKinds != 0) {
+      if (Failure failure = session.RenderNoteKinds(section, discard, noteKinds)) return failure;
+    }
+    for (const RenderedBody &body : rendered) {
+      for (size_t part = 1; part <= body.pieces.size(); ++part) {
         line.clear();
-        AppendLine(line, document, section, body, path, id, ++number, p + 1, pieces.size(), pieces[p],
-                   recorder);
+        AppendLine(line, document, section, body, part, ++number, recorder.notes());
         out.Write(line);
         if (out.failed()) return {FailureKind::kOutput, "cannot write the chunks"};
       }

@@ -27,9 +27,7 @@ std::string Trimmed(std::string text) {
 void ChunkRecorder::BeginBody() {
   inNotes_ = false;
   blocks_.clear();
-  links_.clear();
-  images_.clear();
-  noteRefs_.clear();
+  references_ = {};
 }
 
 void ChunkRecorder::BeginNotes() {
@@ -42,9 +40,9 @@ void ChunkRecorder::DropTitleBlock(const std::string &title) {
   if (title.empty() || blocks_.empty() || blocks_.front().table || TidyTitle(blocks_.front().text) != title)
     return;
   blocks_.erase(blocks_.begin());
-  for (ChunkLink &link : links_) link.block = link.block > 0 ? link.block - 1 : 0;
-  for (ChunkImage &image : images_) image.block = image.block > 0 ? image.block - 1 : 0;
-  for (ChunkNoteRef &ref : noteRefs_) ref.block = ref.block > 0 ? ref.block - 1 : 0;
+  for (ChunkLink &link : references_.links) link.block = link.block > 0 ? link.block - 1 : 0;
+  for (ChunkImage &image : references_.images) image.block = image.block > 0 ? image.block - 1 : 0;
+  for (ChunkNoteRef &ref : references_.noteRefs) ref.block = ref.block > 0 ? ref.block - 1 : 0;
 }
 
 void ChunkRecorder::Add(const sx_word *record) {
@@ -72,14 +70,15 @@ void ChunkRecorder::Add(const sx_word *record) {
       blocks_.push_back({std::move(text), std::move(value), kind == SX_CHUNK_TABLE});
       break;
     case SX_CHUNK_LINK:
-      links_.push_back({std::move(text), std::move(value), blocks_.size()});
+      references_.links.push_back({std::move(text), std::move(value), blocks_.size()});
       break;
     case SX_CHUNK_IMAGE:
-      images_.push_back({std::move(value), std::move(text), static_cast<int32_t>(record[SX_CHUNK_WIDTH]),
-                         static_cast<int32_t>(record[SX_CHUNK_HEIGHT]), blocks_.size()});
+      references_.images.push_back({std::move(value), std::move(text),
+                                    static_cast<int32_t>(record[SX_CHUNK_WIDTH]),
+                                    static_cast<int32_t>(record[SX_CHUNK_HEIGHT]), blocks_.size()});
       break;
     case SX_CHUNK_NOTE_REF:
-      noteRefs_.push_back({noteKind, std::move(value), blocks_.size()});
+      references_.noteRefs.push_back({noteKind, std::move(value), blocks_.size()});
       break;
     default:
       break;

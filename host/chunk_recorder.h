@@ -37,6 +37,13 @@ struct ChunkNoteRef {
   size_t block = 0;
 };
 
+// What a body holds besides its blocks.
+struct ChunkReferences {
+  std::vector<ChunkLink> links;
+  std::vector<ChunkImage> images;
+  std::vector<ChunkNoteRef> noteRefs;
+};
+
 class ChunkRecorder {
  public:
   // Starts a body: what follows is its blocks.
@@ -48,9 +55,11 @@ class ChunkRecorder {
 
   // The body's blocks; a heading that opens it is its title, not a block.
   const std::vector<ChunkBlock> &blocks() const { return blocks_; }
-  const std::vector<ChunkLink> &links() const { return links_; }
-  const std::vector<ChunkImage> &images() const { return images_; }
-  const std::vector<ChunkNoteRef> &noteRefs() const { return noteRefs_; }
+  const std::vector<ChunkLink> &links() const { return references_.links; }
+  const std::vector<ChunkImage> &images() const { return references_.images; }
+  const std::vector<ChunkNoteRef> &noteRefs() const { return references_.noteRefs; }
+  // Hands over the body's links, images and note references.
+  ChunkReferences TakeReferences() { return std::exchange(references_, {}); }
   // Leaves out a first block that only repeats the body's title: a heading
   // the converter wrote as a paragraph (one deeper than its six levels).
   void DropTitleBlock(const std::string &title);
@@ -60,9 +69,7 @@ class ChunkRecorder {
  private:
   bool inNotes_ = false;
   std::vector<ChunkBlock> blocks_;
-  std::vector<ChunkLink> links_;
-  std::vector<ChunkImage> images_;
-  std::vector<ChunkNoteRef> noteRefs_;
+  ChunkReferences references_;
   std::map<std::pair<int32_t, std::string>, ChunkNote> notes_;
   ChunkNote *note_ = nullptr;  // the note whose text is coming
 };

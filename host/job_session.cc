@@ -298,10 +298,6 @@ Failure JobSession::RenderNotes(const SectionInfo &section, OutputSink &out) {
   return RenderNoteKinds(section, out, rendered);
 }
 
-Failure JobSession::RenderAllNotes(const SectionInfo &section, OutputSink &out) {
-  return RenderNoteKinds(section, out, kFootnotes | kEndnotes | kComments | kReferences);
-}
-
 Failure JobSession::RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t rendered) {
   current_ = &out;
   auto writeNotes = Op<SxWriteNotesFn>(SX_SLOT_WRITE_NOTES);

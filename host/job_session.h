@@ -136,8 +136,9 @@ class JobSession {
   // the section files wrap it. Sections render in any order, again and again.
   Failure RenderBody(const SectionInfo &section, OutputSink &out);
   Failure RenderNotes(const SectionInfo &section, OutputSink &out);
-  // Every note and reference of a section, whether rendered or not.
-  Failure RenderAllNotes(const SectionInfo &section, OutputSink &out);
+  // The notes and references of a section of these kinds (NoteKindBits),
+  // whether its body was rendered or not, each kind wrapped as in RenderNotes.
+  Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   // Progress then counts from 0 to 1 over this section alone, rather than
   // over the whole document.
   void RestartProgress(const SectionInfo &section);
@@ -186,7 +187,6 @@ class JobSession {
   // The reader's document property name (SX_PASS_PROPERTY); empty for none.
   std::string ReaderProperty(const char *name);
   Failure RenderAnchor(const SectionInfo &section, int32_t anchor, OutputSink &out);
-  Failure RenderNoteKinds(const SectionInfo &section, OutputSink &out, uint32_t kinds);
   Failure RenderFailure();
   // The reader's last error code (SX_PASS_LAST_ERROR), 0 for none.
   int32_t ReaderLastError();
