@@ -10,6 +10,7 @@
 #include "host/escape.h"
 #include "host/memory_output.h"
 #include "host/tidy_title.h"
+#include "slug/heading_slug.h"
 
 namespace sectex::host {
 namespace {
@@ -25,27 +26,15 @@ void AppendQuoted(std::string &json, std::string_view text) {
   json += '"';
 }
 
-// A heading's id: its title in lower case, runs of other bytes than ASCII
-// letters and digits made one '-', unique in the document.
+// A chunk's id: the slug of its title (slug/heading_slug.h), "section-N"
+// for an untitled one, unique in the document with -2, -3, ...
 class Slugs {
  public:
   std::string For(const std::string &title, int32_t section) {
-    std::string slug;
-    for (unsigned char c : title) {
-      const bool startsCharacter = (c & 0xC0) != 0x80;
-      if (startsCharacter && slug.size() >= 64) break;  // never inside a character
-      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80) {
-        slug += static_cast<char>(c);
-      } else if (c >= 'A' && c <= 'Z') {
-        slug += static_cast<char>(c - 'A' + 'a');
-      } else if (!slug.empty() && slug.back() != '-') {
-        slug += '-';
-      }
-    }
-    while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    if (slug.empty()) slug = "section-" + std::to_string(section);
-    std::string id = slug;
-    for (int n = 2; !taken_.insert(id).second; ++n) id = slug + "-" + std::to_string(n);
+    std::string base = slug::Slug(title);
+    if (base.empty()) base = "section-" + std::to_string(section);
+    std::string id = base;
+    for (int n = 2; !taken_.insert(id).second; ++n) id = base + "-" + std::to_string(n);
     return id;
   }
 

@@ -9,20 +9,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/job_session.h"
 
 namespace sectex::host {
 
-// A title's ASCII letters and digits in lower case, other runs of
-// characters as one '-'; "heading" when none are left. Ids that would not
-// start with a letter, or would look like the converters' note ids
-// ("fn-2"), get the prefix "h-".
-std::string HeadingSlug(std::string_view title);
-
-// The proposals for the titled sections and sub-sections, by anchor.
+// The proposals for the titled sections and sub-sections, by anchor: each
+// title's heading id (slug/heading_slug.h), with -2, -3, ... for repeats.
 std::map<int32_t, std::string> ProposeHeadingIds(const std::vector<SectionInfo> &sections);
 
 }  // namespace sectex::host

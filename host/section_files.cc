@@ -14,6 +14,7 @@
 #include "host/split_sections.h"
 #include "host/staging.h"
 #include "host/tidy_title.h"
+#include "slug/heading_slug.h"
 
 namespace sectex::host {
 namespace {
@@ -65,9 +66,10 @@ std::string IndexText(const std::string &title, const std::vector<SectionInfo> &
             const auto id = headingIds.find(sub.anchor);
             const std::string title = EscapeMarkup(sub.title);
             text += "<li class=\"level-" + std::to_string(sub.level) + "\">" +
-                    (id == headingIds.end() ? title
-                                            : "<a href=\"" + EscapeMarkup(section.file + "#" + id->second) +
-                                                  "\">" + title + "</a>") +
+                    (id == headingIds.end()
+                         ? title
+                         : "<a href=\"" + EscapeMarkup(section.file + "#" + slug::FragmentOf(id->second)) +
+                               "\">" + title + "</a>") +
                     "</li>\n";
           }
           text += "</ul>\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "converters/common/converter.h"
+#include "slug/heading_slug.h"
 
 namespace sectex::conv {
 namespace {
@@ -11,7 +12,6 @@ constexpr size_t kMaxTableDepth = 16;
 constexpr size_t kMaxListDepth = 9;
 constexpr size_t kMaxCachedStyles = 4096;
 constexpr uint32_t kMaxSpan = 1000;
-constexpr size_t kMaxSlug = 64;
 
 int ListStart(const ListItem &item) {
   if (item.kind != LIST_ORDERED) return 1;
@@ -68,29 +68,17 @@ int Converter::PendingLevel() {
 }
 
 // A heading's id: the host's answer (its own stable proposal, or the
-// bookmark), else the target id of a bookmark in it, else its text's
-// letters and digits in lower case, joined by '-', unique among the ids
-// given so far.
+// bookmark), else the target id of a bookmark in it, else the heading id of
+// its text (slug/heading_slug.h), unique among the ids given so far.
 std::string Converter::HeadingId() {
   if (auto id = requests_.HeadingId(headingTarget_)) {
     if (*id != headingTarget_) targetIds_.Reserve(*id);
     return *id;
   }
   if (!headingTarget_.empty()) return headingTarget_;
-  std::string slug;
-  for (char c : headingText_) {
-    if (c == 0) continue;  // the high bytes of UTF-16 text
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      slug += c;
-    } else if (c >= 'A' && c <= 'Z') {
-      slug += static_cast<char>(c - 'A' + 'a');
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-    if (slug.size() >= kMaxSlug) break;
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return targetIds_.Unique(slug.empty() ? "heading" : slug);
+  std::string title;  // UTF-8, whatever the output's charset
+  encoding_.Document(title, headingText_, Escape::kNone);
+  return targetIds_.Distinct(slug::HeadingId(title));
 }
 
 // Writes the body so far; on the first part the paragraph's form is decided.

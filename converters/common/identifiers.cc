@@ -2,22 +2,13 @@
 
 #include <cctype>
 
+#include "slug/heading_slug.h"
+
 namespace sectex::conv {
 namespace {
 
 bool IsNameByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-// Ids of the forms the converters use for notes, which a target must not take.
-bool LooksLikeNoteId(std::string_view id) {
-  for (std::string_view prefix : {"fn", "en", "cm", "rf"}) {
-    if (id.substr(0, prefix.size()) != prefix) continue;
-    std::string_view rest = id.substr(prefix.size());
-    if (rest.substr(0, 3) == "ref") rest.remove_prefix(3);
-    if (!rest.empty() && rest.front() == '-') return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -38,7 +29,11 @@ std::string TargetIds::Unique(std::string_view name) {
   std::string base = SanitizeName(name);
   // Ids start with a letter or '_', so they are XML names too.
   bool named = !base.empty() && (isalpha(static_cast<unsigned char>(base[0])) || base[0] == '_');
-  if (!named || LooksLikeNoteId(base)) base = "t-" + base;
+  if (!named || slug::LooksLikeNoteId(base)) base = "t-" + base;
+  return Distinct(base);
+}
+
+std::string TargetIds::Distinct(const std::string &base) {
   std::string id = base;
   if (taken_.count(id)) {
     int &next = nextSuffix_.try_emplace(base, 2).first->second;

@@ -1,5 +1,6 @@
 // Names that the converters put into id and class attributes and into file
-// names: only [A-Za-z0-9_-] (and '.' in file names) survive.
+// names: only [A-Za-z0-9_-] (and '.' in file names) survive. Heading ids
+// come from slug/heading_slug.h and keep the letters of every script.
 #ifndef SECTEX_CONVERTERS_COMMON_IDENTIFIERS_H
 #define SECTEX_CONVERTERS_COMMON_IDENTIFIERS_H
 
@@ -19,8 +20,12 @@ std::string SanitizeName(std::string_view text, size_t maxLength = 64);
 class TargetIds {
  public:
   const std::string &IdFor(std::string_view name);
-  // A fresh id from base, unique among all ids given so far: base, base-2, ...
+  // A fresh id from base, sanitised, unique among all ids given so far:
+  // base, base-2, ...
   std::string Unique(std::string_view base);
+  // The same for an id that is fit as it is (a heading's, which may hold
+  // letters of any script).
+  std::string Distinct(const std::string &base);
   // Keeps id from being given to a target.
   void Reserve(const std::string &id) { taken_.insert(id); }
 

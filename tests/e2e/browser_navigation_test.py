@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+from urllib.parse import unquote
 
 # Many sections, table-of-contents fields, bookmarks and cross-references,
 # footnotes; also split at level 3 for sub-section files.
@@ -117,6 +118,7 @@ def problems_of(folder, walk):
             if not OURS.match(href):
                 continue
             file, _, fragment = href.partition("#")
+            fragment = unquote(fragment)  # the browser decodes it before it looks for the id
             target = pages.get(file or name)
             if target is None:
                 problems.append(f"{name}: {href}: the browser never reached {file}")

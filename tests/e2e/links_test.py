@@ -13,6 +13,7 @@ import sys
 import tempfile
 from html.parser import HTMLParser
 from pathlib import Path
+from urllib.parse import unquote
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from corpus_documents import corpus_documents  # noqa: E402
@@ -62,6 +63,7 @@ def check_folder(folder, extension, read):
             if not OURS.match(href):
                 continue
             file, _, fragment = href.partition("#")
+            fragment = unquote(fragment)  # as a browser decodes it before it looks for the id
             target = pages.get(file or name)
             if target is None or (fragment and fragment not in target.ids):
                 problems.append(f"{name}: {href} is dead")

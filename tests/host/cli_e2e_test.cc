@@ -492,5 +492,45 @@ TEST(CliConvert, TheSampleDocumentSplitsIntoManySectionsWithNotes) {
   EXPECT_TRUE(notes);
 }
 
+// Headings in other scripts keep their letters in their ids; the index
+// links to them with the id percent-encoded, and every kind agrees.
+TEST(CliConvert, HeadingIdsKeepTheLettersOfEveryScript) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Heading(1, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80")  // Привет, мир
+      .Paragraph("Body.")
+      .Heading(2, "\xe8\xa6\x8b\xe5\x87\xba\xe3\x81\x97 2")  // 見出し 2
+      .Paragraph("More.");
+  doc.Write(dir.path() / "scripts.docx");
+  const std::string input = (dir.path() / "scripts.docx").string();
+  const std::string sectionId = "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82-\xd0\xbc\xd0\xb8\xd1\x80";
+  const std::string subId = "\xe8\xa6\x8b\xe5\x87\xba\xe3\x81\x97-2";
+
+  const fs::path html = dir.path() / "html";
+  ASSERT_EQ(Sectex({"convert", input, "-o", html.string()}).exitCode, 0);
+  const std::string facts = JsonFacts(html / "sections.json");
+  const std::string file =
+      FileOf(facts, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80");
+  const std::string page = ReadText(html / file);
+  EXPECT_NE(page.find("<h1 id=\"" + sectionId + "\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("<h2 id=\"" + subId + "\">"), std::string::npos) << page;
+  const std::string index = ReadText(html / "index.html");
+  EXPECT_NE(index.find("href=\"" + file + "#%E8%A6%8B%E5%87%BA%E3%81%97-2\""), std::string::npos) << index;
+
+  const fs::path xml = dir.path() / "xml";
+  ASSERT_EQ(Sectex({"convert", input, "-t", "xml", "-o", xml.string()}).exitCode, 0);
+  for (const auto &entry : fs::directory_iterator(xml)) {
+    if (entry.path().extension() == ".xml") {
+      EXPECT_TRUE(WellFormedXml(entry.path())) << entry.path();
+    }
+  }
+
+  const CliResult markdown = Sectex({"convert", input, "-t", "md", "--single", "-"});
+  EXPECT_NE(markdown.out.find("<a id=\"" + subId + "\"></a>"), std::string::npos) << markdown.out;
+  const CliResult chunks = Sectex({"convert", input, "-t", "json", "--single", "-"});
+  EXPECT_NE(chunks.out.find("\"id\":\"" + sectionId + "\""), std::string::npos) << chunks.out;
+  EXPECT_NE(chunks.out.find("\"id\":\"" + subId + "\""), std::string::npos) << chunks.out;
+}
+
 }  // namespace
 }  // namespace sectex::test
