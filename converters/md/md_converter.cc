@@ -291,6 +291,7 @@ void MdConverter::CloseInline(const Inline &element) {
 void MdConverter::LineBreak() {
   raw_ += '\n';                                         // a code block keeps its lines
   const char *lineBreak = InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
+  raw_ += InTable() ? ' ' : '\n';  // the words on either side stay apart in the plain text
   if (body().size() == openersEnd_) {
     InsertBeforeOpeners(lineBreak);  // emphasis must not open before it
   } else {
@@ -377,8 +378,10 @@ void MdConverter::EmitParagraph(const Paragraph &paragraph, bool first, bool las
   bool heading = paragraph.level > 0 && !inNote_ && !paragraph.item;
   for (size_t at; heading && (at = text.find("  \n")) != std::string::npos;)
     text.replace(at, 3, " ");  // a heading is one line
-  if (last) {                  // a line break that ends the paragraph shows nothing
+  if (heading) std::replace(raw.begin(), raw.end(), '\n', ' ');
+  if (last) {  // a line break that ends the paragraph shows nothing
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    while (!raw.empty() && raw.back() == '\n') raw.pop_back();
   }
   std::string label;
   if (first && !paragraph.label.empty()) {

@@ -492,6 +492,49 @@ TEST(CliConvert, TheSampleDocumentSplitsIntoManySectionsWithNotes) {
   EXPECT_TRUE(notes);
 }
 
+// A line break keeps the words on either side apart wherever a title or a
+// text is plain: the section tree, the chunks' titles and texts, a heading
+// in Markdown; a code block keeps its lines; a table cell stays on one line.
+TEST(CliConvert, LineBreaksKeepTheWordsApart) {
+  TempDir dir;
+  DocxFixture doc;
+  doc.Markup(
+         "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>First</w:t><w:br/><w:t>Second</w:t></w:r>")
+      .Markup("<w:r><w:t>Line one</w:t><w:br/><w:t>line two</w:t></w:r>")
+      .Markup(
+          "<w:pPr><w:pStyle w:val=\"SourceCode\"/></w:pPr><w:r><w:t>code one</w:t><w:br/><w:t>code two</w:t>"
+          "<w:br/></w:r>")
+      .Raw(
+          "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell a</w:t><w:br/><w:t>cell b</w:t></w:r></w:p></w:tc>"
+          "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  auto parts = doc.Parts();
+  std::string &styles = parts["word/styles.xml"];
+  styles.insert(
+      styles.rfind("</w:styles>"),
+      "<w:style w:type=\"paragraph\" w:styleId=\"SourceCode\"><w:name w:val=\"Source Code\"/></w:style>");
+  WriteZip(dir.path() / "breaks.docx", parts);
+  const std::string input = (dir.path() / "breaks.docx").string();
+
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"toc", input}, {"1 First Second\n"}},
+      {{"convert", input, "-t", "json", "--single", "-"},
+       {R"("heading_path":["First Second"],"title":"First Second","id":"first-second")",
+        R"("text":"Line one\nline two\n\ncode one\ncode two\n\ncell a cell b | c")"}},
+      {{"convert", input, "-t", "md", "--single", "-"},
+       {"# <a id=\"first-second\"></a>First Second\n", "Line one  \nline two\n",
+        "```\ncode one\ncode two\n```\n", "| cell a<br>cell b | c |"}},
+  };
+  for (const auto &c : cases) {
+    const CliResult result = Sectex(c.args);
+    ASSERT_EQ(result.exitCode, 0) << c.args[0] << ": " << result.err;
+    for (const std::string &expected : c.expected)
+      EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+  }
+}
+
 // Headings in other scripts keep their letters in their ids; the index
 // links to them with the id percent-encoded, and every kind agrees.
 TEST(CliConvert, HeadingIdsKeepTheLettersOfEveryScript) {
