@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the tree's .clang-tidy over the sources of module/,
-# host/, readers/, converters/ and graphics/ and the headers beside them;
+# host/, readers/, converters/, graphics/ and slug/ and the headers beside them;
 # any finding fails. BUILD_DIR (default build/style) gets a configuration
 # with compile_commands.json; nothing is built. JOBS: parallel runs.
 # Usage: scripts/check_tidy.sh [BUILD_DIR]
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build/style}
 cmake -S . -B "$build" -DSECTEX_BUILD_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-folders="($root/(module|host|readers|converters|graphics)/)"
+folders="($root/(module|host|readers|converters|graphics|slug)/)"
 run-clang-tidy -p "$build" -quiet -j "${JOBS:-$(nproc)}" -header-filter="^$folders" "^$folders" >"$build/clang-tidy.log" 2>&1 ||
   status=$?
 if [ "${status:-0}" -ne 0 ] || grep -qE '(warning|error):' "$build/clang-tidy.log"; then
