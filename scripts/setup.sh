@@ -7,6 +7,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev libgumbo-dev libuchardet-dev)
 packages+=(libmd4c-dev)  # the Markdown reader's parser
+packages+=(libxml2-dev)  # the letters that XML names allow, for heading ids
 case "${1:-}" in
   "") ;;
   --test)

@@ -1,33 +1,26 @@
 #include "slug/heading_slug.h"
 
+#include <libxml/chvalid.h>
+
 #include <cstdint>
 
 namespace sectex::slug {
 namespace {
 
-struct Range {
-  uint32_t first, last;
-};
-
-// The code points beyond ASCII that a slug keeps: the letters, marks and
-// digits of the scripts, as far as XML names allow them (so that the ids
-// serve XML output too), without the blocks of punctuation and symbols
-// among them. Sorted.
-constexpr Range kLetters[] = {
-    {0x00C0, 0x00D6}, {0x00D8, 0x00F6},   {0x00F8, 0x037D},   {0x037F, 0x1FFF}, {0x2070, 0x209F},
-    {0x2100, 0x218F}, {0x2C00, 0x2DFF},   {0x2E80, 0x2FEF},   {0x3005, 0x3007}, {0x3021, 0x302F},
-    {0x3031, 0x3035}, {0x3038, 0x303C},   {0x3041, 0xD7FF},   {0xF900, 0xFD3D}, {0xFD40, 0xFDCF},
-    {0xFDF0, 0xFDFB}, {0xFE70, 0xFEFE},   {0xFF10, 0xFF19},   {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A},
-    {0xFF66, 0xFFDC}, {0x10000, 0x1EFFF}, {0x20000, 0x3FFFF},
-};
-
+// The code points that a slug keeps: the letters, digits and marks that
+// XML names allow (the classes of XML 1.0 before its fifth edition, which
+// the schema type NCName and its validators follow), so that the ids serve
+// XML output as well; not the middle dots that count among them.
 bool IsLetter(uint32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  for (const Range &range : kLetters) {
-    if (c < range.first) return false;
-    if (c <= range.last) return true;
-  }
-  return false;
+  if (c == 0x00B7 || c == 0x0387) return false;
+  return xmlIsBaseChar(c) || xmlIsIdeographic(c) || xmlIsDigit(c) || xmlIsCombining(c) || xmlIsExtender(c);
+}
+
+// Whether an XML name may start with c.
+bool StartsName(uint32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return xmlIsBaseChar(c) || xmlIsIdeographic(c);
 }
 
 // The small letter of the capitals that have a simple one.
@@ -119,9 +112,7 @@ std::string Slug(std::string_view title) {
 std::string HeadingId(std::string_view title) {
   std::string id = Slug(title);
   if (id.empty()) return "heading";
-  const uint32_t first = Decode(id).codePoint;
-  if ((first >= '0' && first <= '9') || (first >= 0x0300 && first <= 0x036F) || LooksLikeNoteId(id))
-    id.insert(0, "h-");
+  if (!StartsName(Decode(id).codePoint) || LooksLikeNoteId(id)) id.insert(0, "h-");
   return id;
 }
 

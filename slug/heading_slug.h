@@ -15,16 +15,17 @@ namespace sectex::slug {
 // The most bytes a slug has.
 constexpr size_t kMaxSlugBytes = 64;
 
-// The letters and digits of a UTF-8 title, of whatever script, with ASCII,
-// Latin, Greek and Cyrillic capitals in lower case; every run of other
-// characters (blanks, punctuation, symbols, bytes that are not UTF-8)
-// becomes one '-', none at either end. At most kMaxSlugBytes bytes, never
+// The letters and digits of a UTF-8 title, of whatever script XML names
+// take them from, with ASCII, Latin, Greek and Cyrillic capitals in lower
+// case; every run of other characters (blanks, punctuation, symbols, bytes
+// that are not UTF-8) becomes one '-', none at either end. At most kMaxSlugBytes bytes, never
 // cut inside a character; empty when the title has no letter or digit.
 std::string Slug(std::string_view title);
 
 // A heading's id from its title: its slug, "heading" when that is empty, and
-// "h-" in front of one that starts with a digit or a combining mark (an XML
-// name may not) or that looks like a note id of the converters ("fn-2").
+// "h-" in front of one that does not start with a letter (an XML name may
+// not: a digit, a combining mark) or that looks like a note id of the
+// converters ("fn-2").
 std::string HeadingId(std::string_view title);
 
 // Ids of the forms the converters give notes and their references ("fn-1",
