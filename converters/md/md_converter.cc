@@ -289,9 +289,10 @@ void MdConverter::CloseInline(const Inline &element) {
 }
 
 void MdConverter::LineBreak() {
-  raw_ += '\n';                                         // a code block keeps its lines
   const char *lineBreak = InTable() ? "<br>" : "  \n";  // not a backslash: an address before it would take it
-  raw_ += InTable() ? ' ' : '\n';  // the words on either side stay apart in the plain text
+  // A code block keeps its lines, and the words on either side stay apart in
+  // the plain text; a table cell's text stays on one line.
+  raw_ += InTable() ? ' ' : '\n';
   if (body().size() == openersEnd_) {
     InsertBeforeOpeners(lineBreak);  // emphasis must not open before it
   } else {
