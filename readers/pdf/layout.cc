@@ -14,7 +14,7 @@ constexpr float kMarginShare = 0.12f;
 // A running line stands on at least this share of the sampled pages.
 constexpr float kRunningShare = 0.4f;
 // A column's lines are on average at least this share of the page wide.
-constexpr float kColumnShare = 0.25f;
+constexpr float kColumnShare = 0.15f;
 
 // --- UTF-8 text helpers ---
 
@@ -187,12 +187,32 @@ void MergeRows(std::vector<Row> &rows) {
   rows = std::move(merged);
 }
 
+// One column: the library's blocks top to bottom (side by side ones left to
+// right), each block's lines in their order.
+void SortBlocks(std::vector<Row> &rows) {
+  std::map<int32_t, Box> blocks;
+  for (const Row &row : rows) {
+    auto [at, added] = blocks.emplace(row.block, row.box);
+    at->second.y0 = std::min(at->second.y0, row.box.y0);
+    at->second.x0 = std::min(at->second.x0, row.box.x0);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&blocks](const Row &a, const Row &b) {
+    if (a.block == b.block) return false;
+    const Box &first = blocks[a.block];
+    const Box &second = blocks[b.block];
+    if (std::fabs(first.y0 - second.y0) > 2) return first.y0 < second.y0;
+    if (first.x0 != second.x0) return first.x0 < second.x0;
+    return a.block < b.block;
+  });
+}
+
 // Reading order: the library's order of blocks and lines, which follows the
 // page's content and keeps a table's cells apart. On a two-column page the
 // blocks between two that cross the gutter (a title, a figure's caption)
 // are read left column first, each column top to bottom.
 std::vector<Row> OrderRows(std::vector<Row> rows, float gutter) {
   if (gutter <= 0) {
+    SortBlocks(rows);
     MergeRows(rows);
     return rows;
   }
@@ -202,8 +222,11 @@ std::vector<Row> OrderRows(std::vector<Row> rows, float gutter) {
     int column = 0;
   };
   std::vector<Block> blocks;
+  auto side = [gutter](const Box &box) { return box.x1 <= gutter ? 1 : box.x0 >= gutter ? 2 : 0; };
   for (Row &row : rows) {
-    if (blocks.empty() || blocks.back().rows.back().block != row.block) {
+    // A block of the library that spans both columns parts at the gutter.
+    if (blocks.empty() || blocks.back().rows.back().block != row.block ||
+        side(blocks.back().rows.back().box) != side(row.box)) {
       blocks.push_back(Block{row.box, {}, 0});
     }
     Block &block = blocks.back();
@@ -233,7 +256,7 @@ std::vector<Row> OrderRows(std::vector<Row> rows, float gutter) {
     band.clear();
   };
   for (Block &block : blocks) {
-    block.column = block.box.x1 <= gutter ? 1 : block.box.x0 >= gutter ? 2 : 0;
+    block.column = side(block.box);
     if (block.column == 0) {
       flush();
       MergeRows(block.rows);

@@ -307,17 +307,46 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   for (fz_stext_block *block = text->first_block; block; block = block->next, ++blockNumber) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
+      const bool horizontal = line->wmode == 0 && line->dir.x > 0.9f;
       Line out;
-      out.box = BoxOf(line->bbox);
-      out.box.x0 -= bounds.x0;
-      out.box.x1 -= bounds.x0;
-      out.box.y0 -= bounds.y0;
-      out.box.y1 -= bounds.y0;
       out.block = blockNumber;
-      out.horizontal = line->wmode == 0 && line->dir.x > 0.9f;
+      out.horizontal = horizontal;
       fz_font *lastFont = nullptr;
       float lastSize = -1;
+      float lastRight = 0;  // where the last character that is not a space ends
+      auto finish = [&] {
+        if (out.spans.empty()) return;
+        while (!out.spans.empty() && out.spans.back().text.find_first_not_of(' ') == std::string::npos) {
+          out.spans.pop_back();
+        }
+        out.box.x0 -= bounds.x0;
+        out.box.x1 -= bounds.x0;
+        out.box.y0 -= bounds.y0;
+        out.box.y1 -= bounds.y0;
+        if (!out.spans.empty()) result.lines.push_back(std::move(out));
+        out = Line{};
+        out.block = blockNumber;
+        out.horizontal = horizontal;
+      };
       for (fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
+        const fz_rect area = fz_rect_from_quad(ch->quad);
+        const bool blank = ch->c == ' ';
+        // A wide gap on one baseline parts columns or table cells: the
+        // library may have joined them into one line.
+        if (horizontal && !blank && !out.spans.empty() && area.x0 - lastRight > kColumnGapEms * ch->size) {
+          finish();
+        }
+        if (!blank) {
+          if (out.spans.empty()) {
+            out.box = BoxOf(area);
+          } else {
+            out.box = Box{std::min(out.box.x0, area.x0), std::min(out.box.y0, area.y0),
+                          std::max(out.box.x1, area.x1), std::max(out.box.y1, area.y1)};
+          }
+          lastRight = area.x1;
+        } else if (out.spans.empty()) {
+          continue;  // no line starts with a space
+        }
         const int32_t link = LinkAt(links, ch->quad);
         if (ch->font != lastFont || std::fabs(ch->size - lastSize) > 0.25f || out.spans.empty() ||
             link != out.spans.back().link) {
@@ -340,7 +369,7 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
         }
         AppendUtf8(out.spans.back().text, ch->c);
       }
-      if (!out.spans.empty()) result.lines.push_back(std::move(out));
+      finish();
     }
   }
   fz_drop_stext_page(ctx_, text);

@@ -20,6 +20,9 @@ constexpr int kMaxOutlineDepth = 64;
 constexpr size_t kMaxLinksPerPage = 10000;
 constexpr size_t kMaxInfoBytes = 2048;
 constexpr int32_t kMaxPages = 1000000;
+// A gap between two characters of one line wider than this many times the
+// font size parts the line in two.
+constexpr float kColumnGapEms = 2.5f;
 
 }  // namespace pdf
 
