@@ -3,6 +3,7 @@
 // become ReaderErrors once the library's own error frame is left.
 #include "readers/pdf/pdf_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,14 @@ namespace pdf {
 struct PdfDocument::Budget {
   uint64_t limit = 0;
   uint64_t used = 0;
+  uint64_t refusals = 0;
+  // A single block of a quarter of the budget was refused: no emptying of
+  // the library's cache makes room for it, so the document is a bomb.
   bool exceeded = false;
+  void Refuse(size_t size) {
+    ++refusals;
+    if (size > limit / 4) exceeded = true;
+  }
 };
 
 struct PdfDocument::StreamState {
@@ -41,7 +49,7 @@ using Budget = PdfDocument::Budget;
 void *Allocate(void *user, size_t size) {
   auto *budget = static_cast<Budget *>(user);
   if (size > budget->limit - budget->used) {
-    budget->exceeded = true;
+    budget->Refuse(size);
     return nullptr;
   }
   auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
@@ -68,7 +76,7 @@ void *Reallocate(void *user, void *pointer, size_t size) {
   size_t old = 0;
   std::memcpy(&old, block, sizeof(old));
   if (size > old && size - old > budget->limit - budget->used) {
-    budget->exceeded = true;
+    budget->Refuse(size);
     return nullptr;
   }
   auto *moved = static_cast<unsigned char *>(std::realloc(block, size + kHeader));
@@ -146,7 +154,10 @@ void PdfDocument::Call(Body &&body) {
 void PdfDocument::ThrowCaught() {
   if (state_->failed) throw kit::ReaderError(SX_RERR_IO);
   if (budget_->exceeded) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
-  if (fz_caught(ctx_) == FZ_ERROR_MEMORY) throw kit::ReaderError(SX_RERR_MEMORY);
+  if (fz_caught(ctx_) == FZ_ERROR_MEMORY) {
+    // Out of the budget rather than out of the machine's memory.
+    throw kit::ReaderError(budget_->refusals ? SX_RERR_PDF_OVER_LIMIT : SX_RERR_MEMORY);
+  }
   throw kit::ReaderError(SX_RERR_PDF_DAMAGED);
 }
 
@@ -155,7 +166,7 @@ PdfDocument::PdfDocument(kit::InputStream &input, uint64_t memoryBudget)
   budget_->limit = memoryBudget;
   state_->input = &input;
   fz_alloc_context alloc{budget_.get(), Allocate, Reallocate, Release};
-  ctx_ = fz_new_context(&alloc, nullptr, kStoreBytes);
+  ctx_ = fz_new_context(&alloc, nullptr, std::min<uint64_t>(kStoreBytes, memoryBudget / 4));
   if (!ctx_) throw kit::ReaderError(budget_->exceeded ? SX_RERR_PDF_OVER_LIMIT : SX_RERR_MEMORY);
   fz_set_warning_callback(ctx_, Quiet, nullptr);
   fz_set_error_callback(ctx_, Quiet, nullptr);
@@ -174,6 +185,8 @@ PdfDocument::~PdfDocument() {
   fz_drop_stream(ctx_, stream_);
   fz_drop_context(ctx_);
 }
+
+bool PdfDocument::OverBudget() const { return budget_->exceeded; }
 
 bool PdfDocument::NeedsPassword() {
   int needs = 0;

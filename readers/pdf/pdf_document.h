@@ -42,6 +42,9 @@ class PdfDocument {
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
 
+  // Whether the library asked for a block no budget could give: a stream
+  // that inflates like a bomb, which the library may have skipped.
+  bool OverBudget() const;
   bool NeedsPassword();
   // Whether password opens the document.
   bool Authenticate(const std::string &password);

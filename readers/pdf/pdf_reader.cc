@@ -147,6 +147,7 @@ int32_t PdfReader::Begin(const sx_word *identity, sx_word *stream) {
     queue_.Charset(SX_CHARSET_UTF8);
     ReadOutline();
     ReadLinks();
+    if (document_->OverBudget()) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
     WarnIfRepaired();
   });
   if (code) {
@@ -175,6 +176,7 @@ void PdfReader::WritePage(int32_t page) {
     }
   }
   const PageText text = PageAt(page);
+  if (document_->OverBudget()) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
   std::vector<Anchor> anchors = std::move(carried_);
   carried_.clear();
   for (const Anchor &anchor : anchors_[static_cast<size_t>(page)]) anchors.push_back(anchor);

@@ -75,7 +75,23 @@ std::string BuildPdf(const Document &document) {
   const int pages = writer.Reserve();
   const int regular = writer.Reserve();
   const int bold = writer.Reserve();
-  writer.Set(regular, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  if (document.deflatedFontFile.empty()) {
+    writer.Set(regular, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  } else {
+    const int file = writer.Reserve();
+    const int descriptor = writer.Reserve();
+    writer.Set(file, "<< /Length " + std::to_string(document.deflatedFontFile.size()) +
+                         " /Filter /FlateDecode >>\nstream\n" + document.deflatedFontFile + "\nendstream");
+    writer.Set(
+        descriptor,
+        "<< /Type /FontDescriptor /FontName /Embedded /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+        "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+            Ref(file) + " >>");
+    writer.Set(regular,
+               "<< /Type /Font /Subtype /TrueType /BaseFont /Embedded /FirstChar 32 /LastChar 126 "
+               "/Encoding /WinAnsiEncoding /FontDescriptor " +
+                   Ref(descriptor) + " >>");
+  }
   writer.Set(bold, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
   std::vector<int> pageObjects;
   for (size_t i = 0; i < document.pages.size(); ++i) pageObjects.push_back(writer.Reserve());

@@ -41,6 +41,9 @@ struct Document {
   std::vector<OutlineEntry> outline;
   std::map<std::string, std::string> info;  // "Title" -> "..."
   std::string language;                     // the catalogue's /Lang
+  // When set, the regular font is a TrueType font embedded as these bytes
+  // (compressed with deflate).
+  std::string deflatedFontFile;
 };
 
 constexpr float kPageWidth = 612;

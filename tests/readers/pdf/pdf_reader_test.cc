@@ -2,6 +2,7 @@
 // page becomes, the refused and damaged inputs, the memory budget and
 // cancellation.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -388,15 +389,28 @@ TEST(PdfBadInput, PasswordsOpenWhatTheyShould) {
   }
 }
 
-TEST(PdfBadInput, ObjectStreamBombIsRefusedWithinTheBudget) {
-  // Many pages: their objects are parsed whole; with a budget of 1 MiB the
-  // library's first large allocation is refused and so is the document.
+// Deflated zeros: a few kilobytes that inflate to size bytes.
+std::string DeflatedZeros(size_t size) {
+  const std::string zeros(size, '\0');
+  uLongf length = compressBound(static_cast<uLong>(size));
+  std::string out(length, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef *>(out.data()), &length,
+                      reinterpret_cast<const Bytef *>(zeros.data()), static_cast<uLong>(size), 9),
+            Z_OK);
+  out.resize(length);
+  return out;
+}
+
+TEST(PdfBadInput, AnEmbeddedFontThatInflatesLikeABombIsRefused) {
   Document document;
-  for (int i = 0; i < 3000; ++i) document.pages.push_back(Body("Page", 1));
+  document.pages = {Body("Body", 2)};
+  document.deflatedFontFile = DeflatedZeros(size_t{64} << 20);
   const std::string bytes = BuildPdf(document);
-  const Read tight = ReadDocument(bytes, nullptr, 1);
+  ASSERT_LT(bytes.size(), size_t{1} << 20);
+  const Read tight = ReadDocument(bytes, nullptr, 16);
   EXPECT_EQ(tight.begin == 0 ? tight.stream.error : tight.begin, SX_RERR_PDF_OVER_LIMIT);
-  const Read ample = ReadDocument(bytes, nullptr, 256);
+  // Within a budget that holds it, the font is only a font the library cannot use.
+  const Read ample = ReadDocument(bytes, nullptr, 512);
   EXPECT_EQ(ample.begin, 0);
   EXPECT_EQ(ample.stream.error, 0);
 }
