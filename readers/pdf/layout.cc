@@ -123,6 +123,7 @@ struct Row {
   std::vector<std::string> targets;
   float size = 0;
   bool bold = false;
+  int heading = 0;
 };
 
 // The gutter of a two-column page: an x that most lines keep to one side
@@ -495,6 +496,11 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
   for (Row &row : rows) {
     row.size = DominantSize(row.spans);
     row.bold = AllBold(row.spans);
+    for (const Span &span : row.spans) {
+      if (span.text.find_first_not_of(' ') == std::string::npos) continue;
+      row.heading = span.heading;
+      break;
+    }
     for (const Span &span : row.spans)
       sizes[static_cast<int>(std::lround(span.size * 2))] += span.text.size();
   }
@@ -524,9 +530,9 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
     const float indentStep = std::max(row.size, 6.0f);
     const std::string text = Trimmed(SpansText(row.spans));
     ListMarker marker;
-    if (!row.entry && std::fabs(row.size - bodySize) < 1.0f) marker = FindListMarker(text);
+    if (!row.entry && !row.heading && std::fabs(row.size - bodySize) < 1.0f) marker = FindListMarker(text);
     bool start = previous == nullptr || previous->column != row.column || row.entry != 0 ||
-                 previous->entry != 0 || marker.found;
+                 previous->entry != 0 || marker.found || row.heading != previous->heading;
     if (!start && !upright) start = row.block != previous->block;
     if (!start && upright) {
       const float gap = row.box.y1 - previous->box.y1;
@@ -542,6 +548,7 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
     if (start) {
       Paragraph paragraph;
       paragraph.entry = row.entry;
+      paragraph.heading = row.heading;
       paragraph.size = row.size;
       if (marker.found) {
         paragraph.listItem = true;
@@ -554,7 +561,8 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
       paragraph.spans = std::move(row.spans);
       paragraph.targets = std::move(row.targets);
       paragraph.continuation = paragraphs.empty() && !paragraph.listItem && !paragraph.entry &&
-                               std::fabs(row.size - bodySize) < 0.6f && IsLower(FirstChar(text));
+                               !row.heading && std::fabs(row.size - bodySize) < 0.6f &&
+                               IsLower(FirstChar(text));
       paragraphs.push_back(std::move(paragraph));
     } else {
       Paragraph &paragraph = paragraphs.back();
@@ -566,7 +574,7 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
   if (!paragraphs.empty() && previous) {
     Paragraph &last = paragraphs.back();
     const Box &column = columns[previous->column];
-    last.mayContinue = !last.entry && std::fabs(last.size - bodySize) < 0.6f &&
+    last.mayContinue = !last.entry && !last.heading && std::fabs(last.size - bodySize) < 0.6f &&
                        !EndsSentence(previous->spans) &&
                        previous->box.x1 >= column.x1 - (column.x1 - column.x0) * 0.15f;
   }

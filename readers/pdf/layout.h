@@ -53,6 +53,7 @@ ListMarker FindListMarker(const std::string &text);
 struct Paragraph {
   std::vector<Span> spans;  // the lines joined
   uint32_t entry = 0;       // the outline entry whose heading this is, 0 none
+  int heading = 0;          // the structure tree's heading level, 0 none
   std::vector<std::string> targets;
   bool listItem = false;
   ListMarker marker;

@@ -24,6 +24,7 @@ struct Span {
   bool bold = false;
   bool italic = false;
   int32_t link = -1;  // the link's name id, -1 for none
+  int heading = 0;    // the level of the structure tree's heading it belongs to, 0 none
 };
 
 struct Line {

@@ -35,6 +35,7 @@ uint32_t ParagraphWriter::ListId(const Paragraph &paragraph) {
 
 void ParagraphWriter::Write(const Paragraph &paragraph) {
   if (style_ > 0) queue_.Style(STYLE_PARAGRAPH, style_);
+  if (paragraph.heading) queue_.OutlineLevel(paragraph.heading);
   const uint32_t list = ListId(paragraph);
   if (paragraph.listItem) {
     const ListMarker &marker = paragraph.marker;

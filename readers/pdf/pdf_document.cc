@@ -141,6 +141,79 @@ int32_t LinkAt(const std::vector<std::pair<Box, int32_t>> &links, const fz_quad 
   return -1;
 }
 
+// A heading's characters, as their places in the page's text (counted over
+// every character of every text block, in order).
+struct MarkedRange {
+  size_t begin = 0, end = 0;
+  int level = 0;
+};
+
+// What the marked-content hooks see while one page runs. The hooks are
+// called from inside the library, so they touch only fixed tables.
+struct Tagging {
+  static constexpr int kDepth = 64;
+  static constexpr int kRanges = 512;
+  const std::map<int32_t, int> *marks = nullptr;
+  fz_stext_page *page = nullptr;
+  void (*bdc)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *) = nullptr;
+  void (*bmc)(fz_context *, pdf_processor *, const char *) = nullptr;
+  void (*emc)(fz_context *, pdf_processor *) = nullptr;
+  int depth = 0;
+  int level[kDepth] = {};
+  size_t start[kDepth] = {};
+  MarkedRange ranges[kRanges];
+  int count = 0;
+};
+thread_local Tagging *tagging = nullptr;
+
+size_t CharsSoFar(const fz_stext_page *page) {
+  size_t count = 0;
+  for (const fz_stext_block *block = page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
+      for (const fz_stext_char *ch = line->first_char; ch; ch = ch->next) ++count;
+    }
+  }
+  return count;
+}
+
+void Enter(int level) {
+  Tagging &state = *tagging;
+  if (state.depth < Tagging::kDepth) {
+    state.level[state.depth] = level;
+    state.start[state.depth] = level ? CharsSoFar(state.page) : 0;
+  }
+  ++state.depth;
+}
+
+void MarkedBegin(fz_context *ctx, pdf_processor *proc, const char *tag, pdf_obj *raw, pdf_obj *cooked) {
+  int level = 0;
+  pdf_obj *mcid = pdf_dict_get(ctx, cooked, PDF_NAME(MCID));
+  if (mcid && pdf_is_int(ctx, mcid)) {
+    const auto found = tagging->marks->find(pdf_to_int(ctx, mcid));
+    if (found != tagging->marks->end()) level = found->second;
+  }
+  Enter(level);
+  tagging->bdc(ctx, proc, tag, raw, cooked);
+}
+
+void MarkedBeginPlain(fz_context *ctx, pdf_processor *proc, const char *tag) {
+  Enter(0);
+  tagging->bmc(ctx, proc, tag);
+}
+
+void MarkedEnd(fz_context *ctx, pdf_processor *proc) {
+  Tagging &state = *tagging;
+  if (state.depth > 0) {
+    --state.depth;
+    if (state.depth < Tagging::kDepth && state.level[state.depth] && state.count < Tagging::kRanges) {
+      state.ranges[state.count++] =
+          MarkedRange{state.start[state.depth], CharsSoFar(state.page), state.level[state.depth]};
+    }
+  }
+  state.emc(ctx, proc);
+}
+
 }  // namespace
 
 template <typename Body>
@@ -301,12 +374,49 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   fz_var(text);
   fz_var(bounds);
   bool failed = false;
+  const bool tagged =
+      static_cast<size_t>(page) < headings_.size() && !headings_[static_cast<size_t>(page)].empty();
+  Tagging state;
+  fz_device *device = nullptr;
+  pdf_processor *processor = nullptr;
+  fz_var(device);
+  fz_var(processor);
   fz_try(ctx_) {
     loaded = fz_load_page(ctx_, doc_, page);
     bounds = fz_bound_page(ctx_, loaded);
-    text = fz_new_stext_page_from_page(ctx_, loaded, &options);
+    if (!tagged) {
+      text = fz_new_stext_page_from_page(ctx_, loaded, &options);
+    } else {
+      // The page's content run with hooks on its marked content, so that
+      // the structure tree's headings can be found in the text.
+      auto *pdfPage = reinterpret_cast<pdf_page *>(loaded);
+      fz_rect mediabox;
+      fz_matrix ctm;
+      pdf_page_transform(ctx_, pdfPage, &mediabox, &ctm);
+      text = fz_new_stext_page(ctx_, bounds);
+      device = fz_new_stext_device(ctx_, text, &options);
+      processor = pdf_new_run_processor(ctx_, device, ctm, "View", nullptr, nullptr, nullptr);
+      state.marks = &headings_[static_cast<size_t>(page)];
+      state.page = text;
+      state.bdc = processor->op_BDC;
+      state.bmc = processor->op_BMC;
+      state.emc = processor->op_EMC;
+      processor->op_BDC = MarkedBegin;
+      processor->op_BMC = MarkedBeginPlain;
+      processor->op_EMC = MarkedEnd;
+      tagging = &state;
+      pdf_process_contents(ctx_, processor, pdf_document_from_fz_document(ctx_, doc_),
+                           pdf_page_resources(ctx_, pdfPage), pdf_page_contents(ctx_, pdfPage), nullptr);
+      pdf_close_processor(ctx_, processor);
+      fz_close_device(ctx_, device);
+    }
   }
-  fz_always(ctx_) { fz_drop_page(ctx_, loaded); }
+  fz_always(ctx_) {
+    tagging = nullptr;
+    pdf_drop_processor(ctx_, processor);
+    fz_drop_device(ctx_, device);
+    fz_drop_page(ctx_, loaded);
+  }
   fz_catch(ctx_) { failed = true; }
   if (failed) {
     fz_drop_stext_page(ctx_, text);
@@ -317,6 +427,13 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   result.width = bounds.x1 - bounds.x0;
   result.height = bounds.y1 - bounds.y0;
   int32_t blockNumber = 0;
+  size_t charIndex = 0;  // over every character, as the hooks counted them
+  auto headingAt = [&state](size_t index) {
+    for (int i = 0; i < state.count; ++i) {
+      if (index >= state.ranges[i].begin && index < state.ranges[i].end) return state.ranges[i].level;
+    }
+    return 0;
+  };
   for (fz_stext_block *block = text->first_block; block; block = block->next, ++blockNumber) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line *line = block->u.t.first_line; line; line = line->next) {
@@ -342,6 +459,8 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
         out.horizontal = horizontal;
       };
       for (fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
+        const int heading = state.count ? headingAt(charIndex) : 0;
+        ++charIndex;
         const fz_rect area = fz_rect_from_quad(ch->quad);
         const bool blank = ch->c == ' ';
         // A wide gap on one baseline parts columns or table cells: the
@@ -362,7 +481,7 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
         }
         const int32_t link = LinkAt(links, ch->quad);
         if (ch->font != lastFont || std::fabs(ch->size - lastSize) > 0.25f || out.spans.empty() ||
-            link != out.spans.back().link) {
+            link != out.spans.back().link || heading != out.spans.back().heading) {
           Span span;
           const char *name = fz_font_name(ctx_, ch->font);
           const std::string fontName = name ? name : "";
@@ -372,6 +491,7 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
                           : fonts_.emplace(fontName, static_cast<uint32_t>(fonts_.size() + 1)).first->second;
           span.size = ch->size;
           span.link = link;
+          span.heading = heading;
           span.bold = fz_font_is_bold(ctx_, ch->font) || NameSays(name, "Bold") || NameSays(name, "Black") ||
                       NameSays(name, "Heavy") || NameSays(name, "Semibold");
           span.italic =
@@ -395,6 +515,27 @@ std::string PdfDocument::Info(const char *key) {
   int length = -1;
   Call([&] { length = fz_lookup_metadata(ctx_, doc_, name.c_str(), value, sizeof(value)); });
   return length > 0 ? std::string(value) : std::string();
+}
+
+bool PdfDocument::ReadHeadings(int32_t pages) {
+  if (!ReadStructureHeadings(ctx_, pdf_document_from_fz_document(ctx_, doc_), pages, headings_)) {
+    headings_.clear();
+    return false;
+  }
+  // The headings count only when their text is found on the first page that
+  // has some: marked content inside a text object is drawn only after it
+  // ends, out of the hooks' sight.
+  for (size_t page = 0; page < headings_.size(); ++page) {
+    if (headings_[page].empty()) continue;
+    for (const Line &line : Text(static_cast<int32_t>(page), {}).lines) {
+      for (const Span &span : line.spans) {
+        if (span.heading) return true;
+      }
+    }
+    break;
+  }
+  headings_.clear();
+  return false;
 }
 
 std::string PdfDocument::Language() {

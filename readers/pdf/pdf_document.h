@@ -13,6 +13,7 @@
 
 #include "readers/common/stream_source.h"
 #include "readers/pdf/page_text.h"
+#include "readers/pdf/structure_tree.h"
 
 struct fz_context;
 struct fz_document;
@@ -59,6 +60,8 @@ class PdfDocument {
   // the catalogue's "Lang"; empty when absent.
   std::string Info(const char *key);
   std::string Language();
+  // Reads the structure tree's headings; whether it has any.
+  bool ReadHeadings(int32_t pages);
 
   struct StreamState;
   struct Budget;
@@ -76,6 +79,7 @@ class PdfDocument {
   fz_stream *stream_ = nullptr;
   fz_document *doc_ = nullptr;
   std::map<std::string, uint32_t, std::less<>> fonts_;
+  HeadingMarks headings_;
 };
 
 }  // namespace pdf

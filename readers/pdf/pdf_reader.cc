@@ -145,7 +145,12 @@ int32_t PdfReader::Begin(const sx_word *identity, sx_word *stream) {
     styleText_ = SxText{styleName_.data(), styleName_.size()};
     writer_.SetStyle(kit::SendParagraphStyle(job_, callback_, styleText_, 0));
     queue_.Charset(SX_CHARSET_UTF8);
-    ReadOutline();
+    // The structure tree's headings are trusted before the outline.
+    if (document_->ReadHeadings(pages_)) {
+      hasOutline_ = true;
+    } else {
+      ReadOutline();
+    }
     ReadLinks();
     if (document_->OverBudget()) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
     WarnIfRepaired();

@@ -100,9 +100,11 @@ std::string BuildPdf(const Document &document) {
     const Page &page = document.pages[i];
     std::string content;
     for (const Text &text : page.texts) {
+      if (text.mcid >= 0) content += "/P <</MCID " + std::to_string(text.mcid) + ">> BDC ";
       content += "BT /" + std::string(text.bold ? "F2 " : "F1 ") + Number(text.size) + " Tf " +
                  Number(text.x) + " " + Number(kPageHeight - text.y) + " Td " + Literal(text.text) +
-                 " Tj ET\n";
+                 " Tj ET";
+      content += text.mcid >= 0 ? " EMC\n" : "\n";
     }
     const int contents = writer.Reserve();
     writer.Set(contents, Stream(content));
@@ -170,6 +172,21 @@ std::string BuildPdf(const Document &document) {
                          Ref(items[top.back()]) + " /Count " + std::to_string(document.outline.size()) +
                          " >>");
     catalogBody += " /Outlines " + Ref(root);
+  }
+  if (!document.structure.empty()) {
+    const int tree = writer.Reserve();
+    std::string kids;
+    for (const Tag &tag : document.structure) {
+      const int element = writer.Reserve();
+      writer.Set(element, "<< /Type /StructElem /S /" + tag.type + " /P " + Ref(tree) + " /Pg " +
+                              Ref(pageObjects[static_cast<size_t>(tag.page)]) + " /K " +
+                              std::to_string(tag.mcid) + " >>");
+      kids += Ref(element) + " ";
+    }
+    std::string roles;
+    for (const auto &[from, to] : document.roleMap) roles += " /" + from + " /" + to;
+    writer.Set(tree, "<< /Type /StructTreeRoot /K [" + kids + "] /RoleMap <<" + roles + " >> >>");
+    catalogBody += " /StructTreeRoot " + Ref(tree) + " /MarkInfo << /Marked true >>";
   }
   if (!document.language.empty()) catalogBody += " /Lang " + Literal(document.language);
   writer.Set(catalog, catalogBody + " >>");

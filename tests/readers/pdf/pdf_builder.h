@@ -15,6 +15,7 @@ struct Text {
   std::string text;  // ASCII
   float size = 11;
   bool bold = false;
+  int mcid = -1;  // drawn as marked content with this id, when 0 or more
 };
 
 struct Link {
@@ -36,6 +37,13 @@ struct OutlineEntry {
   int level = 0;  // 0 or 1: 1 nests under the last entry of level 0
 };
 
+// A structure element holding one piece of marked content.
+struct Tag {
+  std::string type;  // "H1", "P", or a name the role map maps
+  int page;
+  int mcid;
+};
+
 struct Document {
   std::vector<Page> pages;
   std::vector<OutlineEntry> outline;
@@ -44,6 +52,8 @@ struct Document {
   // When set, the regular font is a TrueType font embedded as these bytes
   // (compressed with deflate).
   std::string deflatedFontFile;
+  std::vector<Tag> structure;                  // a structure tree, when not empty
+  std::map<std::string, std::string> roleMap;  // its role map
 };
 
 constexpr float kPageWidth = 612;

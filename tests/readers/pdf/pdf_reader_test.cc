@@ -225,6 +225,31 @@ TEST(PdfHeadings, OutlineEntriesSelectTheLineTheyLeadTo) {
   EXPECT_LT(all.find("#3 Part"), all.find("After line 1"));
 }
 
+TEST(PdfHeadings, TheStructureTreeIsTrustedBeforeTheOutline) {
+  Document document;
+  Page page;
+  page.texts = {
+      Text{72, 100, "Tagged Chapter", 16, true, 0}, Text{72, 130, "Body text of the chapter.", 11, false, 1},
+      Text{72, 170, "Mapped Part", 13, true, 2}, Text{72, 200, "Body text of the part.", 11, false, 3}};
+  document.pages = {page};
+  document.structure = {{"H1", 0, 0}, {"P", 0, 1}, {"Teil", 0, 2}, {"P", 0, 3}};
+  document.roleMap = {{"Teil", "H2"}};
+  document.outline = {{"Elsewhere", 0, 195, 0}};
+  const Read read = ReadDocument(BuildPdf(document));
+  ASSERT_EQ(read.begin, 0);
+  std::vector<std::string> kept;
+  for (const std::string &line : DumpLines(read.stream.tokens)) {
+    if (line.rfind("outline", 0) == 0 || line.rfind("entry", 0) == 0 || line.rfind("select", 0) == 0 ||
+        line.rfind("text", 0) == 0) {
+      kept.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "outline 1", "text \"Tagged Chapter\"", "text \"Body text of the chapter.\"",
+      "outline 2", "text \"Mapped Part\"",    "text \"Body text of the part.\""};
+  EXPECT_EQ(kept, expected);
+}
+
 TEST(PdfHeadings, WithoutAnOutlineTheFormattingTokensCarrySizeAndWeight) {
   Document document;
   Page page = Body("Body", 3, 140);
