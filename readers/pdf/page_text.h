@@ -37,6 +37,7 @@ struct Line {
 struct PageText {
   float width = 0, height = 0;
   std::vector<Line> lines;
+  bool unreadable = false;  // the library failed on the page
 };
 
 // A place on a page that internal links or the outline lead to.

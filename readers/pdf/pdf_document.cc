@@ -296,6 +296,14 @@ Destination PdfDocument::Resolve(const char *uri) {
   return place;
 }
 
+int32_t PdfDocument::PageNumber(int chapter, int page) {
+  int number = -1;
+  fz_var(number);
+  fz_try(ctx_) { number = fz_page_number_from_location(ctx_, doc_, fz_make_location(chapter, page)); }
+  fz_catch(ctx_) { number = -1; }
+  return number;
+}
+
 bool PdfDocument::TryResolve(const char *uri, Destination *place) {
   bool resolved = true;
   fz_try(ctx_) { *place = Resolve(uri); }
@@ -319,7 +327,7 @@ std::vector<OutlineItem> PdfDocument::Outline() {
     item.level = level;
     if (node->title) item.title = node->title;
     if (node->uri && !fz_is_external_link(ctx_, node->uri)) {
-      item.destination.page = fz_page_number_from_location(ctx_, doc_, node->page);
+      item.destination.page = PageNumber(node->page.chapter, node->page.page);
       item.destination.x = std::isfinite(node->x) ? node->x : 0;
       item.destination.y = std::isfinite(node->y) ? node->y : 0;
     }

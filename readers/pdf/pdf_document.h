@@ -72,6 +72,8 @@ class PdfDocument {
   [[noreturn]] void ThrowCaught();
   Destination Resolve(const char *uri);
   bool TryResolve(const char *uri, Destination *place);
+  // The page's number from 0, -1 when the library cannot tell.
+  int32_t PageNumber(int chapter, int page);
 
   std::unique_ptr<Budget> budget_;
   std::unique_ptr<StreamState> state_;

@@ -168,7 +168,20 @@ PageText PdfReader::PageAt(int32_t page) {
     sample_.pop_front();
     return text;
   }
-  return document_->Text(page, linkAreas_[static_cast<size_t>(page)]);
+  return ReadPage(page);
+}
+
+PageText PdfReader::ReadPage(int32_t page) {
+  try {
+    return document_->Text(page, linkAreas_[static_cast<size_t>(page)]);
+  } catch (const kit::ReaderError &error) {
+    // One broken page does not lose the others.
+    if (error.code() != SX_RERR_PDF_DAMAGED) throw;
+    Warn("page " + std::to_string(page + 1) + " is damaged and cannot be read");
+    PageText empty;
+    empty.unreadable = true;
+    return empty;
+  }
 }
 
 void PdfReader::WritePage(int32_t page) {
@@ -176,7 +189,7 @@ void PdfReader::WritePage(int32_t page) {
     // The running lines are learnt from the first pages before any is laid out.
     for (int32_t sampled = 0; sampled < std::min(pages_, kSamplePages); ++sampled) {
       cancel_.Check();
-      sample_.push_back(document_->Text(sampled, linkAreas_[static_cast<size_t>(sampled)]));
+      sample_.push_back(ReadPage(sampled));
       running_.Learn(sample_.back());
     }
   }
@@ -186,7 +199,7 @@ void PdfReader::WritePage(int32_t page) {
   carried_.clear();
   for (const Anchor &anchor : anchors_[static_cast<size_t>(page)]) anchors.push_back(anchor);
   if (text.lines.empty()) {
-    Warn("page " + std::to_string(page + 1) + " has no text (scanned?)");
+    if (!text.unreadable) Warn("page " + std::to_string(page + 1) + " has no text (scanned?)");
     if (held_) writer_.Write(*held_);
     held_.reset();
     WriteMarkers(anchors);

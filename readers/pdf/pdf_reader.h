@@ -46,6 +46,8 @@ class PdfReader final : public kit::Reader {
   void ReadOutline();
   void ReadLinks();
   PageText PageAt(int32_t page);
+  // The page's text; a page the library cannot read is empty, with a warning.
+  PageText ReadPage(int32_t page);
   void WritePage(int32_t page);
   // Where a page without text stands: the headings that lead there, else an empty paragraph.
   void WriteMarkers(const std::vector<Anchor> &anchors);
