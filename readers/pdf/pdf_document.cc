@@ -243,21 +243,32 @@ PdfDocument::PdfDocument(kit::InputStream &input, uint64_t memoryBudget)
   if (!ctx_) throw kit::ReaderError(budget_->exceeded ? SX_RERR_PDF_OVER_LIMIT : SX_RERR_MEMORY);
   fz_set_warning_callback(ctx_, Quiet, nullptr);
   fz_set_error_callback(ctx_, Quiet, nullptr);
-  if (input.size() == 0) throw kit::ReaderError(SX_RERR_PDF_DAMAGED);
-  Call([&] {
-    stream_ = fz_new_stream(ctx_, state_.get(), NextBytes, KeepState);
-    stream_->seek = SeekBytes;
-    pdf_document *pdf = pdf_open_document_with_stream(ctx_, stream_);
-    doc_ = &pdf->super;
-  });
+  try {
+    if (input.size() == 0) throw kit::ReaderError(SX_RERR_PDF_DAMAGED);
+    Call([&] {
+      stream_ = fz_new_stream(ctx_, state_.get(), NextBytes, KeepState);
+      stream_->seek = SeekBytes;
+      pdf_document *pdf = pdf_open_document_with_stream(ctx_, stream_);
+      doc_ = &pdf->super;
+    });
+  } catch (...) {
+    // A constructor that throws has no destructor run.
+    Close();
+    throw;
+  }
 }
 
-PdfDocument::~PdfDocument() {
+void PdfDocument::Close() {
   if (!ctx_) return;
   fz_drop_document(ctx_, doc_);
   fz_drop_stream(ctx_, stream_);
   fz_drop_context(ctx_);
+  doc_ = nullptr;
+  stream_ = nullptr;
+  ctx_ = nullptr;
 }
+
+PdfDocument::~PdfDocument() { Close(); }
 
 bool PdfDocument::OverBudget() const { return budget_->exceeded; }
 

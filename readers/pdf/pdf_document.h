@@ -70,6 +70,7 @@ class PdfDocument {
   template <typename Body>
   void Call(Body &&body);
   [[noreturn]] void ThrowCaught();
+  void Close();
   Destination Resolve(const char *uri);
   bool TryResolve(const char *uri, Destination *place);
   // The page's number from 0, -1 when the library cannot tell.
