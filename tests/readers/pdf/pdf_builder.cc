@@ -102,8 +102,7 @@ std::string BuildPdf(const Document &document) {
     for (const Text &text : page.texts) {
       if (text.mcid >= 0) content += "/P <</MCID " + std::to_string(text.mcid) + ">> BDC ";
       content += "BT /" + std::string(text.bold ? "F2 " : "F1 ") + Number(text.size) + " Tf " +
-                 Number(text.x) + " " + Number(kPageHeight - text.y) + " Td " + Literal(text.text) +
-                 " Tj ET";
+                 Number(text.x) + " " + Number(kPageHeight - text.y) + " Td " + Literal(text.text) + " Tj ET";
       content += text.mcid >= 0 ? " EMC\n" : "\n";
     }
     const int contents = writer.Reserve();
