@@ -42,6 +42,10 @@ Failure ReaderFailure(int32_t code) {
       return {FailureKind::kDamaged, "the document's charset is unknown or its text cannot be converted"};
     case SX_RERR_DRM:
       return {FailureKind::kDamaged, "the book is encrypted"};
+    case SX_RERR_PDF_OVER_LIMIT:
+      return {FailureKind::kDamaged, "the PDF is refused: it needs more memory than the reader's limit"};
+    case SX_RERR_PDF_DAMAGED:
+      return {FailureKind::kDamaged, "the PDF is damaged beyond repair"};
     default:
       return {FailureKind::kDamaged,
               "the document cannot be read (reader error " + std::to_string(code) + ")"};

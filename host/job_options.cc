@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 
 #include "host/charsets.h"
 #include "host/option_parsers.h"
@@ -91,6 +93,31 @@ bool SetSplitLevel(std::string_view text, JobSettings &settings, std::string &er
   return true;
 }
 
+// The password of an encrypted document, from the first line of a file
+// (never from the command line, where others could read it).
+bool ReadPasswordFile(std::string_view text, JobSettings &settings, std::string &error) {
+  std::ifstream file{std::string(text), std::ios::binary};
+  std::string password;
+  if (!file || !std::getline(file, password)) {
+    error = "cannot read a password from \"" + std::string(text) + "\"";
+    return false;
+  }
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  settings.module.password = password;
+  return true;
+}
+
+// The password from the environment variable the value names.
+bool ReadPasswordVariable(std::string_view text, JobSettings &settings, std::string &error) {
+  const char *password = std::getenv(std::string(text).c_str());
+  if (!password) {
+    error = "the environment variable \"" + std::string(text) + "\" is not set";
+    return false;
+  }
+  settings.module.password = password;
+  return true;
+}
+
 std::vector<JobOption> MakeJobOptions() {
   using K = OptionKind;
   return {
@@ -157,6 +184,12 @@ std::vector<JobOption> MakeJobOptions() {
       {"max-chars", K::kValue, "N",
        "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
        SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},
+      {"password-file", K::kValue, "FILE", "the password of an encrypted PDF: the first line of FILE", "",
+       ReadPasswordFile},
+      {"password-env", K::kValue, "NAME",
+       "the password of an encrypted PDF: the value of the environment variable NAME (such as "
+       "SECTEX_PDF_PASSWORD)",
+       "", ReadPasswordVariable},
   };
 }
 

@@ -170,8 +170,20 @@ bool IsFlatOdt(const InputStream &document) {
   return type != std::string::npos && head.find('>', root) > type;
 }
 
+// A PDF: its signature within the first kilobyte (some writers put bytes before it).
+bool StartsLikePdf(const InputStream &document) {
+  std::string head(1024, '\0');
+  const int64_t got = document.ReadAt(0, head.data(), head.size());
+  if (got <= 0) return false;
+  head.resize(static_cast<size_t>(got));
+  return head.find("%PDF-") != std::string::npos;
+}
+
 uint32_t FormatByContent(const InputStream &document) {
-  if (!StartsLikeZip(document)) return IsFlatOdt(document) ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
+  if (!StartsLikeZip(document)) {
+    if (StartsLikePdf(document)) return SX_FORMAT_PDF;
+    return IsFlatOdt(document) ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
+  }
   if (ZipHolds(document, "word/document.xml")) return SX_FORMAT_DOCX;
   if (const std::optional<bool> text = MimetypeNamesText(document)) {
     return *text && ZipHolds(document, "content.xml") ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;

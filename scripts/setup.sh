@@ -8,6 +8,9 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libzip-dev libexpat1-dev libcli11-dev nlohmann-json3-dev libgumbo-dev libuchardet-dev)
 packages+=(libmd4c-dev)  # the Markdown reader's parser
 packages+=(libxml2-dev)  # the letters that XML names allow, for heading ids
+# The PDF reader (optional; the built pdfread.so is under MuPDF's licence, AGPL-3.0):
+# MuPDF's static libraries and the libraries they need.
+packages+=(libmupdf-dev libmujs-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev)
 case "${1:-}" in
   "") ;;
   --test)
@@ -18,6 +21,7 @@ case "${1:-}" in
       pybind11-dev python3-pybind11 python3-dev python3-pytest python3-dask python3-distributed
       python3-pandas python3-html5lib python3-bs4 python3-jsonschema cmark-gfm
       libcmark-gfm-dev libcmark-gfm-extensions-dev
+      qpdf poppler-utils mupdf-tools
     )
     ;;
   *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;

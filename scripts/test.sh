@@ -41,6 +41,8 @@ for config in "${configs[@]}"; do
                odt_fuzzer)
       targets+=(text_fuzzer)
       targets+=(md_fuzzer)
+      # The PDF reader is optional: built only where MuPDF is installed.
+      if pkg-config --exists mupdf; then targets+=(pdf_fuzzer); fi
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)

@@ -227,6 +227,21 @@ void TokenQueue::OutlineLevel(int32_t level) {
   sx_put_u32(token + OUTLINE_LEVEL_VALUE, static_cast<uint32_t>(level));
 }
 
+void TokenQueue::OutlineEntry(uint32_t level, uint32_t value, std::string_view text) {
+  uint8_t *token = Begin(TOKEN_OUTLINE, OUTLINE_ENTRY_TEXT + text.size());
+  token[OUTLINE_SUBTYPE] = OUTLINE_ENTRY;
+  sx_put_u32(token + OUTLINE_ENTRY_LEVEL, level);
+  sx_put_u32(token + OUTLINE_ENTRY_VALUE, value);
+  sx_put_u32(token + OUTLINE_ENTRY_COUNT, static_cast<uint32_t>(text.size()));
+  std::memcpy(token + OUTLINE_ENTRY_TEXT, text.data(), text.size());
+}
+
+void TokenQueue::OutlineSelect(uint32_t number) {
+  uint8_t *token = Begin(TOKEN_OUTLINE, OUTLINE_SELECT_NUMBER + 4);
+  token[OUTLINE_SUBTYPE] = OUTLINE_SELECT;
+  sx_put_u32(token + OUTLINE_SELECT_NUMBER, number);
+}
+
 void TokenQueue::Charset(uint32_t charset) {
   uint8_t *token = Begin(TOKEN_CHARSET, CHARSET_LENGTH);
   sx_put_u32(token + CHARSET_VALUE, charset);

@@ -231,6 +231,18 @@ TEST_P(AllocationFaults, MarkdownDocumentsEndCleanlyAndSucceedOnlyWhole) {
   }
 }
 
+#ifdef SECTEX_PDF_FIXTURES
+// The PDF reader's fixtures: outline sections and links. The job's
+// allocator serves the module and the host; the PDF library's own memory is
+// bounded by the reader's budget (tests/readers/pdf).
+TEST_P(AllocationFaults, PdfDocumentsEndCleanlyAndSucceedOnlyWhole) {
+  for (const char *name : {"pdfplumber__pdf_structure.pdf", "pdfminer.six__pagelabels.pdf"}) {
+    Sweep(fs::path(SECTEX_PDF_FIXTURES) / name, false);
+    Sweep(fs::path(SECTEX_PDF_FIXTURES) / name, true);
+  }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
                          ::testing::Values(SweepCase{"html", host::OutputKind::kHtml},
                                            SweepCase{"text", host::OutputKind::kText},

@@ -21,7 +21,9 @@ struct FindCase {
     kSpreadsheet,
     kBinary,
     kPng,
-    kUtf16
+    kUtf16,
+    kPdf,
+    kLatePdf
   } content;
   uint32_t format;
   const char *module = nullptr;  // the reader FindReader names, when there is one
@@ -58,6 +60,8 @@ TEST(FindReader, ByContentThenByExtension) {
       {"broken.fodt", FindCase::kText, SX_FORMAT_ODT, "/modules/odtread.so"},
       {"template.OTT", FindCase::kZipWithoutMain, SX_FORMAT_ODT, "/modules/odtread.so"},
       {"sheet.zip", FindCase::kSpreadsheet, SX_FORMAT_UNKNOWN},
+      {"scan.bin", FindCase::kPdf, SX_FORMAT_PDF, "/modules/pdfread.so"},
+      {"mail.eml", FindCase::kLatePdf, SX_FORMAT_PDF, "/modules/pdfread.so"},  // signature after other bytes
   };
   TempDir dir;
   host::ServiceSettings settings;
@@ -92,6 +96,8 @@ TEST(FindReader, ByContentThenByExtension) {
       WriteZip(path,
                {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<a/>"}});
     }
+    if (c.content == FindCase::kPdf) WriteText(path, "%PDF-1.7\n%\xE2\xE3\n1 0 obj\n");
+    if (c.content == FindCase::kLatePdf) WriteText(path, std::string(900, ' ') + "%PDF-1.4\n");
     host::JobInput input;
     ASSERT_FALSE(input.Open(path, 1 << 20)) << c.file;
     EXPECT_EQ(input.format(), c.format) << c.file;

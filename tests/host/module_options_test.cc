@@ -1,8 +1,12 @@
 #include "host/module_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "host/job_options.h"
@@ -204,6 +208,38 @@ TEST(JobOptions, ValuesOutOfRangeAreRefusedWithAReason) {
     EXPECT_FALSE(host::FindJobOption(name)->apply(value, settings, error)) << name << " " << value;
     EXPECT_NE(error.find(value.substr(0, 1)), std::string::npos) << error;
   }
+}
+
+// The password of an encrypted document comes from a file's first line or
+// from an environment variable, never from the value itself.
+TEST(JobOptions, PasswordsComeFromAFileOrTheEnvironment) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("sectex_password_" + std::to_string(::getpid()));
+  std::ofstream(file, std::ios::binary) << "s3cret pass\r\nsecond line\n";
+  ::setenv("SECTEX_TEST_PASSWORD", "from the environment", 1);
+  struct Case {
+    const char *option;
+    std::string value;
+    bool accepted;
+    const char *password;
+  } cases[] = {
+      {"password-file", file.string(), true, "s3cret pass"},
+      {"password-file", file.string() + ".missing", false, ""},
+      {"password-env", "SECTEX_TEST_PASSWORD", true, "from the environment"},
+      {"password-env", "SECTEX_TEST_NO_SUCH_VARIABLE", false, ""},
+  };
+  for (const Case &test : cases) {
+    host::JobSettings settings;
+    std::string error;
+    EXPECT_EQ(host::FindJobOption(test.option)->apply(test.value, settings, error), test.accepted)
+        << test.option << " " << test.value;
+    EXPECT_EQ(settings.module.password, test.password) << test.option;
+    if (!test.accepted) {
+      EXPECT_NE(error.find(test.value), std::string::npos) << error;
+    }
+  }
+  ::unsetenv("SECTEX_TEST_PASSWORD");
+  std::filesystem::remove(file);
 }
 
 TEST(JobOptions, ChoiceTakesOneOfItsWords) {

@@ -136,6 +136,11 @@ std::string Describe(const uint8_t *t, size_t length) {
       return "tab";
     case TOKEN_OUTLINE_LEVEL:
       return "outline " + std::to_string(sx_get_i32(t + OUTLINE_LEVEL_VALUE));
+    case TOKEN_OUTLINE:
+      if (t[OUTLINE_SUBTYPE] == OUTLINE_SELECT)
+        return "select " + std::to_string(sx_get_u32(t + OUTLINE_SELECT_NUMBER));
+      return "entry " + std::to_string(sx_get_u32(t + OUTLINE_ENTRY_LEVEL)) + " " +
+             Quoted(t + OUTLINE_ENTRY_TEXT, sx_get_u32(t + OUTLINE_ENTRY_COUNT));
     case TOKEN_CHARSET:
       return "charset " + std::to_string(sx_get_u32(t + CHARSET_VALUE));
     case TOKEN_STYLE:

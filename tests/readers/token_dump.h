@@ -5,7 +5,7 @@
 //   table start N | row | cell SPAN | /cell | /row | table end
 //   region enter|leave | note0 ID | note1 ID | comment ID | date FORMAT "text"
 //   link ID | /link | target ID "name" | image "name" WxH flags=F alt="..."
-//   math inline|display | markup "..." | /math
+//   math inline|display | markup "..." | /math | entry LEVEL "title" | select N
 // A malformed stream ends the dump with a line "error: ...".
 #ifndef SECTEX_TESTS_READERS_TOKEN_DUMP_H
 #define SECTEX_TESTS_READERS_TOKEN_DUMP_H
