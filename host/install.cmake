@@ -10,7 +10,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/sectex DESTINATION ${CMAKE_INSTA
 # The plug-ins are defined in folders added after this one, so their rules
 # are made once the whole project has been read.
 function(sectex_install_modules destination)
-  foreach(module sectex docxread plainemit webemit tagemit pictbridge pdfread)
+  foreach(module sectex docxread odtread htmlread epubread mdread textread pdfread
+                 plainemit webemit tagemit mdemit pictbridge)
     if(TARGET ${module})
       install(TARGETS ${module} LIBRARY DESTINATION ${destination})
     endif()

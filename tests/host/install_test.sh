@@ -13,6 +13,14 @@ test -x "$cli"
 "$cli" convert "$document" -o "$work/out"
 test -s "$work/out/sections.json"
 test -s "$work/out/index.html"
+# Every module the build made is installed beside the export module.
+moduledir=$(dirname "$(find "$work/prefix" -name libsectex.so)")
+for module in "$build"/lib/*.so; do
+  test -f "$moduledir/$(basename "$module")" || { echo "not installed: $(basename "$module")" >&2; exit 1; }
+done
+printf '# One\n\nSome text.\n' >"$work/notes.md"
+"$cli" convert "$work/notes.md" -t md -o "$work/out-md"
+test -s "$work/out-md/index.md"
 # The package files point at what was installed.
 pc=$(find "$work/prefix" -name sectex.pc)
 test -f "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=moduledir sectex)/libsectex.so"
