@@ -103,7 +103,7 @@ std::vector<JobOption> MakeJobOptions() {
        "a level off",
        "", SetDescriptor},
       {"no-default-headings", K::kFlag, "",
-       "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)", "",
+       "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", \"h1\"-\"h6\", big bold lines)", "",
        SetTo(&ModuleOptions::defaultHeadings, false)},
       {"headings-in-regions", K::kFlag, "", "look for headings inside text boxes too", "",
        SetTo(&ModuleOptions::headingsInRegions, true)},

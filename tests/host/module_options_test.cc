@@ -74,7 +74,7 @@ TEST(JobRecords, UserRulesComeFirstAndFlagsReachTheirWords) {
   options.targetCharset = 1252;
   host::JobRecords records(options, nullptr, nullptr);
   const std::vector<StyleWord> styles = Styles(records);
-  ASSERT_EQ(styles.size(), 17u);
+  ASSERT_EQ(styles.size(), 23u);
   EXPECT_EQ(styles[0].name, "Chapter");
   EXPECT_EQ(styles[1].flags, static_cast<sx_word>(SX_HSTYLE_NEVER));  // wins over the default "Heading 1"
   EXPECT_EQ(styles[2].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL3));
