@@ -91,6 +91,18 @@ bool SetSplitLevel(std::string_view text, JobSettings &settings, std::string &er
   return true;
 }
 
+// A size in bytes, kept in whole MiB (rounded up) as the readers take it.
+bool SetMaxParseSize(std::string_view text, JobSettings &settings, std::string &error) {
+  const auto size = ParseSize(text);
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  if (!size || *size == 0 || *size / kMiB >= INT32_MAX) {
+    error = "expected a size above 0 such as 64M or 1G, got \"" + std::string(text) + "\"";
+    return false;
+  }
+  settings.module.maxParseMiB = static_cast<int32_t>((*size + kMiB - 1) / kMiB);
+  return true;
+}
+
 std::vector<JobOption> MakeJobOptions() {
   using K = OptionKind;
   return {
@@ -157,6 +169,12 @@ std::vector<JobOption> MakeJobOptions() {
       {"max-chars", K::kValue, "N",
        "json: split chunks longer than N characters at paragraphs, then sentences or words", "",
        SizeInto(&JobSettings::maxChunkChars, 1, INT32_MAX)},
+      {"max-parse-size", K::kValue, "SIZE",
+       "web pages and other formats parsed whole: refuse inputs larger than SIZE", "256M", SetMaxParseSize},
+      {"main-content", K::kFlag, "",
+       "web pages: keep only the page's main content (main, article, else its largest text block), without "
+       "navigation, headers and footers around it",
+       "", SetTo(&ModuleOptions::mainContent, true)},
   };
 }
 

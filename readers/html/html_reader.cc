@@ -84,10 +84,11 @@ int32_t HtmlReader::Begin(const sx_word *identity, sx_word *stream) {
     const GumboNode *body = BodyOf(output_->root);
     index_ = std::make_unique<PageIndex>(body, notes_);
     ReadPageProperties(output_->root, properties_);
+    const GumboNode *root = choices_.mainContent ? FindMainContent(body) : body;
     context_ = std::make_unique<WalkContext>(WalkContext{*index_, styles_, names_, hooks_});
+    context_->dropBoilerplate = choices_.mainContent && root == body;
     kit::SendSourceDescriptor(job_, callback_, identity);
     styles_.Send(job_, callback_);
-    const GumboNode *root = choices_.mainContent ? FindMainContent(body) : body;
     main_ = std::make_unique<WalkSource>(*context_, root, NoteMark{}, index_->elements());
   });
   if (code) {

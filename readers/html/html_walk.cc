@@ -307,6 +307,10 @@ void TreeWalk::Enter(const GumboNode *node) {
 bool TreeWalk::EnterElement(const GumboNode *node, Frame &frame) {
   const GumboTag tag = TagOf(node);
   if (IsDropped(tag) || IsHidden(node)) return false;
+  if (context_.dropBoilerplate && (tag == GUMBO_TAG_NAV || tag == GUMBO_TAG_HEADER ||
+                                   tag == GUMBO_TAG_FOOTER || tag == GUMBO_TAG_ASIDE)) {
+    return false;
+  }
   const PageIndex &index = context_.index;
   if (mark_.kind < 0 && index.IsNoteBody(node)) return false;  // read in its own stream
   if (const auto *reference = index.ReferenceAt(node)) {

@@ -57,6 +57,9 @@ struct WalkContext {
   // starts on a new page unless it is the first.
   bool oneOfSeveral = false;
   bool firstOfSeveral = true;
+  // Navigation, headers, footers and asides are left out (the page's main
+  // content, when no element of its own holds it).
+  bool dropBoilerplate = false;
 };
 
 struct NoteMark {
