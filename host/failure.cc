@@ -42,6 +42,8 @@ Failure ReaderFailure(int32_t code) {
       return {FailureKind::kDamaged, "the document's charset is unknown or its text cannot be converted"};
     case SX_RERR_DRM:
       return {FailureKind::kDamaged, "the book is encrypted"};
+    case SX_RERR_PAGE_TOO_DEEP:
+      return {FailureKind::kDamaged, "the page is refused: its elements are nested too deeply"};
     default:
       return {FailureKind::kDamaged,
               "the document cannot be read (reader error " + std::to_string(code) + ")"};

@@ -8,6 +8,7 @@
 #include "readers/common/token_queue.h"
 #include "readers/html/data_uri.h"
 #include "readers/html/main_content.h"
+#include "readers/html/nesting_bound.h"
 #include "readers/html/page_charset.h"
 #include "readers/html/page_properties.h"
 
@@ -70,6 +71,7 @@ int32_t HtmlReader::Fail(int32_t code) {
 void HtmlReader::ReadPage(sx_word *stream) {
   const std::string bytes = ReadWhole(stream, choices_.maxParseBytes);
   text_ = PageText(bytes, DecidePageCharset(bytes, choices_.inputCharset));
+  if (NestingBound(text_) > kMaxPageNesting) throw kit::ReaderError(SX_RERR_PAGE_TOO_DEEP);
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;  // the parser's error list is not read: keep none
   output_ = gumbo_parse_with_options(&options, text_.data(), text_.size());

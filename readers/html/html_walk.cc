@@ -256,7 +256,15 @@ std::optional<ImageTarget> WalkHooks::ResolveImage(std::string_view src) {
 
 TreeWalk::TreeWalk(const WalkContext &context, kit::TokenQueue &queue, const GumboNode *root, NoteMark mark)
     : context_(context), queue_(queue), mark_(mark) {
-  blocks_.push_back(Block{});
+  Block base;
+  // The direction the root inherits from the elements around it (html dir="rtl").
+  for (const GumboNode *at = root; at && IsElement(at); at = at->parent) {
+    if (const auto direction = DirectionOf(at)) {
+      base.direction = *direction;
+      break;
+    }
+  }
+  blocks_.push_back(base);
   frames_.push_back(Frame{root});
   markPending_ = mark_.kind >= 0;
   pageBreakPending_ = mark_.kind < 0 && context_.oneOfSeveral && !context_.firstOfSeveral;
