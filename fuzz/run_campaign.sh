@@ -22,6 +22,7 @@ declare -A seeds=(
   [odt_fuzzer]="$root/fuzz/corpus/odt"
   [text_fuzzer]="$root/fuzz/corpus/text"
   [md_fuzzer]="$root/tests/corpus/md $root/fuzz/corpus/md${SECTEX_CORPUS:+ $SECTEX_CORPUS/md}"
+  [html_fuzzer]="$root/fuzz/corpus/html $root/tests/corpus/html"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
@@ -31,6 +32,7 @@ declare -A dicts=(
   [odt_fuzzer]="$root/fuzz/odt.dict"
   [text_fuzzer]="$root/fuzz/text.dict"
   [md_fuzzer]="$root/fuzz/md.dict"
+  [html_fuzzer]="$root/fuzz/html.dict"
 )
 
 pids=()

@@ -41,6 +41,7 @@ for config in "${configs[@]}"; do
                odt_fuzzer)
       targets+=(text_fuzzer)
       targets+=(md_fuzzer)
+      targets+=(html_fuzzer)
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)

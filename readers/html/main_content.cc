@@ -17,7 +17,7 @@ bool IsTextBlock(GumboTag tag) {
 bool IsSkipped(GumboTag tag) {
   return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT ||
          tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_NAV || tag == GUMBO_TAG_FOOTER ||
-         tag == GUMBO_TAG_ASIDE || tag == GUMBO_TAG_HEADER || tag == GUMBO_TAG_FORM;
+         tag == GUMBO_TAG_ASIDE || tag == GUMBO_TAG_HEADER;
 }
 
 struct Counted {
@@ -51,6 +51,8 @@ Counted CountText(const GumboNode *block) {
 const GumboNode *FindMainContent(const GumboNode *body) {
   const GumboNode *article = nullptr;
   const GumboNode *roleMain = nullptr;
+  size_t articleText = 0;
+  double total = 0;  // the score of every text block
   std::unordered_map<const GumboNode *, size_t> slots;
   std::vector<std::pair<const GumboNode *, double>> scores;  // in the page's order, so ties go to the first
   const auto add = [&](const GumboNode *node, double score) {
@@ -66,14 +68,21 @@ const GumboNode *FindMainContent(const GumboNode *body) {
     const GumboTag tag = TagOf(node);
     if (tag == GUMBO_TAG_MAIN) return node;
     if (!roleMain && HasWord(node, "role", "main")) roleMain = node;
-    if (!article && tag == GUMBO_TAG_ARTICLE) article = node;
-    if (IsSkipped(tag)) continue;
+    if (IsSkipped(tag) || IsHidden(node)) continue;
+    if (tag == GUMBO_TAG_ARTICLE) {
+      const size_t text = CountText(node).text;
+      if (!article || text > articleText) {
+        article = node;
+        articleText = text;
+      }
+    }
     if (IsTextBlock(tag) && node->parent) {
       const Counted counted = CountText(node);
       if (counted.text > 0) {
         // Link-heavy blocks (menus, lists of related pages) count for little.
         const double density = static_cast<double>(counted.linked) / static_cast<double>(counted.text);
         const double score = static_cast<double>(counted.text) * (1.0 - density) * (1.0 - density);
+        total += score;
         add(node->parent, score);
         if (node->parent->parent && node->parent != body) add(node->parent->parent, score / 2);
       }
@@ -92,7 +101,8 @@ const GumboNode *FindMainContent(const GumboNode *body) {
       bestScore = score;
     }
   }
-  return best;
+  // Text spread over many blocks (slides, a grid of teasers): none stands out.
+  return bestScore * 2 >= total ? best : body;
 }
 
 }  // namespace html

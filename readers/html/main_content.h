@@ -1,6 +1,7 @@
 // The page's main content for --main-content: its main element (or
-// role="main", or its article), else the block that gathers the most text
-// of its paragraphs that is not link text.
+// role="main", or its longest article), else the block that gathers the
+// most text of its paragraphs that is not link text, when it holds half of
+// the page's.
 #ifndef SECTEX_HTML_MAIN_CONTENT_H
 #define SECTEX_HTML_MAIN_CONTENT_H
 

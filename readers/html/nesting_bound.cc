@@ -18,10 +18,11 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
 // Elements that never hold others open: void ones, and those whose end tag
 // the parser implies when the next one starts.
 bool ClosesItself(std::string_view name) {
-  return IsOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                        "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame", "image", "p", "li",
-                        "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "colgroup",
-                        "caption", "rb", "rt", "rp", "rtc", "html", "head", "body"});
+  return IsOneOf(name, {"area",     "base",  "br",    "col",    "embed", "hr",    "img",    "input",
+                        "link",     "meta",  "param", "source", "track", "wbr",   "keygen", "basefont",
+                        "bgsound",  "frame", "image", "p",      "li",    "dt",    "dd",     "option",
+                        "optgroup", "tr",    "td",    "th",     "thead", "tbody", "tfoot",  "colgroup",
+                        "caption",  "rb",    "rt",    "rp",     "rtc",   "html",  "head",   "body"});
 }
 
 bool IsFormatting(std::string_view name) {
@@ -31,8 +32,8 @@ bool IsFormatting(std::string_view name) {
 
 // Elements whose content is text up to their end tag.
 bool HoldsRawText(std::string_view name) {
-  return IsOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
-                        "plaintext"});
+  return IsOneOf(
+      name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "plaintext"});
 }
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
