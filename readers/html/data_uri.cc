@@ -15,12 +15,12 @@ int HexValue(char c) {
 }
 
 std::optional<std::string> DecodeBase64(std::string_view text) {
-  static const std::array<int8_t, 256> kValues = [] {
-    std::array<int8_t, 256> values{};
+  static const std::array<int, 256> kValues = [] {
+    std::array<int, 256> values{};
     values.fill(-1);
     const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t i = 0; i < alphabet.size(); ++i)
-      values[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+      values[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
     return values;
   }();
   std::string bytes;

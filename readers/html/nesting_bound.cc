@@ -83,13 +83,13 @@ size_t NestingBound(std::string_view text) {
       if (!closing && !IsFormatting(name)) formatting = 0;
       continue;
     }
-    const bool inline_ = IsFormatting(name);
-    size_t &depth = inline_ ? formatting : blocks;
+    const bool formattingElement = IsFormatting(name);
+    size_t &depth = formattingElement ? formatting : blocks;
     if (closing) {
       if (depth > 0) --depth;
       continue;
     }
-    if (!inline_) formatting = 0;
+    if (!formattingElement) formatting = 0;
     ++depth;
     deepest = std::max(deepest, blocks + formatting);
     if (HoldsRawText(name)) {

@@ -174,7 +174,7 @@ TEST(HtmlDocument, ReadsTheFixtures) {
     ASSERT_EQ(session.Begin((fixtures / "readability__rtl-1_source.html").string()), 0);
     const std::vector<std::string> lines = DumpLines(session.ReadAll().tokens);
     EXPECT_EQ(session.Property("title"), "RTL Test");
-    EXPECT_EQ(CountPrefix(lines, "style 2"), 1u);  // the one h1
+    EXPECT_EQ(CountPrefix(lines, "style 2"), 1u);            // the one h1
     EXPECT_EQ(CountPrefix(lines, "pformat 0 0 0 rtl"), 4u);  // the root's direction, in every paragraph
     EXPECT_EQ(CountPrefix(lines, "text "), 4u);
   }
