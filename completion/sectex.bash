@@ -11,7 +11,8 @@ _sectex() {
   local module_options="--heading-style --detect --no-default-headings --headings-in-regions
     --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
     --comments --track-changes --max-image-bytes --embed-images --max-chars --split-level
-    -f --from --input-charset --text-headings"
+    -f --from --input-charset --text-headings
+    --max-parse-size --main-content"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of
@@ -61,7 +62,8 @@ _sectex() {
       COMPREPLY=()
       return
       ;;
-    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level)
+    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level | \
+      --max-parse-size)
       # A value of the user's own.
       COMPREPLY=()
       return
