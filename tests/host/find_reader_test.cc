@@ -106,7 +106,7 @@ TEST(FindReader, ByContentThenByExtension) {
 }
 
 // A web page is told by its start, whatever its name; markup further in,
-// or a root that only begins like html, is not enough.
+// or a root that only begins like html, is not enough: that is text.
 TEST(FindReader, WebPagesByTheirStart) {
   const std::string utf16 = std::string("\xFF\xFE") + std::string("<\0h\0t\0m\0l\0>\0", 12);
   const std::pair<std::string, uint32_t> cases[] = {
@@ -117,11 +117,11 @@ TEST(FindReader, WebPagesByTheirStart) {
       {"<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", SX_FORMAT_HTML},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html>", SX_FORMAT_HTML},
       {utf16, SX_FORMAT_HTML},
-      {"<htmlish>no page</htmlish>", SX_FORMAT_UNKNOWN},
-      {"notes about <html> tags", SX_FORMAT_UNKNOWN},
-      {"<?xml version=\"1.0\"?><svg/>", SX_FORMAT_UNKNOWN},
-      {"<!-- a comment that never ends <html>", SX_FORMAT_UNKNOWN},
-      {"", SX_FORMAT_UNKNOWN},
+      {"<htmlish>no page</htmlish>", SX_FORMAT_TEXT},
+      {"notes about <html> tags", SX_FORMAT_TEXT},
+      {"<?xml version=\"1.0\"?><svg/>", SX_FORMAT_TEXT},
+      {"<!-- a comment that never ends <html>", SX_FORMAT_TEXT},
+      {"", SX_FORMAT_TEXT},
   };
   TempDir dir;
   for (const auto &[content, format] : cases) {
