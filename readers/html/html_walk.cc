@@ -362,6 +362,14 @@ bool TreeWalk::EnterElement(const GumboNode *node, Frame &frame) {
       blocks_.back().indent = std::min(blocks_.back().indent + kIndentStep, kMaxIndent);
       return true;
     case GUMBO_TAG_CAPTION:
+      if (!tables_.empty() && tables_.back().started && tables_.back().cells == 0) {
+        queue_.Table(TABLE_ROW_START, 0, 0, 0);
+        queue_.Table(TABLE_CELL_START, tables_.back().columns, 1, 0);
+        ++tables_.back().cells;
+        PushBlock(node, frame, BlockStyle::kCaption);
+        frame.kind = Kind::kLateCaption;
+        return true;
+      }
       PushBlock(node, frame, BlockStyle::kCaption);
       return true;
     case GUMBO_TAG_FIGCAPTION:
@@ -474,6 +482,13 @@ void TreeWalk::Leave(const Frame &frame) {
     case Kind::kRow:
     case Kind::kCell:
       LeaveTablePart(frame);
+      break;
+    case Kind::kLateCaption:
+      EndParagraph();
+      queue_.Table(TABLE_CELL_END, 0);
+      queue_.Table(TABLE_ROW_END, 0);
+      --tables_.back().cells;
+      blocks_.pop_back();
       break;
     case Kind::kBlock:
       EndParagraph();

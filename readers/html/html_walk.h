@@ -89,6 +89,7 @@ class TreeWalk {
     kTable,
     kRow,
     kCell,
+    kLateCaption,  // a caption after the first row: a row of its own
     kRuby,
     kRubyText
   };

@@ -62,6 +62,11 @@ TEST(HtmlReader, MapsEachConstruct) {
        "table start 2 bordered\nrow\ncell 1 bordered\nstyle 11\ntext \"a\"\nend\n/cell\n"
        "cell 1 rows 2 bordered\nstyle 11\ntext \"b\"\nend\n/cell\n/row\nrow\ncell 1 bordered\nstyle 11\n"
        "text \"c\"\nend\n/cell\ncell 1 rows 0\n/cell\n/row\ntable end"},
+      {"a caption after the first row is a row across the table",
+       "<table><tr><td>a</td><td>b</td></tr><caption>late</caption></table>",
+       "table start 2\nrow\ncell 1\nstyle 11\ntext \"a\"\nend\n/cell\ncell 1\nstyle 11\ntext "
+       "\"b\"\nend\n/cell\n"
+       "/row\nrow\ncell 2\nstyle 13\ntext \"late\"\nend\n/cell\n/row\ntable end"},
       {"a table without cells is no table", "<table><caption>Only</caption></table>",
        "style 13\ntext \"Only\"\nend"},
       {"links through the allow-list; internal links and their targets",
