@@ -71,7 +71,7 @@ int32_t HtmlReader::Fail(int32_t code) {
 void HtmlReader::ReadPage(sx_word *stream) {
   const std::string bytes = ReadWhole(stream, choices_.maxParseBytes);
   text_ = PageText(bytes, DecidePageCharset(bytes, choices_.inputCharset));
-  if (NestingBound(text_) > kMaxPageNesting) throw kit::ReaderError(SX_RERR_PAGE_TOO_DEEP);
+  if (!NestingWithinBounds(text_)) throw kit::ReaderError(SX_RERR_PAGE_TOO_DEEP);
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;  // the parser's error list is not read: keep none
   output_ = gumbo_parse_with_options(&options, text_.data(), text_.size());

@@ -1,7 +1,9 @@
 #include "readers/html/nesting_bound.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace html {
 namespace {
@@ -23,6 +25,13 @@ bool ClosesItself(std::string_view name) {
                         "bgsound",  "frame", "image", "p",      "li",    "dt",    "dd",     "option",
                         "optgroup", "tr",    "td",    "th",     "thead", "tbody", "tfoot",  "colgroup",
                         "caption",  "rb",    "rt",    "rp",     "rtc",   "html",  "head",   "body"});
+}
+
+constexpr size_t kLookBack = 12;
+
+bool IsVoid(std::string_view name) {
+  return IsOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                        "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame", "image"});
 }
 
 bool IsFormatting(std::string_view name) {
@@ -48,8 +57,15 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 
 }  // namespace
 
-size_t NestingBound(std::string_view text) {
-  size_t blocks = 0, formatting = 0, deepest = 0;
+NestingMeasure MeasureNesting(std::string_view text) {
+  NestingMeasure measure;
+  const uint64_t reopenedLimit = kMaxReopenedBase + text.size() / 8;
+  size_t blocks = 0, formatting = 0;
+  // The parser's open formatting elements (name and attributes), which it
+  // opens again inside every block that follows them; of identical ones it
+  // keeps three. Identical ones are looked for, and end tags matched, among
+  // the last few only.
+  std::vector<std::string> active;
   size_t at = 0;
   std::string name;
   while ((at = text.find('<', at)) != std::string_view::npos) {
@@ -68,6 +84,7 @@ size_t NestingBound(std::string_view text) {
       at = i > at + 1 ? i : at + 1;
       continue;
     }
+    const size_t attributesFrom = i;
     // The tag's end, past quoted attribute values.
     char quote = 0;
     while (i < text.size() && (quote || text[i] != '>')) {
@@ -79,11 +96,36 @@ size_t NestingBound(std::string_view text) {
       ++i;
     }
     at = i;
+    const bool formattingElement = IsFormatting(name);
+    if (formattingElement && closing) {
+      const size_t last = active.size() > kLookBack ? active.size() - kLookBack : 0;
+      for (size_t k = active.size(); k > last; --k) {
+        if (active[k - 1].compare(0, name.size() + 1, name + ' ') == 0) {
+          active.erase(active.begin() + static_cast<std::ptrdiff_t>(k - 1));
+          break;
+        }
+      }
+    } else if (formattingElement) {
+      std::string key = name + ' ';
+      key.append(text.substr(attributesFrom, i - attributesFrom));
+      const size_t last = active.size() > kLookBack ? active.size() - kLookBack : 0;
+      size_t same = 0, first = active.size();
+      for (size_t k = active.size(); k > last; --k) {
+        if (active[k - 1] == key) {
+          ++same;
+          first = k - 1;
+        }
+      }
+      if (same >= 3) active.erase(active.begin() + static_cast<std::ptrdiff_t>(first));
+      active.push_back(std::move(key));
+    } else if (!closing && !IsVoid(name)) {
+      measure.reopened += active.size();
+      if (measure.reopened > reopenedLimit) return measure;
+    }
     if (ClosesItself(name)) {
-      if (!closing && !IsFormatting(name)) formatting = 0;
+      if (!closing && !formattingElement) formatting = 0;
       continue;
     }
-    const bool formattingElement = IsFormatting(name);
     size_t &depth = formattingElement ? formatting : blocks;
     if (closing) {
       if (depth > 0) --depth;
@@ -91,14 +133,20 @@ size_t NestingBound(std::string_view text) {
     }
     if (!formattingElement) formatting = 0;
     ++depth;
-    deepest = std::max(deepest, blocks + formatting);
+    measure.depth = std::max(measure.depth, blocks + formatting);
+    if (measure.depth > kMaxPageNesting) return measure;
     if (HoldsRawText(name)) {
       const size_t end = FindNoCase(text, "</" + name, at);
       if (end == std::string_view::npos) break;
       at = end;
     }
   }
-  return deepest;
+  return measure;
+}
+
+bool NestingWithinBounds(std::string_view text) {
+  const NestingMeasure measure = MeasureNesting(text);
+  return measure.depth <= kMaxPageNesting && measure.reopened <= kMaxReopenedBase + text.size() / 8;
 }
 
 }  // namespace html

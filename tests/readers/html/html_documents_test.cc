@@ -98,6 +98,11 @@ TEST(HtmlDocument, RefusesPagesBeyondItsLimits) {
   EXPECT_EQ(ReadPage(big).begin, 0);  // the default bound is far larger
   EXPECT_EQ(ReadPage(Repeated("<div>", 30000) + "x").begin, SX_RERR_PAGE_TOO_DEEP);
   EXPECT_EQ(ReadPage(Repeated("<b><i>", 15000) + "x").begin, SX_RERR_PAGE_TOO_DEEP);
+  // Distinct formatting left open before each of many paragraphs: the
+  // parser would copy all of it into every one (18 million elements).
+  std::string copied;
+  for (int i = 0; i < 6000; ++i) copied += "<b id=" + std::to_string(i) + "><p>x";
+  EXPECT_EQ(ReadPage(copied).begin, SX_RERR_PAGE_TOO_DEEP);
   SxReaderSettings unknown{};
   unknown.inputCharset = "x-unknown-charset";
   EXPECT_EQ(ReadPage("<p>x</p>", &unknown).begin, SX_RERR_CHARSET);
@@ -146,7 +151,16 @@ TEST(HtmlDocument, BoundsNestingByTheMarkup) {
       {"<div title=\"<div><div>\">", 1},
       {"<p><b>a<p><b>b<p><b>c", 1},  // formatting is closed at the next block
   };
-  for (const auto &[markup, bound] : cases) EXPECT_EQ(html::NestingBound(markup), bound) << markup;
+  for (const auto &[markup, bound] : cases) EXPECT_EQ(html::MeasureNesting(markup).depth, bound) << markup;
+  // Formatting left open is copied into every later block; of identical
+  // elements three at most.
+  const std::pair<std::string, uint64_t> reopened[] = {
+      {"<b><i><p>a<p>b</i><p>c", 5},
+      {Repeated("<font color=red><p>x", 10), 1 + 2 + 3 * 8},  // 1, 2, then 3 in each paragraph
+      {"<b>bold</b><p>a<p>b", 0},
+  };
+  for (const auto &[markup, copies] : reopened)
+    EXPECT_EQ(html::MeasureNesting(markup).reopened, copies) << markup;
 }
 
 std::atomic<bool> gCancelled{false};
