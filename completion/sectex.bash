@@ -12,7 +12,7 @@ _sectex() {
     --keep-detecting --no-autolink --fixed-date --skip-outline --memory-limit --charset --max-memory
     --comments --track-changes --max-image-bytes --embed-images --max-chars --split-level
     -f --from --input-charset --text-headings
-    --password-file --password-env"
+    --password-file --password-env --max-parse-size --main-content"
   local commands="convert toc tokens"
 
   # The command: the first word that is neither an option nor the value of
@@ -62,7 +62,8 @@ _sectex() {
       COMPREPLY=()
       return
       ;;
-    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level | --password-env)
+    -j | --jobs | --heading-style | --detect | --memory-limit | --charset | --max-memory | --max-image-bytes | --max-chars | --split-level | \
+      --password-env | --max-parse-size)
       # A value of the user's own.
       COMPREPLY=()
       return

@@ -23,6 +23,7 @@ declare -A seeds=(
   [text_fuzzer]="$root/fuzz/corpus/text"
   [md_fuzzer]="$root/tests/corpus/md $root/fuzz/corpus/md${SECTEX_CORPUS:+ $SECTEX_CORPUS/md}"
   [pdf_fuzzer]="$root/tests/corpus/pdf${SECTEX_CORPUS:+ $SECTEX_CORPUS/pdf}"
+  [html_fuzzer]="$root/fuzz/corpus/html $root/tests/corpus/html"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
@@ -33,6 +34,7 @@ declare -A dicts=(
   [text_fuzzer]="$root/fuzz/text.dict"
   [md_fuzzer]="$root/fuzz/md.dict"
   [pdf_fuzzer]="$root/fuzz/pdf.dict"
+  [html_fuzzer]="$root/fuzz/html.dict"
 )
 
 pids=()

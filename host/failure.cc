@@ -46,6 +46,8 @@ Failure ReaderFailure(int32_t code) {
       return {FailureKind::kDamaged, "the PDF is refused: it needs more memory than the reader's limit"};
     case SX_RERR_PDF_DAMAGED:
       return {FailureKind::kDamaged, "the PDF is damaged beyond repair"};
+    case SX_RERR_PAGE_TOO_DEEP:
+      return {FailureKind::kDamaged, "the page is refused: its elements are nested too deeply"};
     default:
       return {FailureKind::kDamaged,
               "the document cannot be read (reader error " + std::to_string(code) + ")"};

@@ -118,6 +118,18 @@ bool ReadPasswordVariable(std::string_view text, JobSettings &settings, std::str
   return true;
 }
 
+// A size in bytes, kept in whole MiB (rounded up) as the readers take it.
+bool SetMaxParseSize(std::string_view text, JobSettings &settings, std::string &error) {
+  const auto size = ParseSize(text);
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  if (!size || *size == 0 || *size / kMiB >= INT32_MAX) {
+    error = "expected a size above 0 such as 64M or 1G, got \"" + std::string(text) + "\"";
+    return false;
+  }
+  settings.module.maxParseMiB = static_cast<int32_t>((*size + kMiB - 1) / kMiB);
+  return true;
+}
+
 std::vector<JobOption> MakeJobOptions() {
   using K = OptionKind;
   return {
@@ -130,7 +142,7 @@ std::vector<JobOption> MakeJobOptions() {
        "a level off",
        "", SetDescriptor},
       {"no-default-headings", K::kFlag, "",
-       "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", big bold lines)", "",
+       "no built-in rules (\"Title\", \"Heading 1\"-\"Heading 6\", \"h1\"-\"h6\", big bold lines)", "",
        SetTo(&ModuleOptions::defaultHeadings, false)},
       {"headings-in-regions", K::kFlag, "", "look for headings inside text boxes too", "",
        SetTo(&ModuleOptions::headingsInRegions, true)},
@@ -190,6 +202,12 @@ std::vector<JobOption> MakeJobOptions() {
        "the password of an encrypted PDF: the value of the environment variable NAME (such as "
        "SECTEX_PDF_PASSWORD)",
        "", ReadPasswordVariable},
+      {"max-parse-size", K::kValue, "SIZE",
+       "web pages and other formats parsed whole: refuse inputs larger than SIZE", "256M", SetMaxParseSize},
+      {"main-content", K::kFlag, "",
+       "web pages: keep only the page's main content (main, article, else its largest text block), without "
+       "navigation, headers and footers around it",
+       "", SetTo(&ModuleOptions::mainContent, true)},
   };
 }
 

@@ -10,6 +10,8 @@ std::vector<HeadingStyleRule> DefaultHeadingStyles() {
     rules.push_back({"Heading " + std::to_string(level), level});
     rules.push_back({"heading " + std::to_string(level), level});
   }
+  // The heading elements of web pages and books, which their readers send as styles.
+  for (int level = 1; level <= 6; ++level) rules.push_back({"h" + std::to_string(level), level});
   return rules;
 }
 

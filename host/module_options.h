@@ -48,7 +48,8 @@ struct ModuleOptions {
 };
 
 // "Title" and "Heading 1" to "Heading 6", in the spellings of both the
-// style names and the style ids that documents use.
+// style names and the style ids that documents use; "h1" to "h6", the
+// styles of web pages' heading elements.
 std::vector<HeadingStyleRule> DefaultHeadingStyles();
 // Bold paragraphs of 1 to 120 characters at 16 points or more.
 HeadingDescriptor DefaultTitleDescriptor();

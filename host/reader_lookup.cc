@@ -179,8 +179,53 @@ bool StartsLikePdf(const InputStream &document) {
   return head.find("%PDF-") != std::string::npos;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+           return p == static_cast<char>(std::tolower(static_cast<unsigned char>(t)));
+         });
+}
+
+// Leaves out blanks, comments and processing instructions (an XML declaration).
+std::string_view SkipProlog(std::string_view head) {
+  for (;;) {
+    const size_t start = head.find_first_not_of(" \t\r\n\f");
+    if (start == std::string_view::npos) return {};
+    head.remove_prefix(start);
+    const std::string_view close = head.starts_with("<!--") ? "-->" : head.starts_with("<?") ? "?>" : "";
+    if (close.empty()) return head;
+    const size_t end = head.find(close);
+    if (end == std::string_view::npos) return {};
+    head.remove_prefix(end + close.size());
+  }
+}
+
+// A web page: after a byte order mark, blanks and comments (an XHTML page:
+// its XML declaration), an HTML doctype or the html root element.
+bool IsWebPage(const InputStream &document) {
+  std::string head(1024, '\0');
+  const int64_t got = document.ReadAt(0, head.data(), head.size());
+  if (got <= 0) return false;
+  head.resize(static_cast<size_t>(got));
+  std::string_view text(head);
+  std::string narrow;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    // UTF-16: the markup is ASCII, one byte of each pair.
+    for (size_t i = text[0] == '\xFF' ? 2 : 3; i < text.size(); i += 2) narrow += text[i];
+    text = narrow;
+  }
+  text = SkipProlog(text);
+  if (StartsWithNoCase(text, "<!doctype html")) return true;
+  if (!StartsWithNoCase(text, "<html")) return false;
+  const char after = text.size() > 5 ? text[5] : '>';
+  return after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after));
+}
+
 uint32_t FormatByContent(const InputStream &document) {
   if (!StartsLikeZip(document)) {
+    if (IsWebPage(document)) return SX_FORMAT_HTML;
     if (StartsLikePdf(document)) return SX_FORMAT_PDF;
     return IsFlatOdt(document) ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
   }

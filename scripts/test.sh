@@ -43,6 +43,7 @@ for config in "${configs[@]}"; do
       targets+=(md_fuzzer)
       # The PDF reader is optional: built only where MuPDF is installed.
       if pkg-config --exists mupdf; then targets+=(pdf_fuzzer); fi
+      targets+=(html_fuzzer)
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)

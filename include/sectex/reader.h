@@ -204,6 +204,7 @@ enum {
   SX_RERR_INPUT_TOO_LARGE = 116,  /* larger than the limit of a format that is parsed whole */
   SX_RERR_CHARSET = 117,          /* the input's charset is unknown or its text cannot be converted */
   SX_RERR_DRM = 118,              /* a book whose content is encrypted */
+  SX_RERR_PAGE_TOO_DEEP = 130,    /* a web page whose elements nest beyond the parser's limit */
   SX_RERR_PDF_OVER_LIMIT = 160,   /* a PDF that needs more memory than the reader's limit (a bomb) */
   SX_RERR_PDF_DAMAGED = 161       /* a PDF the library cannot open or repair */
   /* Codes of one format: 130-139 web pages, 140-149 books, 150-159 Markdown

@@ -242,6 +242,23 @@ TEST_P(AllocationFaults, PdfDocumentsEndCleanlyAndSucceedOnlyWhole) {
   }
 }
 #endif
+// Web pages: the HTML reader's fixtures and a page with headings, a list,
+// a table with spans, links and notes.
+TEST_P(AllocationFaults, WebPagesEndCleanlyAndSucceedOnlyWhole) {
+  TempDir dir;
+  const fs::path page = dir.path() / "page.html";
+  std::ofstream(page)
+      << "<!DOCTYPE html><title>Page</title><h1>One</h1><p>Text with a <a href=\"#two\">link</a>"
+         "<sup><a href=\"#fn1\">1</a></sup>.</p><ol><li>a</li><li>b</li></ol><h2 id=\"two\">Two</h2>"
+         "<table><tr><th>x</th><th>y</th></tr><tr><td colspan=\"2\">z</td></tr></table>"
+         "<h1>Three</h1><p>More<sup><a href=\"#fn2\">2</a></sup></p><section class=\"footnotes\"><ol>"
+         "<li id=\"fn1\">First note</li><li id=\"fn2\">Second note</li></ol></section>";
+  for (const fs::path &document : {page, fs::path(SECTEX_HTML_FIXTURES) / "readability__rtl-1_source.html",
+                                   fs::path(SECTEX_HTML_FIXTURES) / "epub.js__chapter1.xhtml"}) {
+    Sweep(document, false);
+    Sweep(document, true);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
                          ::testing::Values(SweepCase{"html", host::OutputKind::kHtml},

@@ -135,6 +135,52 @@ TEST(CliConvert, OpenDocumentTexts) {
   }
 }
 
+// Web pages reach the HTML reader by their content; their headings follow
+// the style rules of their elements; refused ones exit 5 with the reason.
+TEST(CliConvert, WebPages) {
+  TempDir dir;
+  const fs::path page = dir.path() / "page.bin";
+  WriteText(
+      page,
+      "<!DOCTYPE html><title>Site</title><nav><a href=\"/\">Menu</a></nav><h1>Site name</h1>"
+      "<main><h2>First</h2><p>One<sup><a href=\"#fn1\">1</a></sup>.</p><h2>Second</h2><p>Two.</p></main>"
+      "<section class=\"footnotes\"><ol><li id=\"fn1\">The note.</li></ol></section>");
+  const CliResult toc = Sectex({"toc", page.string()});
+  EXPECT_EQ(toc.exitCode, 0) << toc.err;
+  EXPECT_EQ(toc.out, "1\n2 Site name\n  First\n  Second\n");
+  const CliResult split =
+      Sectex({"toc", "--heading-style", "h2=1", "--heading-style", "h1=none", page.string()});
+  EXPECT_EQ(split.out, "1\n2 First\n3 Second\n") << split.err;
+  const CliResult text = Sectex({"convert", "-t", "text", "--single", "-", "--main-content", page.string()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.find("Menu"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("The note."), std::string::npos) << text.out;
+
+  WriteText(dir.path() / "deep.html", [] {
+    std::string deep;
+    for (int i = 0; i < 30000; ++i) deep += "<div>";
+    return deep;
+  }());
+  WriteText(dir.path() / "big.html", "<p>" + std::string(3 << 20, 'x'));
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } refused[] = {
+      {{(dir.path() / "deep.html").string()}, "nested too deeply"},
+      {{"--max-parse-size", "1M", (dir.path() / "big.html").string()}, "larger than"},
+      {{"--input-charset", "no-such-charset", page.string()}, "charset"},
+  };
+  for (const auto &c : refused) {
+    const fs::path out = dir.path() / "refused.out";
+    std::vector<std::string> args = {"convert", "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult run = Sectex(args);
+    EXPECT_EQ(run.exitCode, 5) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.message;
+  }
+}
+
 TEST(CliConvert, TextAndXmlOutput) {
   TempDir dir;
   Report().Write(dir.path() / "report.docx");

@@ -111,6 +111,34 @@ TEST(FindReader, ByContentThenByExtension) {
   }
 }
 
+// A web page is told by its start, whatever its name; markup further in,
+// or a root that only begins like html, is not enough: that is text.
+TEST(FindReader, WebPagesByTheirStart) {
+  const std::string utf16 = std::string("\xFF\xFE") + std::string("<\0h\0t\0m\0l\0>\0", 12);
+  const std::pair<std::string, uint32_t> cases[] = {
+      {"<!DOCTYPE html><p>x", SX_FORMAT_HTML},
+      {"<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", SX_FORMAT_HTML},
+      {"\xEF\xBB\xBF  \n<html><body>x", SX_FORMAT_HTML},
+      {"<!-- saved from url=(0014)about:internet -->\n<HTML lang=en>", SX_FORMAT_HTML},
+      {"<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">", SX_FORMAT_HTML},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html>", SX_FORMAT_HTML},
+      {utf16, SX_FORMAT_HTML},
+      {"<htmlish>no page</htmlish>", SX_FORMAT_TEXT},
+      {"notes about <html> tags", SX_FORMAT_TEXT},
+      {"<?xml version=\"1.0\"?><svg/>", SX_FORMAT_TEXT},
+      {"<!-- a comment that never ends <html>", SX_FORMAT_TEXT},
+      {"", SX_FORMAT_TEXT},
+  };
+  TempDir dir;
+  for (const auto &[content, format] : cases) {
+    const std::filesystem::path path = dir.path() / "page.bin";
+    WriteText(path, content);
+    host::JobInput input;
+    ASSERT_FALSE(input.Open(path, 1 << 20)) << content;
+    EXPECT_EQ(input.format(), format) << content;
+  }
+}
+
 // Without a name only the content tells: a document from memory or a pipe.
 TEST(FindReader, NamelessInputsByContentOnly) {
   TempDir dir;

@@ -35,7 +35,7 @@ std::vector<StyleWord> Styles(host::JobRecords &records) {
 TEST(JobRecords, DefaultsServeWithoutAnyFlag) {
   host::JobRecords records(host::ModuleOptions{}, "/out/images", "images/");
   const std::vector<StyleWord> styles = Styles(records);
-  ASSERT_EQ(styles.size(), 14u);
+  ASSERT_EQ(styles.size(), 20u);
   EXPECT_EQ(styles[0].name, "Title");
   EXPECT_EQ(styles[0].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL1));
   EXPECT_EQ(styles[1].name, "title");
@@ -43,6 +43,10 @@ TEST(JobRecords, DefaultsServeWithoutAnyFlag) {
   EXPECT_EQ(styles[3].name, "heading 1");
   EXPECT_EQ(styles[13].name, "heading 6");
   EXPECT_EQ(styles[13].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL6));
+  EXPECT_EQ(styles[14].name, "h1");  // the heading elements of web pages
+  EXPECT_EQ(styles[14].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL1));
+  EXPECT_EQ(styles[19].name, "h6");
+  EXPECT_EQ(styles[19].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL6));
 
   const sx_word *options = records.options();
   EXPECT_EQ(options[SX_OPT_AUTO_HYPERLINKS], 1u);
@@ -78,7 +82,7 @@ TEST(JobRecords, UserRulesComeFirstAndFlagsReachTheirWords) {
   options.targetCharset = 1252;
   host::JobRecords records(options, nullptr, nullptr);
   const std::vector<StyleWord> styles = Styles(records);
-  ASSERT_EQ(styles.size(), 17u);
+  ASSERT_EQ(styles.size(), 23u);
   EXPECT_EQ(styles[0].name, "Chapter");
   EXPECT_EQ(styles[1].flags, static_cast<sx_word>(SX_HSTYLE_NEVER));  // wins over the default "Heading 1"
   EXPECT_EQ(styles[2].flags, static_cast<sx_word>(SX_HSTYLE_LEVEL3));
