@@ -48,6 +48,18 @@ Failure ReaderFailure(int32_t code) {
       return {FailureKind::kDamaged, "the PDF is damaged beyond repair"};
     case SX_RERR_PAGE_TOO_DEEP:
       return {FailureKind::kDamaged, "the page is refused: its elements are nested too deeply"};
+    case SX_RERR_NO_CONTAINER:
+      return {FailureKind::kDamaged, "the book is damaged: it has no META-INF/container.xml"};
+    case SX_RERR_NO_PACKAGE_DOC:
+      return {FailureKind::kDamaged, "the book is damaged: its container names no package document it holds"};
+    case SX_RERR_SPINE_NOT_LISTED:
+      return {FailureKind::kDamaged, "the book is damaged: a spine item is missing from the manifest"};
+    case SX_RERR_SPINE_FILE:
+      return {FailureKind::kDamaged, "the book is damaged: a file of its spine is missing"};
+    case SX_RERR_PATH_ESCAPES:
+      return {FailureKind::kDamaged, "the book is refused: a manifest path climbs out of the package"};
+    case SX_RERR_EMPTY_SPINE:
+      return {FailureKind::kDamaged, "the book is damaged: its spine lists no content"};
     default:
       return {FailureKind::kDamaged,
               "the document cannot be read (reader error " + std::to_string(code) + ")"};

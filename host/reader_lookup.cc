@@ -157,6 +157,41 @@ bool PackageNamesText(const InputStream &document) {
   return text;
 }
 
+constexpr std::string_view kEpubMediaType = "application/epub+zip";
+
+// The first bytes of the mimetype entry wherever the archive holds it.
+std::string MimetypeEntryHead(const InputStream &document) {
+  StreamSource state{document};
+  zip_error_init(&state.error);
+  zip_error_t error;
+  zip_error_init(&error);
+  std::string head;
+  if (zip_source_t *source = zip_source_function_create(StreamCallback, &state, &error)) {
+    if (zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error)) {
+      head = EntryHead(archive, "mimetype", 128);
+      zip_discard(archive);
+    } else {
+      zip_source_free(source);
+    }
+  }
+  zip_error_fini(&error);
+  zip_error_fini(&state.error);
+  return head;
+}
+
+// A book: a leading stored mimetype entry of the EPUB media type, or (as
+// some books lack or misplace that entry) a META-INF/container.xml.
+bool IsEpub(const InputStream &document) {
+  unsigned char header[30 + 8 + 20] = {};
+  if (document.ReadAt(0, header, sizeof(header)) == sizeof(header) && Le(header + 26, 2) == 8 &&
+      Le(header + 28, 2) == 0 && std::memcmp(header + 30, "mimetype", 8) == 0 && Le(header + 8, 2) == 0 &&
+      std::memcmp(header + 38, kEpubMediaType.data(), kEpubMediaType.size()) == 0) {
+    return true;
+  }
+  if (ZipHolds(document, "META-INF/container.xml")) return true;
+  return MimetypeEntryHead(document).rfind(kEpubMediaType, 0) == 0;
+}
+
 // A flat OpenDocument text: an XML file whose root is office:document with
 // the text media type (office:mimetype), within its first bytes.
 bool IsFlatOdt(const InputStream &document) {
@@ -230,6 +265,7 @@ uint32_t FormatByContent(const InputStream &document) {
     return IsFlatOdt(document) ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
   }
   if (ZipHolds(document, "word/document.xml")) return SX_FORMAT_DOCX;
+  if (IsEpub(document)) return SX_FORMAT_EPUB;
   if (const std::optional<bool> text = MimetypeNamesText(document)) {
     return *text && ZipHolds(document, "content.xml") ? SX_FORMAT_ODT : SX_FORMAT_UNKNOWN;
   }

@@ -205,6 +205,12 @@ enum {
   SX_RERR_CHARSET = 117,          /* the input's charset is unknown or its text cannot be converted */
   SX_RERR_DRM = 118,              /* a book whose content is encrypted */
   SX_RERR_PAGE_TOO_DEEP = 130,    /* a web page whose elements nest beyond the parser's limit */
+  SX_RERR_NO_CONTAINER = 140,     /* a book without META-INF/container.xml */
+  SX_RERR_NO_PACKAGE_DOC = 141,   /* the container names no package document the book holds */
+  SX_RERR_SPINE_NOT_LISTED = 142, /* a spine item is missing from the manifest */
+  SX_RERR_SPINE_FILE = 143,       /* a spine item's file is missing from the book */
+  SX_RERR_PATH_ESCAPES = 144,     /* a manifest path climbs out of the book */
+  SX_RERR_EMPTY_SPINE = 145,      /* the spine lists no content document */
   SX_RERR_PDF_OVER_LIMIT = 160,   /* a PDF that needs more memory than the reader's limit (a bomb) */
   SX_RERR_PDF_DAMAGED = 161       /* a PDF the library cannot open or repair */
   /* Codes of one format: 130-139 web pages, 140-149 books, 150-159 Markdown

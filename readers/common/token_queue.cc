@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "readers/common/limits.h"
 #include "sectex/tokens.h"
 
 namespace kit {
@@ -228,12 +229,13 @@ void TokenQueue::OutlineLevel(int32_t level) {
 }
 
 void TokenQueue::OutlineEntry(uint32_t level, uint32_t value, std::string_view text) {
-  uint8_t *token = Begin(TOKEN_OUTLINE, OUTLINE_ENTRY_TEXT + text.size());
+  const std::string_view kept = Utf8Prefix(text, kMaxNameBytes);
+  uint8_t *token = Begin(TOKEN_OUTLINE, OUTLINE_ENTRY_TEXT + kept.size());
   token[OUTLINE_SUBTYPE] = OUTLINE_ENTRY;
   sx_put_u32(token + OUTLINE_ENTRY_LEVEL, level);
   sx_put_u32(token + OUTLINE_ENTRY_VALUE, value);
-  sx_put_u32(token + OUTLINE_ENTRY_COUNT, static_cast<uint32_t>(text.size()));
-  std::memcpy(token + OUTLINE_ENTRY_TEXT, text.data(), text.size());
+  sx_put_u32(token + OUTLINE_ENTRY_COUNT, static_cast<uint32_t>(kept.size()));
+  std::memcpy(token + OUTLINE_ENTRY_TEXT, kept.data(), kept.size());
 }
 
 void TokenQueue::OutlineSelect(uint32_t number) {

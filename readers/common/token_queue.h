@@ -59,8 +59,9 @@ class TokenQueue {
   void Image(std::string_view name, uint32_t width, uint32_t height, uint32_t flags, std::string_view alt);
   void Tab();
   void OutlineLevel(int32_t level);
-  // An entry of the document's outline (level 0 the top), and the select
-  // that makes the paragraph it stands in that entry's heading (from 1).
+  // An entry of the document's own outline (level 0 the top; text cut to
+  // kMaxNameBytes), and the select that tags the next paragraph as the
+  // heading of entry number (from 1, in the order the entries came).
   void OutlineEntry(uint32_t level, uint32_t value, std::string_view text);
   void OutlineSelect(uint32_t number);
   void Charset(uint32_t charset);

@@ -49,6 +49,10 @@ constexpr KnownNamespace kNamespaces[] = {
     {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", Ns::kManifest},
     {"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0", Ns::kNumber},
     {"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0", Ns::kLoext},
+    {"http://www.idpf.org/2007/opf", Ns::kOpf},
+    {"urn:oasis:names:tc:opendocument:xmlns:container", Ns::kContainer},
+    {"http://www.daisy.org/z3986/2005/ncx/", Ns::kNcx},
+    {"http://www.w3.org/2001/04/xmlenc#", Ns::kXmlEnc},
 };
 
 Ns NamespaceOf(std::string_view uri) {
@@ -174,8 +178,10 @@ void XmlParser::OnComment(void *data, const char *) {
   static_cast<XmlParser *>(data)->lastEvent_ = static_cast<XmlParser *>(data)->EventOffset();
 }
 
-void XmlParser::OnDoctype(void *data, const char *, const char *, const char *, int) {
-  static_cast<XmlParser *>(data)->Fail(SX_RERR_DTD);
+void XmlParser::OnDoctype(void *data, const char *, const char *, const char *, int hasInternalSubset) {
+  auto *self = static_cast<XmlParser *>(data);
+  if (self->plainDoctypeAllowed_ && !hasInternalSubset) return;
+  self->Fail(SX_RERR_DTD);
 }
 
 void XmlParser::OnEntity(void *data, const char *, int, const char *, int, const char *, const char *,

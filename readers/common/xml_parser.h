@@ -40,7 +40,12 @@ enum class Ns : uint8_t {
   kMeta,
   kManifest,
   kNumber,  // data styles
-  kLoext    // LibreOffice's extensions
+  kLoext,   // LibreOffice's extensions
+  // EPUB
+  kOpf,        // the package document
+  kContainer,  // META-INF/container.xml
+  kNcx,        // the navigation control file
+  kXmlEnc      // META-INF/encryption.xml
 };
 
 struct XmlName {
@@ -77,6 +82,10 @@ class XmlParser {
   // until a paused parse has been resumed to its end. Throws ReaderError.
   Status Feed(std::string_view bytes, bool final);
   Status Resume();
+  // Lets a document type declaration without an internal subset pass (the
+  // NCX files of books carry one): it declares nothing, and no external DTD
+  // is ever read. Entity declarations stay refused.
+  void AllowPlainDoctype() { plainDoctypeAllowed_ = true; }
   // From a handler: end the parse now, without error.
   void Stop();
   // Offset in the input of the event being handled, and its byte count.
@@ -101,6 +110,7 @@ class XmlParser {
   int depth_ = 0;
   int32_t error_ = 0;
   bool stopped_ = false;
+  bool plainDoctypeAllowed_ = false;
   bool final_ = false;
   uint64_t fed_ = 0;
   uint64_t lastEvent_ = 0;

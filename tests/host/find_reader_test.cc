@@ -23,7 +23,10 @@ struct FindCase {
     kPng,
     kUtf16,
     kPdf,
-    kLatePdf
+    kLatePdf,
+    kEpub,
+    kEpubByContainer,
+    kEpubByMimetype
   } content;
   uint32_t format;
   const char *module = nullptr;  // the reader FindReader names, when there is one
@@ -62,6 +65,9 @@ TEST(FindReader, ByContentThenByExtension) {
       {"sheet.zip", FindCase::kSpreadsheet, SX_FORMAT_UNKNOWN},
       {"scan.bin", FindCase::kPdf, SX_FORMAT_PDF, "/modules/pdfread.so"},
       {"mail.eml", FindCase::kLatePdf, SX_FORMAT_PDF, "/modules/pdfread.so"},  // signature after other bytes
+      {"book.bin", FindCase::kEpub, SX_FORMAT_EPUB, "/modules/epubread.so"},
+      {"book.docx", FindCase::kEpubByContainer, SX_FORMAT_EPUB, "/modules/epubread.so"},
+      {"book", FindCase::kEpubByMimetype, SX_FORMAT_EPUB, "/modules/epubread.so"},  // refused by the reader
   };
   TempDir dir;
   host::ServiceSettings settings;
@@ -98,6 +104,13 @@ TEST(FindReader, ByContentThenByExtension) {
     }
     if (c.content == FindCase::kPdf) WriteText(path, "%PDF-1.7\n%\xE2\xE3\n1 0 obj\n");
     if (c.content == FindCase::kLatePdf) WriteText(path, std::string(900, ' ') + "%PDF-1.4\n");
+    if (c.content == FindCase::kEpub) {
+      WriteZip(path, {{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml", "<container/>"},
+                      {"content.xml", "<a/>"}});
+    }
+    if (c.content == FindCase::kEpubByContainer) WriteZip(path, {{"META-INF/container.xml", "<container/>"}});
+    if (c.content == FindCase::kEpubByMimetype) WriteZip(path, {{"mimetype", "application/epub+zip"}});
     host::JobInput input;
     ASSERT_FALSE(input.Open(path, 1 << 20)) << c.file;
     EXPECT_EQ(input.format(), c.format) << c.file;

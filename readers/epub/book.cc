@@ -1,0 +1,205 @@
+#include "readers/epub/book.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "readers/common/part_parse.h"
+#include "readers/common/reader_error.h"
+#include "readers/common/xml_parser.h"
+#include "readers/epub/book_paths.h"
+#include "readers/epub/heading_probe.h"
+#include "readers/epub/package_document.h"
+#include "readers/epub/table_of_contents.h"
+
+namespace epub {
+namespace {
+
+constexpr int kMaxLevel = 6;
+constexpr std::string_view kContainer = "META-INF/container.xml";
+constexpr std::string_view kEncryption = "META-INF/encryption.xml";
+
+// A part of the book's own XML (container, package document, NCX): these
+// often carry a plain DOCTYPE, which is let through; entities stay refused.
+void ParseBookPart(const kit::Package &package, zip_uint64_t entry, kit::XmlHandler &handler) {
+  kit::PartCursor cursor(package, entry);
+  kit::XmlParser parser(handler);
+  parser.AllowPlainDoctype();
+  kit::ParseWhole(cursor, parser);
+}
+
+struct ResolvedItem {
+  std::string path;
+  const ManifestItem *item;
+};
+
+bool HasProperty(const std::string &list, std::string_view property) {
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = std::min(list.find(' ', at), list.size());
+    if (std::string_view(list).substr(at, end - at) == property) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The table of contents' file: the navigation document, else the NCX the
+// spine names, else any NCX of the manifest.
+const ResolvedItem *TocFile(const PackageDocument &document, const std::map<std::string, ResolvedItem> &items,
+                            bool &isNav) {
+  for (const auto &[id, resolved] : items) {
+    if (HasProperty(resolved.item->properties, "nav")) {
+      isNav = true;
+      return &resolved;
+    }
+  }
+  isNav = false;
+  const auto named = items.find(document.ncxId);
+  if (named != items.end()) return &named->second;
+  for (const auto &[id, resolved] : items) {
+    if (resolved.item->mediaType == "application/x-dtbncx+xml") return &resolved;
+  }
+  return nullptr;
+}
+
+std::vector<TocEntry> ReadToc(const kit::Package &package, const ResolvedItem &file, bool isNav,
+                              uint64_t maxPartBytes) {
+  const auto entry = package.Find(file.path);
+  if (!entry) return {};
+  if (isNav) return ReadNavDocument(ReadWholePart(package, *entry, maxPartBytes));
+  NcxReader ncx;
+  ParseBookPart(package, *entry, ncx);
+  return std::move(ncx.entries());
+}
+
+// Turns the table of contents into outline entries and their places in the
+// spine, and decides whether the book's headings agree with it: every entry
+// lands on a heading whose level is its depth + 1.
+void PlanOutline(const kit::Package &package, const std::vector<TocEntry> &toc, std::string_view tocFolder,
+                 uint64_t maxPartBytes, Book &book) {
+  book.selects.resize(book.spine.size());
+  struct Target {
+    size_t item;
+    std::string fragment;
+    int level;
+  };
+  std::vector<Target> targets;
+  for (const TocEntry &entry : toc) {
+    const BookLink link = ResolveHref(tocFolder, entry.href);
+    if (link.kind != BookLink::Kind::kInside || entry.href.empty()) continue;
+    const auto item = book.spineIndex.find(link.path);
+    if (item == book.spineIndex.end()) continue;
+    auto &selects = book.selects[item->second];
+    if (selects.count(link.fragment) != 0) continue;  // one paragraph is one heading
+    book.outline.push_back(
+        OutlineItem{static_cast<uint32_t>(std::min(entry.depth, kMaxLevel - 1)), entry.text});
+    selects.emplace(link.fragment, static_cast<uint32_t>(book.outline.size()));
+    targets.push_back(Target{item->second, link.fragment, std::min(entry.depth, kMaxLevel - 1) + 1});
+  }
+  if (targets.empty()) return;
+  std::sort(targets.begin(), targets.end(), [](const Target &a, const Target &b) { return a.item < b.item; });
+  std::string html;
+  size_t loaded = book.spine.size();
+  for (const Target &target : targets) {
+    if (target.item != loaded) {
+      html = ReadWholePart(package, book.spine[target.item].entry, maxPartBytes);
+      loaded = target.item;
+    }
+    if (HeadingLevelAt(html, target.fragment) != target.level) {
+      book.headingsLead = false;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ReadWholePart(const kit::Package &package, zip_uint64_t entry, uint64_t max) {
+  kit::PartReader part(package, entry);
+  if (part.declaredSize() > max) throw kit::ReaderError(SX_RERR_INPUT_TOO_LARGE);
+  std::string bytes(static_cast<size_t>(part.declaredSize()), '\0');
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const size_t got = part.Read(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+Book ReadBook(const kit::Package &package, kit::DocumentProperties &properties, uint64_t maxPartBytes) {
+  const auto container = package.Find(kContainer);
+  if (!container) throw kit::ReaderError(SX_RERR_NO_CONTAINER);
+  ContainerReader rootfile;
+  ParseBookPart(package, *container, rootfile);
+  const BookLink packageLink = ResolveHref("", rootfile.rootfile());
+  if (packageLink.kind == BookLink::Kind::kEscapes) throw kit::ReaderError(SX_RERR_PATH_ESCAPES);
+  const auto packageEntry = packageLink.kind == BookLink::Kind::kInside && !packageLink.path.empty()
+                                ? package.Find(packageLink.path)
+                                : std::nullopt;
+  if (!packageEntry) throw kit::ReaderError(SX_RERR_NO_PACKAGE_DOC);
+
+  PackageDocument document;
+  PackageReader reader(document, properties);
+  ParseBookPart(package, *packageEntry, reader);
+  const std::string_view folder = FolderOf(packageLink.path);
+
+  std::map<std::string, ResolvedItem> items;
+  for (const auto &[id, item] : document.manifest) {
+    const BookLink link = ResolveHref(folder, item.href);
+    if (link.kind == BookLink::Kind::kEscapes) throw kit::ReaderError(SX_RERR_PATH_ESCAPES);
+    if (link.kind == BookLink::Kind::kInside) items.emplace(id, ResolvedItem{link.path, &item});
+  }
+
+  Book book;
+  book.prepaginated = document.prepaginated;
+  bool isNav = false;
+  const ResolvedItem *tocFile = TocFile(document, items, isNav);
+  std::optional<SpineItem> skippedNav;
+  for (const bool linear : {true, false}) {
+    for (const SpineRef &ref : document.spine) {
+      if (ref.linear != linear) continue;
+      const auto found = items.find(ref.idref);
+      if (found == items.end()) {
+        throw kit::ReaderError(document.manifest.count(ref.idref) ? SX_RERR_SPINE_FILE
+                                                                  : SX_RERR_SPINE_NOT_LISTED);
+      }
+      const auto entry = package.Find(found->second.path);
+      if (!entry) throw kit::ReaderError(SX_RERR_SPINE_FILE);
+      // The navigation document is the outline, not a page of the text.
+      if (isNav && &found->second == tocFile) {
+        skippedNav = SpineItem{found->second.path, *entry};
+        continue;
+      }
+      if (book.spineIndex.count(found->second.path) != 0) continue;
+      book.spineIndex.emplace(found->second.path, book.spine.size());
+      book.spine.push_back(SpineItem{found->second.path, *entry});
+    }
+  }
+  // A book whose only page is its navigation document reads that page.
+  if (book.spine.empty() && skippedNav) {
+    book.spineIndex.emplace(skippedNav->path, 0);
+    book.spine.push_back(*skippedNav);
+  }
+  if (book.spine.empty()) throw kit::ReaderError(SX_RERR_EMPTY_SPINE);
+
+  if (const auto encryption = package.Find(kEncryption)) {
+    EncryptionReader encrypted;
+    ParseBookPart(package, *encryption, encrypted);
+    for (const std::string &path : encrypted.encrypted()) {
+      if (book.spineIndex.count(path) != 0 || (tocFile && tocFile->path == path)) {
+        throw kit::ReaderError(SX_RERR_DRM);
+      }
+    }
+    book.encrypted = encrypted.encrypted();
+  }
+
+  if (tocFile) {
+    PlanOutline(package, ReadToc(package, *tocFile, isNav, maxPartBytes), FolderOf(tocFile->path),
+                maxPartBytes, book);
+  }
+  if (book.selects.size() < book.spine.size()) book.selects.resize(book.spine.size());
+  return book;
+}
+
+}  // namespace epub
