@@ -152,6 +152,7 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   if (mode == Mode::kRawTokens) return {};
   info_ = {ReaderProperty("title"), ReaderProperty("author"), ReaderProperty("created"),
            ReaderProperty("modified"), ReaderProperty("language")};
+  readerNotice_ = ReaderProperty("notice");
   return ReadSections();
 }
 

@@ -162,6 +162,9 @@ class JobSession {
   const DocumentInfo &info() const { return info_; }
   // The document's default language as a BCP 47 tag; empty when unknown.
   const std::string &language() const { return info_.language; }
+  // After a sectioned Begin: what the reader says the user should hear of
+  // the document ("notice", such as a book of pictures without text), or "".
+  const std::string &readerNotice() const { return readerNotice_; }
 
   // Destroys the job (also done by the destructor); the services stay, so
   // that their accounting shows what the job left behind.
@@ -211,6 +214,7 @@ class JobSession {
   int32_t readerCode_ = 0;
   SxImageReport imageReport_{};
   DocumentInfo info_;
+  std::string readerNotice_;
   std::vector<std::string> imageFiles_;
 };
 

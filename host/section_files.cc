@@ -137,6 +137,7 @@ void Finish(ConversionReport &report, JobSession &session) {
                               std::to_string(session.imageReport().byteBudget) +
                               " bytes (--max-image-bytes sets the limit)");
   }
+  if (!session.readerNotice().empty()) report.warnings.push_back(session.readerNotice());
   session.End();
   if (HostServices *services = session.services()) {
     report.diagnostics = services->diagnostics();

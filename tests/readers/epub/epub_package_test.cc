@@ -192,7 +192,7 @@ TEST(EpubPackage, TableOfContentsBecomesOutlineEntries) {
     const StreamResult result = session.ReadAll();
     ASSERT_EQ(result.error, 0);
     EXPECT_EQ(result.chunkProblem, "");
-    EXPECT_EQ(Lines(result, {"toc"}), c.entries);
+    EXPECT_EQ(Lines(result, {"entry"}), c.entries);
   }
 }
 
