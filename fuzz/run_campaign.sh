@@ -24,6 +24,7 @@ declare -A seeds=(
   [md_fuzzer]="$root/tests/corpus/md $root/fuzz/corpus/md${SECTEX_CORPUS:+ $SECTEX_CORPUS/md}"
   [pdf_fuzzer]="$root/tests/corpus/pdf${SECTEX_CORPUS:+ $SECTEX_CORPUS/pdf}"
   [html_fuzzer]="$root/fuzz/corpus/html $root/tests/corpus/html"
+  [epub_fuzzer]="$root/fuzz/corpus/epub"
 )
 declare -A dicts=(
   [first_pass_fuzzer]="$root/fuzz/first_pass.dict"
@@ -35,6 +36,7 @@ declare -A dicts=(
   [md_fuzzer]="$root/fuzz/md.dict"
   [pdf_fuzzer]="$root/fuzz/pdf.dict"
   [html_fuzzer]="$root/fuzz/html.dict"
+  [epub_fuzzer]="$root/fuzz/epub.dict"
 )
 
 pids=()

@@ -44,6 +44,7 @@ for config in "${configs[@]}"; do
       # The PDF reader is optional: built only where MuPDF is installed.
       if pkg-config --exists mupdf; then targets+=(pdf_fuzzer); fi
       targets+=(html_fuzzer)
+      targets+=(epub_fuzzer)
       tests=(-R _fuzzer_seeds)
       ;;
     tsan)
