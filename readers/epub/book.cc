@@ -9,6 +9,7 @@
 #include "readers/epub/book_paths.h"
 #include "readers/epub/heading_probe.h"
 #include "readers/epub/package_document.h"
+#include "readers/epub/page_scan.h"
 #include "readers/epub/table_of_contents.h"
 
 namespace epub {
@@ -72,17 +73,8 @@ std::vector<TocEntry> ReadToc(const kit::Package &package, const ResolvedItem &f
 }
 
 // Turns the table of contents into outline entries and their places in the
-// spine, and decides whether the book's headings agree with it: every entry
-// lands on a heading whose level is its depth + 1.
-void PlanOutline(const kit::Package &package, const std::vector<TocEntry> &toc, std::string_view tocFolder,
-                 uint64_t maxPartBytes, Book &book) {
-  book.selects.resize(book.spine.size());
-  struct Target {
-    size_t item;
-    std::string fragment;
-    int level;
-  };
-  std::vector<Target> targets;
+// spine.
+void PlanOutline(const std::vector<TocEntry> &toc, std::string_view tocFolder, Book &book) {
   for (const TocEntry &entry : toc) {
     const BookLink link = ResolveHref(tocFolder, entry.href);
     if (link.kind != BookLink::Kind::kInside || entry.href.empty()) continue;
@@ -93,25 +85,55 @@ void PlanOutline(const kit::Package &package, const std::vector<TocEntry> &toc, 
     book.outline.push_back(
         OutlineItem{static_cast<uint32_t>(std::min(entry.depth, kMaxLevel - 1)), entry.text});
     selects.emplace(link.fragment, static_cast<uint32_t>(book.outline.size()));
-    targets.push_back(Target{item->second, link.fragment, std::min(entry.depth, kMaxLevel - 1) + 1});
   }
-  if (targets.empty()) return;
-  std::sort(targets.begin(), targets.end(), [](const Target &a, const Target &b) { return a.item < b.item; });
-  std::string html;
-  size_t loaded = book.spine.size();
-  for (const Target &target : targets) {
-    if (target.item != loaded) {
-      html = ReadWholePart(package, book.spine[target.item].entry, maxPartBytes);
-      loaded = target.item;
+}
+
+// One pass over every content document before the stream: which places
+// links lead to, which ids several documents share, and whether the book's
+// headings agree with its outline (every entry lands on a heading whose
+// level is the entry's level + 1).
+void ScanPages(const kit::Package &package, uint64_t maxPartBytes, Book &book) {
+  book.linked.resize(book.spine.size());
+  book.startLinked.assign(book.spine.size(), false);
+  std::map<std::string, uint32_t, std::less<>> documentsWithId;
+  for (size_t i = 0; i < book.spine.size(); ++i) {
+    const std::string html = ReadWholePart(package, book.spine[i].entry, maxPartBytes);
+    PageScan scan = ScanPage(html);
+    std::sort(scan.ids.begin(), scan.ids.end());
+    scan.ids.erase(std::unique(scan.ids.begin(), scan.ids.end()), scan.ids.end());
+    for (const std::string &id : scan.ids) ++documentsWithId[id];
+    const std::string_view folder = FolderOf(book.spine[i].path);
+    for (const std::string &href : scan.hrefs) {
+      const BookLink link = ResolveHref(folder, href, book.spine[i].path);
+      if (link.kind != BookLink::Kind::kInside) continue;
+      const auto target = book.spineIndex.find(link.path);
+      if (target == book.spineIndex.end()) continue;
+      if (link.fragment.empty()) {
+        book.startLinked[target->second] = true;
+      } else {
+        book.linked[target->second].insert(link.fragment);
+      }
     }
-    if (HeadingLevelAt(html, target.fragment) != target.level) {
-      book.headingsLead = false;
-      return;
+    for (const auto &[fragment, number] : book.selects[i]) {
+      const int level = static_cast<int>(book.outline[number - 1].level) + 1;
+      if (HeadingLevelAt(html, fragment) != level) book.headingsLead = false;
     }
+  }
+  for (const auto &[id, count] : documentsWithId) {
+    if (count > 1) book.sharedIds.insert(id);
   }
 }
 
 }  // namespace
+
+std::string TargetName(const Book &book, size_t item, std::string_view id) {
+  const std::string &path = book.spine[item].path;
+  const size_t slash = path.rfind('/');
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (id.empty()) return file;
+  if (book.sharedIds.count(id) == 0) return std::string(id);
+  return file.substr(0, file.rfind('.')) + "-" + std::string(id);
+}
 
 std::string ReadWholePart(const kit::Package &package, zip_uint64_t entry, uint64_t max) {
   kit::PartReader part(package, entry);
@@ -194,11 +216,9 @@ Book ReadBook(const kit::Package &package, kit::DocumentProperties &properties, 
     book.encrypted = encrypted.encrypted();
   }
 
-  if (tocFile) {
-    PlanOutline(package, ReadToc(package, *tocFile, isNav, maxPartBytes), FolderOf(tocFile->path),
-                maxPartBytes, book);
-  }
-  if (book.selects.size() < book.spine.size()) book.selects.resize(book.spine.size());
+  book.selects.resize(book.spine.size());
+  if (tocFile) PlanOutline(ReadToc(package, *tocFile, isNav, maxPartBytes), FolderOf(tocFile->path), book);
+  ScanPages(package, maxPartBytes, book);
   return book;
 }
 

@@ -41,7 +41,17 @@ struct Book {
   bool prepaginated = false;
   std::set<std::string> encrypted;           // files not to hand out
   std::map<std::string, size_t> spineIndex;  // package path -> spine position
+  // Per spine item: the ids that links of the book lead to, and whether a
+  // link leads to the item's start.
+  std::vector<std::set<std::string, std::less<>>> linked;
+  std::vector<bool> startLinked;
+  // Ids that more than one content document defines: their targets take
+  // the document's name as a prefix, so that every target name is unique.
+  std::set<std::string, std::less<>> sharedIds;
 };
+
+// The name of the link target at id in spine item (at its start for "").
+std::string TargetName(const Book &book, size_t item, std::string_view id);
 
 // Reads container, package document, encryption and table of contents;
 // throws ReaderError. maxPartBytes bounds one content document read whole.

@@ -45,7 +45,8 @@ int32_t EpubReader::Begin(const sx_word *identity, sx_word *stream) {
     package_ = std::make_unique<kit::Package>(stream, choices_.inflationBudget);
     book_ = ReadBook(*package_, properties_, choices_.maxParseBytes);
     kit::SendSourceDescriptor(job_, callback_, identity);
-    main_ = std::make_unique<BookStream>(*package_, book_, names_, choices_.maxParseBytes);
+    styles_.Send(job_, callback_);
+    main_ = std::make_unique<BookStream>(*package_, book_, names_, styles_, choices_.maxParseBytes);
   });
   if (code) {
     mainError_ = code;
@@ -56,19 +57,57 @@ int32_t EpubReader::Begin(const sx_word *identity, sx_word *stream) {
 
 int32_t EpubReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
   if (!buffer || !length || !status) return Fail(SX_RERR_BUFFER);
-  if (mainError_) return Fail(mainError_);
-  if (!main_) return Fail(SX_RERR_IO);
-  const int32_t code = kit::Guarded([&] { main_->Read(buffer, max, length, status, cancel_); });
+  const bool sub = sub_ != nullptr;
+  int32_t &streamError = sub ? subError_ : mainError_;
+  if (streamError) return Fail(streamError);
+  if (!sub && !main_) return Fail(SX_RERR_IO);
+  const int32_t code = kit::Guarded([&] {
+    if (sub) {
+      sub_->Read(buffer, max, length, status, cancel_);
+    } else {
+      main_->Read(buffer, max, length, status, cancel_);
+    }
+  });
   if (code) {
-    mainError_ = code;
+    streamError = code;
     *length = 0;
-  } else if (*status >= 100) {
+  } else if (!sub && *status >= 100) {
     finished_ = true;
   }
   return Fail(code);
 }
 
-int32_t EpubReader::OpenSubStream(int32_t, int32_t) { return 1; }
+// A note's stream walks its element in the parsed document that holds it,
+// which the main stream kept for it.
+int32_t EpubReader::OpenSubStream(int32_t kind, int32_t id) {
+  sub_.reset();
+  subError_ = 0;
+  if (!main_) return 1;
+  const Page *page = main_->NotePage(kind, id);
+  if (!page) return 1;
+  const GumboNode *body = main_->notes().bodies[kind][static_cast<size_t>(id) - 1];
+  return Fail(kit::Guarded([&] {
+    sub_ = std::make_unique<html::WalkSource>(*page->context, body, html::NoteMark{kind, id}, 0);
+  }));
+}
+
+void EpubReader::CloseSubStream() {
+  sub_.reset();
+  subError_ = 0;
+}
+
+void EpubReader::CopyNoteLabel(SxNoteLabel &request) const {
+  request.result = 1;
+  if (!main_ || (request.kind != 0 && request.kind != 1)) return;
+  const std::vector<std::string> &labels = main_->notes().labels[request.kind];
+  if (request.id < 1 || static_cast<size_t>(request.id) > labels.size()) return;
+  const std::string &label = labels[static_cast<size_t>(request.id) - 1];
+  if (label.empty()) return;
+  const std::string_view kept = kit::Utf8Prefix(label, sizeof(request.label) - 1);
+  std::memcpy(request.label, kept.data(), kept.size());
+  request.label[kept.size()] = '\0';
+  request.result = 0;
+}
 
 int32_t EpubReader::GetName(int32_t id, char *buffer, int32_t size) const {
   return kit::CopyName(names_, id, buffer, size);
@@ -100,6 +139,9 @@ intptr_t EpubReader::Pass(intptr_t a, intptr_t b) {
     }
     case SX_PASS_PROPERTY:
       CopyProperty(*reinterpret_cast<SxProperty *>(a));
+      return 0;
+    case SX_PASS_NOTE_LABEL:
+      CopyNoteLabel(*reinterpret_cast<SxNoteLabel *>(a));
       return 0;
     case SX_PASS_LAST_ERROR:
       *reinterpret_cast<int32_t *>(a) = lastError_;

@@ -13,6 +13,8 @@
 #include "readers/common/reader_module.h"
 #include "readers/epub/book.h"
 #include "readers/epub/book_stream.h"
+#include "readers/html/element_styles.h"
+#include "readers/html/walk_source.h"
 #include "sectex/reader.h"
 
 namespace epub {
@@ -23,9 +25,8 @@ class EpubReader final : public kit::Reader {
 
   int32_t Begin(const sx_word *identity, sx_word *stream) override;
   int32_t Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) override;
-  // Notes are walked with the text they belong to: no sub-stream is opened.
   int32_t OpenSubStream(int32_t kind, int32_t id) override;
-  void CloseSubStream() override {}
+  void CloseSubStream() override;
   int32_t GetName(int32_t id, char *buffer, int32_t size) const override;
   intptr_t Pass(intptr_t a, intptr_t b) override;
   void Configure(const kit::HostChoices &choices) override { choices_ = choices; }
@@ -34,6 +35,7 @@ class EpubReader final : public kit::Reader {
  private:
   int32_t Fail(int32_t code);
   void CopyProperty(SxProperty &request) const;
+  void CopyNoteLabel(SxNoteLabel &request) const;
 
   ExportJob *job_;
   SxReaderCallbackFn callback_;
@@ -43,10 +45,13 @@ class EpubReader final : public kit::Reader {
   Book book_;
   kit::DocumentProperties properties_;
   kit::NameTable names_;
+  html::ElementStyles styles_;
   std::unique_ptr<BookStream> main_;
+  std::unique_ptr<html::WalkSource> sub_;
   bool finished_ = false;
   int32_t lastError_ = 0;
   int32_t mainError_ = 0;
+  int32_t subError_ = 0;
 };
 
 }  // namespace epub

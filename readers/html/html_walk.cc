@@ -329,9 +329,15 @@ bool TreeWalk::EnterElement(const GumboNode *node, Frame &frame) {
       ((tag == GUMBO_TAG_A && index.IsBackLink(node)) || HasWord(node, "class", "mw-cite-backlink"))) {
     return false;
   }
-  if (const char *id = AttributeOf(node, "id"); id && index.Linked(id)) Target(id);
+  if (const char *id = AttributeOf(node, "id")) {
+    if (index.Linked(id) || context_.hooks.Linked(id)) Target(id);
+    if (const uint32_t entry = context_.hooks.OutlineSelectAt(id)) SelectOutline(entry);
+  }
   if (tag == GUMBO_TAG_A) {
-    if (const char *name = AttributeOf(node, "name"); name && index.Linked(name)) Target(name);
+    if (const char *name = AttributeOf(node, "name");
+        name && (index.Linked(name) || context_.hooks.Linked(name))) {
+      Target(name);
+    }
   }
 
   switch (tag) {
@@ -342,7 +348,9 @@ bool TreeWalk::EnterElement(const GumboNode *node, Frame &frame) {
     case GUMBO_TAG_H5:
     case GUMBO_TAG_H6:
       PushBlock(node, frame,
-                static_cast<BlockStyle>(static_cast<int>(BlockStyle::kHeading1) + (tag - GUMBO_TAG_H1)));
+                context_.headingStyles
+                    ? static_cast<BlockStyle>(static_cast<int>(BlockStyle::kHeading1) + (tag - GUMBO_TAG_H1))
+                    : BlockStyle::kParagraph);
       return true;
     case GUMBO_TAG_PRE:
     case GUMBO_TAG_LISTING:
@@ -692,6 +700,15 @@ void TreeWalk::Target(const char *id) {
   queue_.LinkTarget(static_cast<uint32_t>(context_.names.IdOf("#" + name)), name);
 }
 
+void TreeWalk::SelectOutline(uint32_t entry) {
+  if (!paragraphOpen_) {
+    pendingSelect_ = entry;
+    return;
+  }
+  FlushText();
+  queue_.OutlineSelect(entry);
+}
+
 bool TreeWalk::TextAllowed() const {
   return tables_.empty() || !tables_.back().started || tables_.back().cells > 0;
 }
@@ -786,6 +803,10 @@ void TreeWalk::EnsureParagraph() {
     queue_.LinkTarget(static_cast<uint32_t>(context_.names.IdOf("#" + name)), name);
   }
   targets_.clear();
+  if (pendingSelect_) {
+    queue_.OutlineSelect(pendingSelect_);
+    pendingSelect_ = 0;
+  }
 }
 
 void TreeWalk::EnsureFormat() {

@@ -40,6 +40,12 @@ class WalkHooks {
   // An img's src as an Image; none leaves it out (remote images are links,
   // which the walk writes itself).
   virtual std::optional<ImageTarget> ResolveImage(std::string_view src);
+  // Whether a link from elsewhere leads to id (a book's documents link to
+  // each other), beside the links of this document.
+  virtual bool Linked(std::string_view) { return false; }
+  // The outline entry (from 1) whose heading starts at the element with
+  // this id: a select token tags the next paragraph with it. 0 for none.
+  virtual uint32_t OutlineSelectAt(std::string_view) { return 0; }
 };
 
 // Whether an href or src is an address on the web (http, https).
@@ -60,6 +66,9 @@ struct WalkContext {
   // Navigation, headers, footers and asides are left out (the page's main
   // content, when no element of its own holds it).
   bool dropBoilerplate = false;
+  // false: h1-h6 take the paragraph style, so that they make no sections
+  // (a book whose table of contents makes them instead).
+  bool headingStyles = true;
 };
 
 struct NoteMark {
@@ -142,6 +151,7 @@ class TreeWalk {
   void RemoteImage(std::string_view src, std::string_view alt);
   void NoteReference(const NoteReference &reference);
   void Target(const char *id);
+  void SelectOutline(uint32_t entry);
 
   void Text(std::string_view text);
   void AppendText(std::string_view text);
@@ -162,6 +172,7 @@ class TreeWalk {
   std::vector<TableState> tables_;
   std::optional<Label> label_;  // the next paragraph's list label
   std::vector<std::string> targets_;
+  uint32_t pendingSelect_ = 0;  // the outline entry the next paragraph belongs to
   uint64_t visited_ = 0;
   uint32_t nextListId_ = 1;
   std::array<int, 8> attributeCounts_{};
