@@ -260,6 +260,14 @@ TEST_P(AllocationFaults, WebPagesEndCleanlyAndSucceedOnlyWhole) {
   }
 }
 
+// The EPUB reader's fixtures: a table of contents, links between chapters, a picture.
+TEST_P(AllocationFaults, EpubBooksEndCleanlyAndSucceedOnlyWhole) {
+  for (const char *name : {"readium-js-viewer__internal_link.epub", "epubcheck__ocf-minimal-valid.epub"}) {
+    Sweep(fs::path(SECTEX_TEST_CORPUS) / "epub" / name, false);
+    Sweep(fs::path(SECTEX_TEST_CORPUS) / "epub" / name, true);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AllocationFaults,
                          ::testing::Values(SweepCase{"html", host::OutputKind::kHtml},
                                            SweepCase{"text", host::OutputKind::kText},
