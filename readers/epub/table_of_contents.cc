@@ -151,19 +151,21 @@ void NcxReader::StartElement(const kit::XmlName &name, const char **attributes, 
   if (name.ns != Ns::kNcx) return;
   if (name.local == "navMap") {
     inMap_ = true;
-  } else if (!inMap_) {
     return;
-  } else if (name.local == "navPoint") {
+  }
+  if (!inMap_) return;
+  if (name.local == "navPoint") {
     open_.push_back(entries_.size());
     entries_.push_back(TocEntry{static_cast<int>(open_.size()) - 1, {}, {}});
-  } else if (open_.empty()) {
     return;
-  } else if (name.local == "navLabel") {
-    inLabel_ = entries_[open_.back()].text.empty();
+  }
+  if (open_.empty()) return;
+  TocEntry &entry = entries_[open_.back()];
+  if (name.local == "navLabel") {
+    inLabel_ = entry.text.empty();
   } else if (name.local == "text") {
     inText_ = inLabel_;
   } else if (name.local == "content") {
-    TocEntry &entry = entries_[open_.back()];
     const char *src = kit::FindAttribute(attributes, Ns::kNone, "src");
     if (src && entry.href.empty()) entry.href = src;
   }
