@@ -88,11 +88,29 @@ void PlanOutline(const std::vector<TocEntry> &toc, std::string_view tocFolder, B
   }
 }
 
+// Whether the book's headings make its sections: every entry of the table
+// of contents lands on a heading whose level is always the entry's (from 1)
+// plus the same step. They lead, shifted by that step; else the outline
+// leads.
+void ChooseSections(const std::vector<std::pair<int, int>> &entryAndHeading, Book &book) {
+  if (entryAndHeading.empty()) return;
+  const int step = entryAndHeading.front().second - entryAndHeading.front().first;
+  for (const auto &[entry, heading] : entryAndHeading) {
+    if (heading == 0 || heading - entry != step) {
+      book.outlineLeads = true;
+      return;
+    }
+  }
+  book.headingShift = step;
+  book.outline.clear();
+  for (auto &selects : book.selects) selects.clear();
+}
+
 // One pass over every content document before the stream: which places
-// links lead to, which ids several documents share, and whether the book's
-// headings agree with its outline (every entry lands on a heading whose
-// level is the entry's level + 1).
+// links lead to, which ids several documents share, and which headings the
+// outline's entries land on.
 void ScanPages(const kit::Package &package, uint64_t maxPartBytes, Book &book) {
+  std::vector<std::pair<int, int>> entryAndHeading;
   book.linked.resize(book.spine.size());
   book.startLinked.assign(book.spine.size(), false);
   std::map<std::string, uint32_t, std::less<>> documentsWithId;
@@ -115,10 +133,11 @@ void ScanPages(const kit::Package &package, uint64_t maxPartBytes, Book &book) {
       }
     }
     for (const auto &[fragment, number] : book.selects[i]) {
-      const int level = static_cast<int>(book.outline[number - 1].level) + 1;
-      if (HeadingLevelAt(html, fragment) != level) book.headingsLead = false;
+      entryAndHeading.emplace_back(static_cast<int>(book.outline[number - 1].level) + 1,
+                                   HeadingLevelAt(html, fragment));
     }
   }
+  ChooseSections(entryAndHeading, book);
   for (const auto &[id, count] : documentsWithId) {
     if (count > 1) book.sharedIds.insert(id);
   }

@@ -35,9 +35,11 @@ struct Book {
   // Per spine item: the outline entry (numbered from 1) selected at a
   // fragment id, "" for the item's start.
   std::vector<std::map<std::string, uint32_t, std::less<>>> selects;
-  // Whether the book's own h1-h6 make its sections (they agree with the
-  // table of contents, or it has none); else the outline makes them.
-  bool headingsLead = true;
+  // Whether the table of contents makes the sections (its entries do not
+  // all land on headings one level apart from theirs); else the book's own
+  // h1-h6 do, hN counting as h(N - headingShift), and no outline is sent.
+  bool outlineLeads = false;
+  int headingShift = 0;
   bool prepaginated = false;
   std::set<std::string> encrypted;           // files not to hand out
   std::map<std::string, size_t> spineIndex;  // package path -> spine position

@@ -1,5 +1,7 @@
 #include "readers/epub/book_hooks.h"
 
+#include <algorithm>
+
 #include "readers/common/limits.h"
 #include "readers/epub/book_paths.h"
 #include "sectex/tokens.h"
@@ -36,7 +38,26 @@ bool BookHooks::Linked(std::string_view id) { return book_.linked[item_].count(i
 uint32_t BookHooks::OutlineSelectAt(std::string_view id) {
   const auto &selects = book_.selects[item_];
   const auto found = selects.find(id);
-  return found == selects.end() || id.empty() ? 0 : found->second;
+  if (found == selects.end() || id.empty()) return 0;
+  cursor_.Selected(book_.outline[found->second - 1].level);
+  return found->second;
+}
+
+std::optional<html::WalkHooks::OutlineHeading> BookHooks::HeadingOutline(int level, bool selected) {
+  constexpr uint32_t kDeepest = 5;
+  // A heading that an entry selected keeps the entry's level and takes its
+  // own text as the title, as the book shows it.
+  if (selected) {
+    cursor_.headingLevel = level;
+    return OutlineHeading{++cursor_.entries, cursor_.level};
+  }
+  // Before the first chapter, a heading starts a section of its own.
+  if (!cursor_.started) return OutlineHeading{++cursor_.entries, 0};
+  // Below the entry's own heading by the difference of their levels; the
+  // first heading under an entry that had none lies one level below it.
+  if (cursor_.headingLevel == 0) cursor_.headingLevel = level - 1;
+  const int below = std::max(1, level - cursor_.headingLevel);
+  return OutlineHeading{++cursor_.entries, std::min(cursor_.level + static_cast<uint32_t>(below), kDeepest)};
 }
 
 }  // namespace epub

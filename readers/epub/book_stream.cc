@@ -26,6 +26,7 @@ BookStream::BookStream(const kit::Package &package, const Book &book, kit::NameT
   // Every entry comes first: with an outline present from the start, no
   // paragraph before the first chapter is taken for a heading by its looks.
   for (const OutlineItem &item : book_.outline) queue_.OutlineEntry(item.level, 0, item.text);
+  cursor_.entries = static_cast<uint32_t>(book_.outline.size());
 }
 
 void BookStream::StartPage() {
@@ -43,9 +44,10 @@ void BookStream::StartPage() {
   pageHasNotes_ = notes_.bodies[0].size() + notes_.bodies[1].size() > notesBefore;
   for (int kind = 0; kind < 2; ++kind)
     noteOwners_[kind].resize(notes_.bodies[kind].size(), notePages_.size());
-  page->hooks = std::make_unique<BookHooks>(package_, book_, item);
-  page->context = std::make_unique<html::WalkContext>(html::WalkContext{
-      *page->index, styles_, names_, *page->hooks, true, item == 0, false, book_.headingsLead});
+  page->hooks = std::make_unique<BookHooks>(package_, book_, item, cursor_);
+  page->context = std::make_unique<html::WalkContext>(
+      html::WalkContext{*page->index, styles_, names_, *page->hooks, true, item == 0, false,
+                        !book_.outlineLeads, book_.headingShift});
   if (!sawText_ && !html::TextOf(page->body, 1).empty()) sawText_ = true;
 
   // The document's start: where links to the whole file lead, and the
@@ -54,11 +56,12 @@ void BookStream::StartPage() {
     const std::string name = TargetName(book_, item, "");
     queue_.LinkTarget(static_cast<uint32_t>(names_.IdOf("#" + name)), name);
   }
+  walk_ = std::make_unique<html::TreeWalk>(*page->context, queue_, page->body);
   const auto &selects = book_.selects[item];
   if (const auto start = selects.find(std::string_view()); start != selects.end()) {
-    queue_.OutlineSelect(start->second);
+    cursor_.Selected(book_.outline[start->second - 1].level);
+    walk_->SelectAtStart(start->second);
   }
-  walk_ = std::make_unique<html::TreeWalk>(*page->context, queue_, page->body);
   page_ = std::move(page);
 }
 

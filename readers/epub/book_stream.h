@@ -72,6 +72,7 @@ class BookStream {
   std::vector<std::unique_ptr<Page>> notePages_;
   std::vector<size_t> noteOwners_[2];  // per note id - 1: its page in notePages_
   bool sawText_ = false;
+  OutlineCursor cursor_;
 };
 
 }  // namespace epub

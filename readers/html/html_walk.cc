@@ -346,12 +346,16 @@ bool TreeWalk::EnterElement(const GumboNode *node, Frame &frame) {
     case GUMBO_TAG_H3:
     case GUMBO_TAG_H4:
     case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
+    case GUMBO_TAG_H6: {
+      const int level = tag - GUMBO_TAG_H1 + 1;
+      const int styled = std::clamp(level - context_.headingShift, 1, 6);
       PushBlock(node, frame,
                 context_.headingStyles
-                    ? static_cast<BlockStyle>(static_cast<int>(BlockStyle::kHeading1) + (tag - GUMBO_TAG_H1))
+                    ? static_cast<BlockStyle>(static_cast<int>(BlockStyle::kHeading1) + styled - 1)
                     : BlockStyle::kParagraph);
+      if (!context_.headingStyles) HeadingOutline(node, level);
       return true;
+    }
     case GUMBO_TAG_PRE:
     case GUMBO_TAG_LISTING:
     case GUMBO_TAG_XMP:
@@ -700,13 +704,16 @@ void TreeWalk::Target(const char *id) {
   queue_.LinkTarget(static_cast<uint32_t>(context_.names.IdOf("#" + name)), name);
 }
 
-void TreeWalk::SelectOutline(uint32_t entry) {
-  if (!paragraphOpen_) {
-    pendingSelect_ = entry;
-    return;
-  }
-  FlushText();
-  queue_.OutlineSelect(entry);
+// The select waits for the paragraph that text comes to next: an id on a
+// block (a section around its heading) tags the block's first paragraph,
+// not the one that ends where the block starts.
+void TreeWalk::SelectOutline(uint32_t entry) { pendingSelect_ = entry; }
+
+void TreeWalk::HeadingOutline(const GumboNode *node, int level) {
+  const auto entry = context_.hooks.HeadingOutline(level, pendingSelect_ != 0);
+  if (!entry) return;
+  queue_.OutlineEntry(entry->level, 0, TextOf(node, kit::kMaxNameBytes));
+  SelectOutline(entry->number);
 }
 
 bool TreeWalk::TextAllowed() const {
@@ -771,7 +778,14 @@ void TreeWalk::AppendText(std::string_view text) {
 }
 
 void TreeWalk::EnsureParagraph() {
-  if (paragraphOpen_) return;
+  if (paragraphOpen_) {
+    if (pendingSelect_) {
+      FlushText();
+      queue_.OutlineSelect(pendingSelect_);
+      pendingSelect_ = 0;
+    }
+    return;
+  }
   paragraphOpen_ = true;
   atStart_ = true;
   lastWasSpace_ = false;

@@ -46,6 +46,15 @@ class WalkHooks {
   // The outline entry (from 1) whose heading starts at the element with
   // this id: a select token tags the next paragraph with it. 0 for none.
   virtual uint32_t OutlineSelectAt(std::string_view) { return 0; }
+  // For a heading of level (1 to 6) when headings take no heading style:
+  // the outline entry it makes (number from 1 and outline level from 0),
+  // which the walk writes with the heading's text and selects for it.
+  // selected: an entry already tags it. None: it stays a plain paragraph.
+  struct OutlineHeading {
+    uint32_t number;
+    uint32_t level;
+  };
+  virtual std::optional<OutlineHeading> HeadingOutline(int, bool) { return std::nullopt; }
 };
 
 // Whether an href or src is an address on the web (http, https).
@@ -69,6 +78,9 @@ struct WalkContext {
   // false: h1-h6 take the paragraph style, so that they make no sections
   // (a book whose table of contents makes them instead).
   bool headingStyles = true;
+  // hN takes the style of h(N - headingShift), within h1 to h6: a book
+  // whose chapters are h2 has them as h1.
+  int headingShift = 0;
 };
 
 struct NoteMark {
@@ -86,6 +98,8 @@ class TreeWalk {
   bool Walk(size_t pauseBytes, const kit::HostCancel &cancel);
   // Elements walked so far, for the reads' progress.
   uint64_t visited() const { return visited_; }
+  // The first paragraph is the heading of outline entry number.
+  void SelectAtStart(uint32_t number) { pendingSelect_ = number; }
 
  private:
   enum class Kind : uint8_t {
@@ -152,6 +166,7 @@ class TreeWalk {
   void NoteReference(const NoteReference &reference);
   void Target(const char *id);
   void SelectOutline(uint32_t entry);
+  void HeadingOutline(const GumboNode *node, int level);
 
   void Text(std::string_view text);
   void AppendText(std::string_view text);

@@ -55,10 +55,10 @@ TEST(EpubFixtures, OutlineTextLinksAndPictures) {
     const char *title;
   };
   const Expected cases[] = {
-      {"epub.js__alice.epub", 11, 11, 0, 0, 28, "Alice's Adventures in Wonderland"},
-      {"epubcheck__ocf-minimal-valid.epub", 1, 1, 0, 0, 0, "Minimal EPUB 2.0"},
-      {"epubcheck__ocf-mimetype-file-missing-error.epub", 1, 1, 0, 0, 0, "Minimal EPUB 3.0"},
-      {"readium-js-viewer__internal_link.epub", 6, 6, 4, 4, 1, "Internal Link"},
+      {"epub.js__alice.epub", 23, 12, 0, 0, 28, "Alice's Adventures in Wonderland"},
+      {"epubcheck__ocf-minimal-valid.epub", 0, 0, 0, 0, 0, "Minimal EPUB 2.0"},
+      {"epubcheck__ocf-mimetype-file-missing-error.epub", 0, 0, 0, 0, 0, "Minimal EPUB 3.0"},
+      {"readium-js-viewer__internal_link.epub", 7, 6, 4, 4, 1, "Internal Link"},
   };
   for (const Expected &c : cases) {
     SCOPED_TRACE(c.file);

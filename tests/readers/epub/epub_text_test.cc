@@ -49,6 +49,8 @@ TEST(EpubText, BooksAsOneStream) {
   };
   std::vector<Case> cases;
   {
+    // Headings that land where the table of contents says, one level apart
+    // from its entries, make the sections themselves: no outline is sent.
     EpubBook book;
     book.chapters = {{"a.xhtml", "<h1>A</h1><p>Go <a href=\"b.xhtml#x\">there</a>.</p>"},
                      {"b.xhtml",
@@ -57,10 +59,7 @@ TEST(EpubText, BooksAsOneStream) {
     book.extra["OEBPS/p.png"] = "png";
     book.nav = R"(<li><a href="a.xhtml">A</a></li><li><a href="b.xhtml#x">B</a></li>)";
     cases.push_back({"links between items, pictures by package path", book,
-                     Lines({"toc 0 \"A\"",
-                            "toc 0 \"B\"",
-                            "target 0 \"a.xhtml\"",
-                            "select 1",
+                     Lines({"target 0 \"a.xhtml\"",
                             Style(kHeading1),
                             "text \"A\"",
                             "end",
@@ -73,7 +72,6 @@ TEST(EpubText, BooksAsOneStream) {
                             "end",
                             Style(kHeading1),
                             "target 1 \"x\"",
-                            "select 2",
                             "text \"B\"",
                             "end",
                             Style(kParagraph),
@@ -85,34 +83,28 @@ TEST(EpubText, BooksAsOneStream) {
                             "end"})});
   }
   {
-    // Chapter titles styled as paragraphs, one heading of the wrong level:
-    // the table of contents makes the sections, and h1-h6 make none.
+    // A chapter title styled as a paragraph: the table of contents makes the
+    // sections. h1-h6 take the paragraph style; a heading the entries leave
+    // out becomes an entry below the last one, and a heading an entry
+    // selects becomes an entry of that level titled as the book shows it.
     EpubBook book;
     book.chapters = {{"a.xhtml", "<p class=\"chapter\">One</p><h3>Aside</h3>"},
-                     {"b.xhtml", "<div id=\"t\"><p class=\"chapter\">Two</p></div>"}};
+                     {"b.xhtml", "<div id=\"t\"><h1>Two  words</h1></div>"}};
     book.nav = R"(<li><a href="a.xhtml">Chapter One</a></li><li><a href="b.xhtml#t">Chapter Two</a></li>)";
-    cases.push_back({"titles as paragraphs", book,
-                     Lines({"toc 0 \"Chapter One\"", "toc 0 \"Chapter Two\"", "select 1", Style(kParagraph),
-                            "text \"One\"", "end", Style(kParagraph), "text \"Aside\"", "end",
-                            Style(kParagraph), "select 2", "text \"Two\"", "end"})});
+    cases.push_back(
+        {"titles as paragraphs", book,
+         Lines({"toc 0 \"Chapter One\"", "toc 0 \"Chapter Two\"", Style(kParagraph), "select 1",
+                "text \"One\"", "end", "toc 1 \"Aside\"", Style(kParagraph), "select 3", "text \"Aside\"",
+                "end", "toc 0 \"Two words\"", Style(kParagraph), "select 4", "text \"Two words\"", "end"})});
   }
   {
-    // Headings one level below the table of contents: the outline decides.
+    // Chapters written as h2 under a table of contents of one level count as h1.
     EpubBook book;
-    book.chapters = {{"a.xhtml", "<h2>One</h2><p>x</p>"}};
+    book.chapters = {{"a.xhtml", "<h2>One</h2><h3>Sub</h3><p>x</p>"}};
     book.nav = R"(<li><a href="a.xhtml">One</a></li>)";
-    cases.push_back({"heading levels off by one", book,
-                     Lines({"toc 0 \"One\"", "select 1", Style(kParagraph), "text \"One\"", "end",
+    cases.push_back({"headings one level down", book,
+                     Lines({Style(kHeading1), "text \"One\"", "end", Style(kHeading2), "text \"Sub\"", "end",
                             Style(kParagraph), "text \"x\"", "end"})});
-  }
-  {
-    // Headings that agree with the table of contents keep their levels.
-    EpubBook book;
-    book.chapters = {{"a.xhtml", "<section><h1>One</h1><h2 id=\"s\">Sub</h2></section>"}};
-    book.nav = R"(<li><a href="a.xhtml">One</a><ol><li><a href="a.xhtml#s">Sub</a></li></ol></li>)";
-    cases.push_back({"headings agree", book,
-                     Lines({"toc 0 \"One\"", "toc 1 \"Sub\"", "select 1", Style(kHeading1), "text \"One\"",
-                            "end", Style(kHeading2), "select 2", "text \"Sub\"", "end"})});
   }
   {
     // Reading order: linear items first, the navigation document left out.
@@ -121,7 +113,7 @@ TEST(EpubText, BooksAsOneStream) {
     book.nav = R"(<li><a href="a.xhtml">A</a></li>)";
     book.navInSpine = true;
     cases.push_back({"reading order", book,
-                     Lines({"toc 0 \"A\"", "select 1", Style(kParagraph), "text \"A\"", "end",
+                     Lines({"toc 0 \"A\"", Style(kParagraph), "select 1", "text \"A\"", "end",
                             Style(kParagraph), "text \"Notes\"", "end"})});
   }
   {
