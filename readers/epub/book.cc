@@ -101,7 +101,9 @@ void ChooseSections(const std::vector<std::pair<int, int>> &entryAndHeading, Boo
       return;
     }
   }
-  book.headingShift = step;
+  // Never below their own levels: a book that links no top entry (a part
+  // title without a page) still has its h1 chapters as sections.
+  book.headingShift = std::max(step, 0);
   book.outline.clear();
   for (auto &selects : book.selects) selects.clear();
 }

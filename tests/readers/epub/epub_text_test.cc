@@ -107,6 +107,14 @@ TEST(EpubText, BooksAsOneStream) {
                             Style(kParagraph), "text \"x\"", "end"})});
   }
   {
+    // Chapters under a part title that links nowhere keep their own levels.
+    EpubBook book;
+    book.chapters = {{"a.xhtml", "<h1>One</h1>"}};
+    book.nav = R"(<li><span>Part</span><ol><li><a href="a.xhtml">One</a></li></ol></li>)";
+    cases.push_back(
+        {"chapters under an unlinked part", book, Lines({Style(kHeading1), "text \"One\"", "end"})});
+  }
+  {
     // Reading order: linear items first, the navigation document left out.
     EpubBook book;
     book.chapters = {{"notes.xhtml", "<p>Notes</p>", "linear=\"no\""}, {"a.xhtml", "<p>A</p>"}};
