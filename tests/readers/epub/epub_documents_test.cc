@@ -65,7 +65,7 @@ TEST(EpubFixtures, OutlineTextLinksAndPictures) {
     ReaderSession session;
     ASSERT_EQ(session.Begin(Fixture(c.file)), 0);
     const std::vector<std::string> lines = ReadEverything(session);
-    EXPECT_EQ(CountPrefix(lines, "toc "), c.entries);
+    EXPECT_EQ(CountPrefix(lines, "entry "), c.entries);
     EXPECT_EQ(CountPrefix(lines, "select "), c.selects);
     EXPECT_EQ(CountPrefix(lines, "link "), c.links);
     EXPECT_EQ(CountPrefix(lines, "target "), c.targets);

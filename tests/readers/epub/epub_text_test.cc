@@ -91,11 +91,11 @@ TEST(EpubText, BooksAsOneStream) {
     book.chapters = {{"a.xhtml", "<p class=\"chapter\">One</p><h3>Aside</h3>"},
                      {"b.xhtml", "<div id=\"t\"><h1>Two  words</h1></div>"}};
     book.nav = R"(<li><a href="a.xhtml">Chapter One</a></li><li><a href="b.xhtml#t">Chapter Two</a></li>)";
-    cases.push_back(
-        {"titles as paragraphs", book,
-         Lines({"toc 0 \"Chapter One\"", "toc 0 \"Chapter Two\"", Style(kParagraph), "select 1",
-                "text \"One\"", "end", "toc 1 \"Aside\"", Style(kParagraph), "select 3", "text \"Aside\"",
-                "end", "toc 0 \"Two words\"", Style(kParagraph), "select 4", "text \"Two words\"", "end"})});
+    cases.push_back({"titles as paragraphs", book,
+                     Lines({"entry 0 \"Chapter One\"", "entry 0 \"Chapter Two\"", Style(kParagraph),
+                            "select 1", "text \"One\"", "end", "entry 1 \"Aside\"", Style(kParagraph),
+                            "select 3", "text \"Aside\"", "end", "entry 0 \"Two words\"", Style(kParagraph),
+                            "select 4", "text \"Two words\"", "end"})});
   }
   {
     // Chapters written as h2 under a table of contents of one level count as h1.
@@ -121,7 +121,7 @@ TEST(EpubText, BooksAsOneStream) {
     book.nav = R"(<li><a href="a.xhtml">A</a></li>)";
     book.navInSpine = true;
     cases.push_back({"reading order", book,
-                     Lines({"toc 0 \"A\"", Style(kParagraph), "select 1", "text \"A\"", "end",
+                     Lines({"entry 0 \"A\"", Style(kParagraph), "select 1", "text \"A\"", "end",
                             Style(kParagraph), "text \"Notes\"", "end"})});
   }
   {
