@@ -53,6 +53,8 @@ constexpr KnownNamespace kNamespaces[] = {
     {"urn:oasis:names:tc:opendocument:xmlns:container", Ns::kContainer},
     {"http://www.daisy.org/z3986/2005/ncx/", Ns::kNcx},
     {"http://www.w3.org/2001/04/xmlenc#", Ns::kXmlEnc},
+    {"http://www.w3.org/1999/02/22-rdf-syntax-ns#", Ns::kRdf},
+    {"http://ns.adobe.com/xap/1.0/", Ns::kXmp},
 };
 
 Ns NamespaceOf(std::string_view uri) {

@@ -45,7 +45,10 @@ enum class Ns : uint8_t {
   kOpf,        // the package document
   kContainer,  // META-INF/container.xml
   kNcx,        // the navigation control file
-  kXmlEnc      // META-INF/encryption.xml
+  kXmlEnc,     // META-INF/encryption.xml
+  // XMP metadata
+  kRdf,
+  kXmp
 };
 
 struct XmlName {

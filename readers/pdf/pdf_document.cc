@@ -573,4 +573,37 @@ std::string PdfDocument::Language() {
   return language;
 }
 
+bool PdfDocument::Xmp(std::string &packet) {
+  // The buffer is made before the library's error frame is entered: no
+  // C++ allocation may fail inside it.
+  packet.assign(kMaxXmpBytes + 1, '\0');
+  size_t got = 0;
+  fz_stream *stream = nullptr;
+  fz_var(stream);
+  fz_var(got);
+  bool failed = false;
+  fz_try(ctx_) {
+    pdf_document *pdf = pdf_document_from_fz_document(ctx_, doc_);
+    pdf_obj *root = pdf_dict_get(ctx_, pdf_trailer(ctx_, pdf), PDF_NAME(Root));
+    pdf_obj *metadata = pdf_dict_get(ctx_, root, PDF_NAME(Metadata));
+    if (pdf_is_stream(ctx_, metadata)) {
+      stream = pdf_open_stream(ctx_, metadata);
+      while (got < packet.size()) {
+        const size_t read = fz_read(ctx_, stream, reinterpret_cast<unsigned char *>(packet.data()) + got,
+                                    packet.size() - got);
+        if (read == 0) break;
+        got += read;
+      }
+    }
+  }
+  fz_always(ctx_) { fz_drop_stream(ctx_, stream); }
+  fz_catch(ctx_) { failed = true; }
+  if (failed) {
+    packet.clear();
+    ThrowCaught();
+  }
+  packet.resize(got > kMaxXmpBytes ? 0 : got);
+  return got <= kMaxXmpBytes;
+}
+
 }  // namespace pdf

@@ -60,6 +60,9 @@ class PdfDocument {
   // the catalogue's "Lang"; empty when absent.
   std::string Info(const char *key);
   std::string Language();
+  // The catalogue's XMP packet, inflated; empty when there is none. False
+  // (and packet empty) when it is larger than kMaxXmpBytes.
+  bool Xmp(std::string &packet);
   // Reads the structure tree's headings; whether it has any.
   bool ReadHeadings(int32_t pages);
 

@@ -19,6 +19,8 @@ constexpr size_t kMaxOutlineItems = 100000;
 constexpr int kMaxOutlineDepth = 64;
 constexpr size_t kMaxLinksPerPage = 10000;
 constexpr size_t kMaxInfoBytes = 2048;
+// The XMP packet, inflated; a larger one is not read.
+constexpr size_t kMaxXmpBytes = size_t{1} << 20;
 constexpr int32_t kMaxPages = 1000000;
 // A gap between two characters of one line wider than this many times the
 // font size parts the line in two.

@@ -7,6 +7,7 @@
 #include "readers/common/limits.h"
 #include "readers/pdf/pdf_date.h"
 #include "readers/pdf/pdf_limits.h"
+#include "readers/pdf/xmp_metadata.h"
 #include "sectex/tokens.h"
 
 namespace pdf {
@@ -76,19 +77,46 @@ void PdfReader::WarnIfRepaired() {
   Warn("the PDF is damaged; it was repaired and may have lost some of its text");
 }
 
+XmpFields PdfReader::ReadXmp() {
+  std::string packet;
+  try {
+    if (!document_->Xmp(packet)) {
+      Warn("the PDF's XMP metadata is larger than 1 MiB and is not read");
+      return {};
+    }
+    return packet.empty() ? XmpFields{} : ParseXmp(packet);
+  } catch (const kit::ReaderError &error) {
+    // Broken metadata loses only itself; running out of memory or input does not pass.
+    const int32_t code = error.code();
+    if (code == SX_RERR_MEMORY || code == SX_RERR_IO || code == SX_RERR_PDF_OVER_LIMIT) throw;
+    Warn("the PDF's XMP metadata cannot be read and is left out");
+    return {};
+  }
+}
+
 void PdfReader::ReadProperties() {
+  // The information dictionary wins: writers that keep both in step start
+  // from it, and an edit by a tool that knows only the dictionary leaves a
+  // stale packet behind. The packet fills what the dictionary lacks.
+  const XmpFields xmp = ReadXmp();
   static const struct {
     const char *key, *property;
     bool date;
-  } kFields[] = {{"Title", "title", false},         {"Author", "author", false},
-                 {"Subject", "subject", false},     {"Keywords", "keywords", false},
-                 {"CreationDate", "created", true}, {"ModDate", "modified", true}};
+    std::string XmpFields::*fallback;
+  } kFields[] = {{"Title", "title", false, &XmpFields::title},
+                 {"Author", "author", false, &XmpFields::author},
+                 {"Subject", "subject", false, nullptr},
+                 {"Keywords", "keywords", false, nullptr},
+                 {"CreationDate", "created", true, &XmpFields::created},
+                 {"ModDate", "modified", true, &XmpFields::modified}};
   for (const auto &field : kFields) {
     const std::string value = document_->Info(field.key);
-    const std::string text = field.date ? IsoDate(value) : value;
+    std::string text = field.date ? IsoDate(value) : value;
+    if (text.empty() && field.fallback) text = xmp.*field.fallback;
     if (!text.empty()) kit::AppendProperty(properties_, field.property, text);
   }
-  const std::string language = document_->Language();
+  std::string language = document_->Language();
+  if (language.empty()) language = xmp.language;
   if (!language.empty()) kit::AppendProperty(properties_, "language", language);
 }
 

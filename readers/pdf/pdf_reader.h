@@ -20,6 +20,7 @@
 #include "readers/pdf/layout.h"
 #include "readers/pdf/paragraph_writer.h"
 #include "readers/pdf/pdf_document.h"
+#include "readers/pdf/xmp_metadata.h"
 #include "sectex/reader.h"
 
 namespace pdf {
@@ -42,6 +43,7 @@ class PdfReader final : public kit::Reader {
  private:
   void Open(sx_word *stream);
   void WarnIfRepaired();
+  XmpFields ReadXmp();
   void ReadProperties();
   void ReadOutline();
   void ReadLinks();

@@ -188,6 +188,12 @@ std::string BuildPdf(const Document &document) {
     catalogBody += " /StructTreeRoot " + Ref(tree) + " /MarkInfo << /Marked true >>";
   }
   if (!document.language.empty()) catalogBody += " /Lang " + Literal(document.language);
+  if (!document.xmp.empty()) {
+    const int metadata = writer.Reserve();
+    writer.Set(metadata, "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(document.xmp.size()) +
+                             " >>\nstream\n" + document.xmp + "\nendstream");
+    catalogBody += " /Metadata " + Ref(metadata);
+  }
   writer.Set(catalog, catalogBody + " >>");
   int info = 0;
   if (!document.info.empty()) {

@@ -49,6 +49,7 @@ struct Document {
   std::vector<OutlineEntry> outline;
   std::map<std::string, std::string> info;  // "Title" -> "..."
   std::string language;                     // the catalogue's /Lang
+  std::string xmp;                          // the catalogue's /Metadata packet, when not empty
   // When set, the regular font is a TrueType font embedded as these bytes
   // (compressed with deflate).
   std::string deflatedFontFile;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,86 @@ TEST(PdfInformation, InfoDictionaryAndLanguage) {
   EXPECT_EQ(session.Property("created"), "2015-01-02T03:04:05+01:00");
   EXPECT_EQ(session.Property("modified"), "2016");
   EXPECT_EQ(session.Property("language"), "de-CH");
+}
+
+std::string XmpPacket(const std::string &description) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+         "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"" +
+         description + "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+TEST(PdfInformation, XmpFillsWhatTheInfoDictionaryLacks) {
+  const std::string full = XmpPacket(
+      " xmp:ModifyDate=\"2021-06-07T08:09:10Z\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"fr\">Un rapport</rdf:li>"
+      "<rdf:li xml:lang=\"x-default\">A Packet Title</rdf:li></rdf:Alt></dc:title>"
+      "<dc:creator><rdf:Seq><rdf:li>Ann Author</rdf:li><rdf:li>Bo Writer</rdf:li></rdf:Seq></dc:creator>"
+      "<dc:language><rdf:Bag><rdf:li>en-GB</rdf:li><rdf:li>fr</rdf:li></rdf:Bag></dc:language>"
+      "<xmp:CreateDate>2020-01-02T03:04:05+01:00</xmp:CreateDate>");
+  struct Case {
+    const char *name;
+    std::map<std::string, std::string> info;
+    std::string language;
+    std::string xmp;
+    std::map<std::string, std::string> expected;  // property -> value, "<none>" for absent
+  };
+  const std::vector<Case> cases = {
+      {"the packet alone",
+       {},
+       "",
+       full,
+       {{"title", "A Packet Title"},
+        {"author", "Ann Author; Bo Writer"},
+        {"created", "2020-01-02T03:04:05+01:00"},
+        {"modified", "2021-06-07T08:09:10Z"},
+        {"language", "en-GB"}}},
+      {"the dictionary wins where it has a value",
+       {{"Title", "Dictionary Title"}, {"CreationDate", "D:2015"}},
+       "de",
+       full,
+       {{"title", "Dictionary Title"},
+        {"author", "Ann Author; Bo Writer"},
+        {"created", "2015"},
+        {"modified", "2021-06-07T08:09:10Z"},
+        {"language", "de"}}},
+      {"a date that is not one is left out",
+       {},
+       "",
+       XmpPacket("><xmp:CreateDate>yesterday</xmp:CreateDate><dc:title>Plain</dc:title>"),
+       {{"created", "<none>"}, {"title", "Plain"}}},
+      {"a packet that is not XML loses only itself",
+       {{"Author", "Ann Author"}},
+       "",
+       "<x:xmpmeta><dc:title>unclosed",
+       {{"author", "Ann Author"}, {"title", "<none>"}}},
+      {"a packet with entity declarations is refused",
+       {},
+       "",
+       "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">]>" + XmpPacket("><dc:title>&a;</dc:title>"),
+       {{"title", "<none>"}}},
+      {"a packet over the bound is not read",
+       {},
+       "",
+       XmpPacket("><dc:title>Big</dc:title>") + std::string(size_t{1} << 20, ' '),
+       {{"title", "<none>"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document;
+    document.pages = {Body("Body", 1)};
+    document.info = c.info;
+    document.language = c.language;
+    document.xmp = c.xmp;
+    ReaderSession session;
+    ASSERT_EQ(session.BeginBytes(BuildPdf(document)), 0);
+    for (const auto &[property, value] : c.expected)
+      EXPECT_EQ(session.Property(property.c_str()), value) << property;
+    std::vector<std::string> paragraphs = Paragraphs(session.ReadAll().tokens);
+    EXPECT_TRUE(Contains(paragraphs, "Body line 1 goes on with words")) << Joined(paragraphs);
+  }
 }
 
 TEST(PdfPages, APageWithoutTextStandsAsAnEmptyParagraph) {
