@@ -38,6 +38,7 @@ struct PageText {
   float width = 0, height = 0;
   std::vector<Line> lines;
   bool unreadable = false;  // the library failed on the page
+  bool cutShort = false;    // its time budget ran out: the rest of it is left out
 };
 
 // A place on a page that internal links or the outline lead to.

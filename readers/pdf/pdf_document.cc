@@ -4,6 +4,7 @@
 #include "readers/pdf/pdf_document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,58 @@ void MarkedEnd(fz_context *ctx, pdf_processor *proc) {
   state.emc(ctx, proc);
 }
 
+// What stops a page while the library runs it: the host's cancel and the
+// page's time budget, asked from the device's calls (every kWatchEvery-th)
+// since the library offers no callback of its own. Either sets the cookie's
+// abort flag, which the content interpreter checks before each operator.
+struct PageWatch {
+  static constexpr unsigned kWatchEvery = 32;
+  const kit::HostCancel *cancel = nullptr;
+  std::chrono::steady_clock::time_point deadline;
+  fz_cookie cookie{};
+  fz_device original{};  // the text device's own calls
+  unsigned calls = 0;
+  PageStop stop = PageStop::kNone;
+};
+thread_local PageWatch *watch = nullptr;
+
+void Tick() {
+  PageWatch &state = *watch;
+  if (state.stop != PageStop::kNone || state.calls++ % PageWatch::kWatchEvery != 0) return;
+  if (state.cancel && state.cancel->requested()) {
+    state.stop = PageStop::kCancelled;
+  } else if (std::chrono::steady_clock::now() > state.deadline) {
+    state.stop = PageStop::kOverTime;
+  }
+  if (state.stop != PageStop::kNone) state.cookie.abort = 1;
+}
+
+// A device call that asks the watch first, then does what the text device does.
+template <auto Field>
+struct Watched;
+template <typename... Args, void (*fz_device::*Field)(fz_context *, fz_device *, Args...)>
+struct Watched<Field> {
+  static void Call(fz_context *ctx, fz_device *device, Args... args) {
+    Tick();
+    if (auto own = watch->original.*Field) own(ctx, device, args...);
+  }
+  static void Install(fz_device *device) { device->*Field = Call; }
+};
+
+void WatchDevice(fz_device *device, PageWatch &state) {
+  state.original = *device;
+  Watched<&fz_device::fill_text>::Install(device);
+  Watched<&fz_device::stroke_text>::Install(device);
+  Watched<&fz_device::clip_text>::Install(device);
+  Watched<&fz_device::clip_stroke_text>::Install(device);
+  Watched<&fz_device::ignore_text>::Install(device);
+  Watched<&fz_device::fill_path>::Install(device);
+  Watched<&fz_device::stroke_path>::Install(device);
+  Watched<&fz_device::fill_shade>::Install(device);
+  Watched<&fz_device::fill_image>::Install(device);
+  Watched<&fz_device::fill_image_mask>::Install(device);
+}
+
 }  // namespace
 
 template <typename Body>
@@ -269,6 +322,8 @@ void PdfDocument::Close() {
 }
 
 PdfDocument::~PdfDocument() { Close(); }
+
+void PdfDocument::WatchCancel(const kit::HostCancel *cancel) { cancel_ = cancel; }
 
 bool PdfDocument::OverBudget() const { return budget_->exceeded; }
 
@@ -400,11 +455,18 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   pdf_processor *processor = nullptr;
   fz_var(device);
   fz_var(processor);
+  PageWatch watching;
+  watching.cancel = cancel_;
+  watching.deadline = std::chrono::steady_clock::now() + kPageTimeBudget;
   fz_try(ctx_) {
     loaded = fz_load_page(ctx_, doc_, page);
     bounds = fz_bound_page(ctx_, loaded);
+    text = fz_new_stext_page(ctx_, bounds);
+    device = fz_new_stext_device(ctx_, text, &options);
+    WatchDevice(device, watching);
+    watch = &watching;
     if (!tagged) {
-      text = fz_new_stext_page_from_page(ctx_, loaded, &options);
+      fz_run_page_contents(ctx_, loaded, device, fz_identity, &watching.cookie);
     } else {
       // The page's content run with hooks on its marked content, so that
       // the structure tree's headings can be found in the text.
@@ -412,9 +474,7 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
       fz_rect mediabox;
       fz_matrix ctm;
       pdf_page_transform(ctx_, pdfPage, &mediabox, &ctm);
-      text = fz_new_stext_page(ctx_, bounds);
-      device = fz_new_stext_device(ctx_, text, &options);
-      processor = pdf_new_run_processor(ctx_, device, ctm, "View", nullptr, nullptr, nullptr);
+      processor = pdf_new_run_processor(ctx_, device, ctm, "View", nullptr, nullptr, &watching.cookie);
       state.marks = &headings_[static_cast<size_t>(page)];
       state.page = text;
       state.bdc = processor->op_BDC;
@@ -425,24 +485,28 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
       processor->op_EMC = MarkedEnd;
       tagging = &state;
       pdf_process_contents(ctx_, processor, pdf_document_from_fz_document(ctx_, doc_),
-                           pdf_page_resources(ctx_, pdfPage), pdf_page_contents(ctx_, pdfPage), nullptr);
+                           pdf_page_resources(ctx_, pdfPage), pdf_page_contents(ctx_, pdfPage),
+                           &watching.cookie);
       pdf_close_processor(ctx_, processor);
-      fz_close_device(ctx_, device);
     }
+    fz_close_device(ctx_, device);
   }
   fz_always(ctx_) {
     tagging = nullptr;
+    watch = nullptr;
     pdf_drop_processor(ctx_, processor);
     fz_drop_device(ctx_, device);
     fz_drop_page(ctx_, loaded);
   }
   fz_catch(ctx_) { failed = true; }
-  if (failed) {
+  if (failed || watching.stop == PageStop::kCancelled) {
     fz_drop_stext_page(ctx_, text);
+    if (!failed) throw kit::ReaderError(SX_RERR_IO);  // as a cancel between pages
     ThrowCaught();
   }
 
   PageText result;
+  result.cutShort = watching.stop == PageStop::kOverTime;
   result.width = bounds.x1 - bounds.x0;
   result.height = bounds.y1 - bounds.y0;
   int32_t blockNumber = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/common/host_cancel.h"
 #include "readers/common/stream_source.h"
 #include "readers/pdf/page_text.h"
 #include "readers/pdf/structure_tree.h"
@@ -34,6 +35,9 @@ struct PageLink {
   Destination destination;
 };
 
+// Why a page's run was stopped before its end.
+enum class PageStop { kNone, kCancelled, kOverTime };
+
 class PdfDocument {
  public:
   // Opens the document; memoryBudget bounds what the library may hold at
@@ -46,6 +50,8 @@ class PdfDocument {
   // Whether the library asked for a block no budget could give: a stream
   // that inflates like a bomb, which the library may have skipped.
   bool OverBudget() const;
+  // The host's cancel, asked while a page runs as well as between pages.
+  void WatchCancel(const kit::HostCancel *cancel);
   bool NeedsPassword();
   // Whether password opens the document.
   bool Authenticate(const std::string &password);
@@ -54,7 +60,8 @@ class PdfDocument {
   std::vector<OutlineItem> Outline();
   std::vector<PageLink> Links(int32_t page);
   // The page's lines as the library groups them, each font name numbered;
-  // characters inside one of links' areas carry its name id.
+  // characters inside one of links' areas carry its name id. A cancel while
+  // the page runs throws SX_RERR_IO; a page past kPageTimeBudget is cut short.
   PageText Text(int32_t page, const std::vector<std::pair<Box, int32_t>> &links);
   // An entry of the information dictionary ("Title", "Author", ...), or
   // the catalogue's "Lang"; empty when absent.
@@ -86,6 +93,7 @@ class PdfDocument {
   fz_document *doc_ = nullptr;
   std::map<std::string, uint32_t, std::less<>> fonts_;
   HeadingMarks headings_;
+  const kit::HostCancel *cancel_ = nullptr;
 };
 
 }  // namespace pdf

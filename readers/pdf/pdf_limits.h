@@ -3,6 +3,7 @@
 #ifndef SECTEX_PDF_PDF_LIMITS_H
 #define SECTEX_PDF_PDF_LIMITS_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,9 @@ constexpr size_t kMaxInfoBytes = 2048;
 // The XMP packet, inflated; a larger one is not read.
 constexpr size_t kMaxXmpBytes = size_t{1} << 20;
 constexpr int32_t kMaxPages = 1000000;
+// How long the library may run one page's content: a page that draws
+// millions of objects is cut short there, with a warning.
+constexpr std::chrono::seconds kPageTimeBudget{20};
 // A gap between two characters of one line wider than this many times the
 // font size parts the line in two.
 constexpr float kColumnGapEms = 2.5f;

@@ -62,6 +62,7 @@ void PdfReader::Open(sx_word *stream) {
   if (!StartsLikePdf(*input_)) throw kit::ReaderError(SX_RERR_PDF_DAMAGED);
   const uint64_t budget = choices_.inflationBudget ? choices_.inflationBudget : kDefaultMemoryBudget;
   document_ = std::make_unique<PdfDocument>(*input_, budget);
+  document_->WatchCancel(&cancel_);
   if (document_->NeedsPassword() &&
       (choices_.password.empty() || !document_->Authenticate(choices_.password))) {
     throw kit::ReaderError(SX_RERR_NEEDS_PASSWORD);
@@ -201,7 +202,12 @@ PageText PdfReader::PageAt(int32_t page) {
 
 PageText PdfReader::ReadPage(int32_t page) {
   try {
-    return document_->Text(page, linkAreas_[static_cast<size_t>(page)]);
+    PageText text = document_->Text(page, linkAreas_[static_cast<size_t>(page)]);
+    if (text.cutShort) {
+      Warn("page " + std::to_string(page + 1) + " takes longer than " +
+           std::to_string(kPageTimeBudget.count()) + " s to read; the rest of it is left out");
+    }
+    return text;
   } catch (const kit::ReaderError &error) {
     // One broken page does not lose the others.
     if (error.code() != SX_RERR_PDF_DAMAGED) throw;

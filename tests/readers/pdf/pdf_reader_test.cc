@@ -558,5 +558,36 @@ TEST(PdfCancel, AReadAfterTheCancelFailsAndStaysFailed) {
   }
 }
 
+// Only a few asks fall between pages, so a cancel at the third ask or later
+// of a one-page document is seen only while the page runs.
+TEST(PdfCancel, ACancelStopsALongPageWhileItRuns) {
+  const auto longPage = [](bool tagged) {
+    Document document;
+    Page page{BodyLines("Dense", 400, 72, 20, 1.8f), {}};
+    if (tagged) {
+      page.texts.front().mcid = 0;
+      document.structure = {{"H1", 0, 0}};
+    }
+    document.pages = {page};
+    return BuildPdf(document);
+  };
+  for (const bool tagged : {false, true}) {
+    const std::string bytes = longPage(tagged);
+    for (const int checks : {2, 6}) {
+      SCOPED_TRACE(std::string(tagged ? "tagged" : "untagged") + " page, cancel after " +
+                   std::to_string(checks) + " asks");
+      cancelAfter = 1 << 30;
+      ReaderSession session(0, nullptr, 0, &CancelLater);
+      ASSERT_EQ(session.BeginBytes(bytes), 0);
+      cancelAfter = checks;
+      const StreamResult first = session.ReadAll(1 << 20, 1000);
+      EXPECT_EQ(first.error, SX_RERR_IO);
+      EXPECT_TRUE(first.tokens.empty());
+      cancelAfter = 1 << 30;
+      EXPECT_EQ(session.ReadAll(1 << 20, 10).error, SX_RERR_IO);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pdf_test
