@@ -121,6 +121,7 @@ struct Row {
   int32_t block = 0;
   uint32_t entry = 0;
   std::vector<std::string> targets;
+  std::vector<int32_t> tables;  // tables that stand before it
   float size = 0;
   bool bold = false;
   int heading = 0;
@@ -301,7 +302,9 @@ void PlaceAnchors(std::vector<Row> &rows, std::vector<Anchor> anchors, std::vect
       carried.push_back(std::move(anchor));
       continue;
     }
-    if (anchor.entry) {
+    if (anchor.table >= 0) {
+      rows[chosen].tables.push_back(anchor.table);
+    } else if (anchor.entry) {
       rows[chosen].entry = anchor.entry;
     } else {
       rows[chosen].targets.push_back(std::move(anchor.target));
@@ -475,7 +478,11 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
   std::vector<Line> kept;
   for (const Line &line : page.lines) {
     if (Trimmed(LineText(line)).empty() || running.IsRunning(line, page)) continue;
-    kept.push_back(line);
+    // A table cell's text is the table's, written where the table stands.
+    Line outside = line;
+    std::erase_if(outside.spans, [](const Span &span) { return span.cell >= 0; });
+    if (Trimmed(LineText(outside)).empty()) continue;
+    kept.push_back(std::move(outside));
   }
   size_t horizontal = 0;
   for (const Line &line : kept) horizontal += line.horizontal ? 1 : 0;
@@ -532,7 +539,8 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
     ListMarker marker;
     if (!row.entry && !row.heading && std::fabs(row.size - bodySize) < 1.0f) marker = FindListMarker(text);
     bool start = previous == nullptr || previous->column != row.column || row.entry != 0 ||
-                 previous->entry != 0 || marker.found || row.heading != previous->heading;
+                 !row.tables.empty() || previous->entry != 0 || marker.found ||
+                 row.heading != previous->heading;
     if (!start && !upright) start = row.block != previous->block;
     if (!start && upright) {
       const float gap = row.box.y1 - previous->box.y1;
@@ -560,9 +568,10 @@ std::vector<Paragraph> LayOutPage(const PageText &page, const RunningLines &runn
       }
       paragraph.spans = std::move(row.spans);
       paragraph.targets = std::move(row.targets);
+      paragraph.tables = std::move(row.tables);
       paragraph.continuation = paragraphs.empty() && !paragraph.listItem && !paragraph.entry &&
-                               !row.heading && std::fabs(row.size - bodySize) < 0.6f &&
-                               IsLower(FirstChar(text));
+                               paragraph.tables.empty() && !row.heading &&
+                               std::fabs(row.size - bodySize) < 0.6f && IsLower(FirstChar(text));
       paragraphs.push_back(std::move(paragraph));
     } else {
       Paragraph &paragraph = paragraphs.back();

@@ -37,6 +37,7 @@ struct Anchor {
   float x = 0, y = 0;
   uint32_t entry = 0;  // the outline entry from 1, or 0 for a link target
   std::string target;  // the link target's name
+  int32_t table = -1;  // or a structure tree's table, which stands before the paragraph
 };
 
 struct ListMarker {
@@ -55,6 +56,7 @@ struct Paragraph {
   uint32_t entry = 0;       // the outline entry whose heading this is, 0 none
   int heading = 0;          // the structure tree's heading level, 0 none
   std::vector<std::string> targets;
+  std::vector<int32_t> tables;  // the structure tree's tables written before it
   bool listItem = false;
   ListMarker marker;
   uint8_t level = 0;  // list level, from the indent

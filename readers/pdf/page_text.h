@@ -25,6 +25,7 @@ struct Span {
   bool italic = false;
   int32_t link = -1;  // the link's name id, -1 for none
   int heading = 0;    // the level of the structure tree's heading it belongs to, 0 none
+  int32_t cell = -1;  // the structure tree's table cell it belongs to, -1 none
 };
 
 struct Line {

@@ -33,7 +33,14 @@ uint32_t ParagraphWriter::ListId(const Paragraph &paragraph) {
   return lists_;
 }
 
+void ParagraphWriter::WriteTable(int32_t table) {
+  if (!tables_) return;
+  inList_ = false;
+  tables_->Write(table, queue_, style_);
+}
+
 void ParagraphWriter::Write(const Paragraph &paragraph) {
+  for (const int32_t table : paragraph.tables) WriteTable(table);
   if (style_ > 0) queue_.Style(STYLE_PARAGRAPH, style_);
   if (paragraph.heading) queue_.OutlineLevel(paragraph.heading);
   const uint32_t list = ListId(paragraph);

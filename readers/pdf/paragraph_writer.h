@@ -9,6 +9,7 @@
 #include "readers/common/name_table.h"
 #include "readers/common/token_queue.h"
 #include "readers/pdf/layout.h"
+#include "readers/pdf/tagged_tables.h"
 
 namespace pdf {
 
@@ -16,7 +17,10 @@ class ParagraphWriter {
  public:
   ParagraphWriter(kit::TokenQueue &queue, kit::NameTable &names) : queue_(queue), names_(names) {}
   void SetStyle(int32_t style) { style_ = style; }
+  void SetTables(const TaggedTables *tables) { tables_ = tables; }
+  // The paragraph, after the tables that stand before it.
   void Write(const Paragraph &paragraph);
+  void WriteTable(int32_t table);
   // An empty paragraph: where a page without text stands.
   void WriteEmpty();
 
@@ -26,6 +30,7 @@ class ParagraphWriter {
 
   kit::TokenQueue &queue_;
   kit::NameTable &names_;
+  const TaggedTables *tables_ = nullptr;
   int32_t style_ = 0;
   uint32_t lists_ = 0;
   bool inList_ = false;

@@ -147,6 +147,7 @@ int32_t LinkAt(const std::vector<std::pair<Box, int32_t>> &links, const fz_quad 
 struct MarkedRange {
   size_t begin = 0, end = 0;
   int level = 0;
+  int32_t cell = -1;
 };
 
 // What the marked-content hooks see while one page runs. The hooks are
@@ -155,12 +156,14 @@ struct Tagging {
   static constexpr int kDepth = 64;
   static constexpr int kRanges = 512;
   const std::map<int32_t, int> *marks = nullptr;
+  const std::map<int32_t, int32_t> *cells = nullptr;
   fz_stext_page *page = nullptr;
   void (*bdc)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *) = nullptr;
   void (*bmc)(fz_context *, pdf_processor *, const char *) = nullptr;
   void (*emc)(fz_context *, pdf_processor *) = nullptr;
   int depth = 0;
   int level[kDepth] = {};
+  int32_t cell[kDepth] = {};
   size_t start[kDepth] = {};
   MarkedRange ranges[kRanges];
   int count = 0;
@@ -178,28 +181,32 @@ size_t CharsSoFar(const fz_stext_page *page) {
   return count;
 }
 
-void Enter(int level) {
+void Enter(int level, int32_t cell) {
   Tagging &state = *tagging;
   if (state.depth < Tagging::kDepth) {
     state.level[state.depth] = level;
-    state.start[state.depth] = level ? CharsSoFar(state.page) : 0;
+    state.cell[state.depth] = cell;
+    state.start[state.depth] = level || cell >= 0 ? CharsSoFar(state.page) : 0;
   }
   ++state.depth;
 }
 
 void MarkedBegin(fz_context *ctx, pdf_processor *proc, const char *tag, pdf_obj *raw, pdf_obj *cooked) {
   int level = 0;
+  int32_t cell = -1;
   pdf_obj *mcid = pdf_dict_get(ctx, cooked, PDF_NAME(MCID));
   if (mcid && pdf_is_int(ctx, mcid)) {
     const auto found = tagging->marks->find(pdf_to_int(ctx, mcid));
     if (found != tagging->marks->end()) level = found->second;
+    const auto inCell = tagging->cells->find(pdf_to_int(ctx, mcid));
+    if (inCell != tagging->cells->end()) cell = inCell->second;
   }
-  Enter(level);
+  Enter(level, cell);
   tagging->bdc(ctx, proc, tag, raw, cooked);
 }
 
 void MarkedBeginPlain(fz_context *ctx, pdf_processor *proc, const char *tag) {
-  Enter(0);
+  Enter(0, -1);
   tagging->bmc(ctx, proc, tag);
 }
 
@@ -207,9 +214,10 @@ void MarkedEnd(fz_context *ctx, pdf_processor *proc) {
   Tagging &state = *tagging;
   if (state.depth > 0) {
     --state.depth;
-    if (state.depth < Tagging::kDepth && state.level[state.depth] && state.count < Tagging::kRanges) {
+    const int at = state.depth;
+    if (at < Tagging::kDepth && (state.level[at] || state.cell[at] >= 0) && state.count < Tagging::kRanges) {
       state.ranges[state.count++] =
-          MarkedRange{state.start[state.depth], CharsSoFar(state.page), state.level[state.depth]};
+          MarkedRange{state.start[at], CharsSoFar(state.page), state.level[at], state.cell[at]};
     }
   }
   state.emc(ctx, proc);
@@ -448,8 +456,9 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   fz_var(text);
   fz_var(bounds);
   bool failed = false;
-  const bool tagged =
-      static_cast<size_t>(page) < headings_.size() && !headings_[static_cast<size_t>(page)].empty();
+  const auto index = static_cast<size_t>(page);
+  const bool tagged = (index < marks_.headings.size() && !marks_.headings[index].empty()) ||
+                      (index < marks_.cells.size() && !marks_.cells[index].empty());
   Tagging state;
   fz_device *device = nullptr;
   pdf_processor *processor = nullptr;
@@ -475,7 +484,8 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
       fz_matrix ctm;
       pdf_page_transform(ctx_, pdfPage, &mediabox, &ctm);
       processor = pdf_new_run_processor(ctx_, device, ctm, "View", nullptr, nullptr, &watching.cookie);
-      state.marks = &headings_[static_cast<size_t>(page)];
+      state.marks = &marks_.headings[index];
+      state.cells = &marks_.cells[index];
       state.page = text;
       state.bdc = processor->op_BDC;
       state.bmc = processor->op_BMC;
@@ -511,11 +521,12 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
   result.height = bounds.y1 - bounds.y0;
   int32_t blockNumber = 0;
   size_t charIndex = 0;  // over every character, as the hooks counted them
-  auto headingAt = [&state](size_t index) {
+  // The innermost marked range holding a character: ranges close inner first.
+  auto rangeAt = [&state](size_t at) -> const MarkedRange * {
     for (int i = 0; i < state.count; ++i) {
-      if (index >= state.ranges[i].begin && index < state.ranges[i].end) return state.ranges[i].level;
+      if (at >= state.ranges[i].begin && at < state.ranges[i].end) return &state.ranges[i];
     }
-    return 0;
+    return nullptr;
   };
   for (fz_stext_block *block = text->first_block; block; block = block->next, ++blockNumber) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
@@ -542,7 +553,9 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
         out.horizontal = horizontal;
       };
       for (fz_stext_char *ch = line->first_char; ch; ch = ch->next) {
-        const int heading = state.count ? headingAt(charIndex) : 0;
+        const MarkedRange *range = state.count ? rangeAt(charIndex) : nullptr;
+        const int heading = range ? range->level : 0;
+        const int32_t cell = range ? range->cell : -1;
         ++charIndex;
         const fz_rect area = fz_rect_from_quad(ch->quad);
         const bool blank = ch->c == ' ';
@@ -564,7 +577,8 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
         }
         const int32_t link = LinkAt(links, ch->quad);
         if (ch->font != lastFont || std::fabs(ch->size - lastSize) > 0.25f || out.spans.empty() ||
-            link != out.spans.back().link || heading != out.spans.back().heading) {
+            link != out.spans.back().link || heading != out.spans.back().heading ||
+            cell != out.spans.back().cell) {
           Span span;
           const char *name = fz_font_name(ctx_, ch->font);
           const std::string fontName = name ? name : "";
@@ -575,6 +589,7 @@ PageText PdfDocument::Text(int32_t page, const std::vector<std::pair<Box, int32_
           span.size = ch->size;
           span.link = link;
           span.heading = heading;
+          span.cell = cell;
           span.bold = fz_font_is_bold(ctx_, ch->font) || NameSays(name, "Bold") || NameSays(name, "Black") ||
                       NameSays(name, "Heavy") || NameSays(name, "Semibold");
           span.italic =
@@ -600,16 +615,16 @@ std::string PdfDocument::Info(const char *key) {
   return length > 0 ? std::string(value) : std::string();
 }
 
-bool PdfDocument::ReadHeadings(int32_t pages) {
-  if (!ReadStructureHeadings(ctx_, pdf_document_from_fz_document(ctx_, doc_), pages, headings_)) {
-    headings_.clear();
+bool PdfDocument::ReadStructureTree(int32_t pages) {
+  if (!ReadStructure(ctx_, pdf_document_from_fz_document(ctx_, doc_), pages, marks_)) {
+    marks_ = StructureMarks{};
     return false;
   }
   // The headings count only when their text is found on the first page that
   // has some: marked content inside a text object is drawn only after it
   // ends, out of the hooks' sight.
-  for (size_t page = 0; page < headings_.size(); ++page) {
-    if (headings_[page].empty()) continue;
+  for (size_t page = 0; page < marks_.headings.size(); ++page) {
+    if (marks_.headings[page].empty()) continue;
     for (const Line &line : Text(static_cast<int32_t>(page), {}).lines) {
       for (const Span &span : line.spans) {
         if (span.heading) return true;
@@ -617,8 +632,15 @@ bool PdfDocument::ReadHeadings(int32_t pages) {
     }
     break;
   }
-  headings_.clear();
+  for (auto &headings : marks_.headings) headings.clear();
   return false;
+}
+
+const std::vector<CellMark> &PdfDocument::Cells() const { return marks_.cellList; }
+
+bool PdfDocument::HasCells(int32_t page) const {
+  const auto index = static_cast<size_t>(page);
+  return index < marks_.cells.size() && !marks_.cells[index].empty();
 }
 
 std::string PdfDocument::Language() {

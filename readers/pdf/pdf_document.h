@@ -70,8 +70,12 @@ class PdfDocument {
   // The catalogue's XMP packet, inflated; empty when there is none. False
   // (and packet empty) when it is larger than kMaxXmpBytes.
   bool Xmp(std::string &packet);
-  // Reads the structure tree's headings; whether it has any.
-  bool ReadHeadings(int32_t pages);
+  // Reads the structure tree's headings and tables; whether it has headings
+  // whose text the pages show.
+  bool ReadStructureTree(int32_t pages);
+  // The structure tree's table cells; a page's spans name them by index.
+  const std::vector<CellMark> &Cells() const;
+  bool HasCells(int32_t page) const;
 
   struct StreamState;
   struct Budget;
@@ -92,7 +96,7 @@ class PdfDocument {
   fz_stream *stream_ = nullptr;
   fz_document *doc_ = nullptr;
   std::map<std::string, uint32_t, std::less<>> fonts_;
-  HeadingMarks headings_;
+  StructureMarks marks_;
   const kit::HostCancel *cancel_ = nullptr;
 };
 

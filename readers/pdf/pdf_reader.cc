@@ -161,6 +161,19 @@ void PdfReader::ReadLinks() {
   }
 }
 
+void PdfReader::ReadTables() {
+  tables_ = std::make_unique<TaggedTables>(document_->Cells());
+  writer_.SetTables(tables_.get());
+  if (tables_->empty()) return;
+  // The pages are read ahead for their cells, so that a table whose rows go
+  // on over a page break is written whole where it starts.
+  for (int32_t page = 0; page < pages_; ++page) {
+    if (document_->HasCells(page)) tables_->Collect(page, ReadPage(page));
+  }
+  for (auto &[page, anchor] : tables_->Anchors())
+    anchors_[static_cast<size_t>(page)].push_back(std::move(anchor));
+}
+
 int32_t PdfReader::Begin(const sx_word *identity, sx_word *stream) {
   if (begun_) return Fail(SX_RERR_IO);
   begun_ = true;
@@ -175,12 +188,13 @@ int32_t PdfReader::Begin(const sx_word *identity, sx_word *stream) {
     writer_.SetStyle(kit::SendParagraphStyle(job_, callback_, styleText_, 0));
     queue_.Charset(SX_CHARSET_UTF8);
     // The structure tree's headings are trusted before the outline.
-    if (document_->ReadHeadings(pages_)) {
+    if (document_->ReadStructureTree(pages_)) {
       hasOutline_ = true;
     } else {
       ReadOutline();
     }
     ReadLinks();
+    ReadTables();
     if (document_->OverBudget()) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
     WarnIfRepaired();
   });
@@ -231,6 +245,8 @@ void PdfReader::WritePage(int32_t page) {
   if (document_->OverBudget()) throw kit::ReaderError(SX_RERR_PDF_OVER_LIMIT);
   std::vector<Anchor> anchors = std::move(carried_);
   carried_.clear();
+  // What lay below the last page's last line belongs to the top of this one.
+  for (Anchor &anchor : anchors) anchor.x = anchor.y = 0;
   for (const Anchor &anchor : anchors_[static_cast<size_t>(page)]) anchors.push_back(anchor);
   if (text.lines.empty()) {
     if (!text.unreadable) Warn("page " + std::to_string(page + 1) + " has no text (scanned?)");
@@ -268,6 +284,10 @@ void PdfReader::WritePage(int32_t page) {
 void PdfReader::WriteMarkers(const std::vector<Anchor> &anchors) {
   bool written = false;
   for (const Anchor &anchor : anchors) {
+    if (anchor.table >= 0) {
+      writer_.WriteTable(anchor.table);
+      written = true;
+    }
     if (!anchor.entry) continue;
     // The heading of a chapter that has no text of its own: its title.
     Paragraph heading;
@@ -285,7 +305,7 @@ void PdfReader::Finish() {
   held_.reset();
   // Places below the last line of the last page.
   bool headings = false;
-  for (const Anchor &anchor : carried_) headings = headings || anchor.entry;
+  for (const Anchor &anchor : carried_) headings = headings || anchor.entry || anchor.table >= 0;
   if (headings) WriteMarkers(carried_);
   carried_.clear();
   if (!hasOutline_ && largestSize_ - smallestSize_ < 1) {

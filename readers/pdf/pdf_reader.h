@@ -47,6 +47,8 @@ class PdfReader final : public kit::Reader {
   void ReadProperties();
   void ReadOutline();
   void ReadLinks();
+  // The structure tree's tables: their cells' text, and where each stands.
+  void ReadTables();
   PageText PageAt(int32_t page);
   // The page's text; a page the library cannot read is empty, with a warning.
   PageText ReadPage(int32_t page);
@@ -66,6 +68,7 @@ class PdfReader final : public kit::Reader {
   kit::NameTable names_;
   kit::TokenQueue queue_;
   ParagraphWriter writer_;
+  std::unique_ptr<TaggedTables> tables_;
   std::string styleName_ = "Normal";
   SxText styleText_{};
   int32_t pages_ = 0;

@@ -174,14 +174,21 @@ std::string BuildPdf(const Document &document) {
   }
   if (!document.structure.empty()) {
     const int tree = writer.Reserve();
-    std::string kids;
-    for (const Tag &tag : document.structure) {
+    // Each element and the ones below it; returns the element's object.
+    const auto write = [&](const auto &self, const Tag &tag, int parent) -> int {
       const int element = writer.Reserve();
-      writer.Set(element, "<< /Type /StructElem /S /" + tag.type + " /P " + Ref(tree) + " /Pg " +
-                              Ref(pageObjects[static_cast<size_t>(tag.page)]) + " /K " +
-                              std::to_string(tag.mcid) + " >>");
-      kids += Ref(element) + " ";
-    }
+      std::string held = std::to_string(tag.mcid);
+      if (!tag.kids.empty()) {
+        held = "[";
+        for (const Tag &kid : tag.kids) held += Ref(self(self, kid, element)) + " ";
+        held += "]";
+      }
+      writer.Set(element, "<< /Type /StructElem /S /" + tag.type + " /P " + Ref(parent) + " /Pg " +
+                              Ref(pageObjects[static_cast<size_t>(tag.page)]) + " /K " + held + " >>");
+      return element;
+    };
+    std::string kids;
+    for (const Tag &tag : document.structure) kids += Ref(write(write, tag, tree)) + " ";
     std::string roles;
     for (const auto &[from, to] : document.roleMap) roles += " /" + from + " /" + to;
     writer.Set(tree, "<< /Type /StructTreeRoot /K [" + kids + "] /RoleMap <<" + roles + " >> >>");

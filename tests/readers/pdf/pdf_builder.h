@@ -37,11 +37,13 @@ struct OutlineEntry {
   int level = 0;  // 0 or 1: 1 nests under the last entry of level 0
 };
 
-// A structure element holding one piece of marked content.
+// A structure element holding one piece of marked content, or the elements
+// below it (a table's rows, a row's cells).
 struct Tag {
   std::string type;  // "H1", "P", or a name the role map maps
   int page;
   int mcid;
+  std::vector<Tag> kids;  // when not empty, held instead of the marked content
 };
 
 struct Document {

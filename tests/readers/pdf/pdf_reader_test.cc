@@ -233,7 +233,7 @@ TEST(PdfHeadings, TheStructureTreeIsTrustedBeforeTheOutline) {
       Text{72, 100, "Tagged Chapter", 16, true, 0}, Text{72, 130, "Body text of the chapter.", 11, false, 1},
       Text{72, 170, "Mapped Part", 13, true, 2}, Text{72, 200, "Body text of the part.", 11, false, 3}};
   document.pages = {page};
-  document.structure = {{"H1", 0, 0}, {"P", 0, 1}, {"Teil", 0, 2}, {"P", 0, 3}};
+  document.structure = {{"H1", 0, 0, {}}, {"P", 0, 1, {}}, {"Teil", 0, 2, {}}, {"P", 0, 3, {}}};
   document.roleMap = {{"Teil", "H2"}};
   document.outline = {{"Elsewhere", 0, 195, 0}};
   const Read read = ReadDocument(BuildPdf(document));
@@ -249,6 +249,106 @@ TEST(PdfHeadings, TheStructureTreeIsTrustedBeforeTheOutline) {
       "outline 1", "text \"Tagged Chapter\"", "text \"Body text of the chapter.\"",
       "outline 2", "text \"Mapped Part\"",    "text \"Body text of the part.\""};
   EXPECT_EQ(kept, expected);
+}
+
+// The table's tokens and texts, and the texts around it, in stream order.
+std::vector<std::string> TableView(const std::vector<uint8_t> &tokens) {
+  std::vector<std::string> kept;
+  for (const std::string &line : DumpLines(tokens)) {
+    if (line.rfind("table", 0) == 0 || line.rfind("row", 0) == 0 || line.rfind("cell", 0) == 0 ||
+        line == "/row" || line.rfind("text", 0) == 0 || line.rfind("region", 0) == 0) {
+      kept.push_back(line);
+    }
+  }
+  return kept;
+}
+
+TEST(PdfTables, TheStructureTreesTablesBecomeTableTokens) {
+  const auto cell = [](const char *type, int page, int mcid) { return Tag{type, page, mcid, {}}; };
+  // Page 1: a paragraph, a header row and a row; the last row starts at
+  // the page's foot and goes on at the top of page 2, then a paragraph.
+  Page first;
+  first.texts = {Text{72, 100, "Before the table.", 11, false, 0},
+                 Text{72, 150, "Name", 11, true, 1},
+                 Text{300, 150, "Value", 11, true, 2},
+                 Text{72, 170, "alpha", 11, false, 3},
+                 Text{300, 170, "one", 11, false, 4},
+                 Text{72, 700, "gamma starts", 11, false, 5}};
+  Page second;
+  second.texts = {Text{72, 80, "and ends", 11, false, 0}, Text{300, 80, "three", 11, false, 1},
+                  Text{72, 140, "After the table.", 11, false, 2}};
+  struct Case {
+    const char *name;
+    std::map<std::string, std::string> roleMap;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> table = {"text \"Before the table.\"",
+                                          "region enter",
+                                          "table start 2",
+                                          "row header",
+                                          "cell 1",
+                                          "text \"Name\"",
+                                          "cell 1",
+                                          "text \"Value\"",
+                                          "/row",
+                                          "row",
+                                          "cell 1",
+                                          "text \"alpha\"",
+                                          "cell 1",
+                                          "text \"one\"",
+                                          "/row",
+                                          "row",
+                                          "cell 1",
+                                          "text \"gamma starts and ends\"",
+                                          "cell 1",
+                                          "text \"three\"",
+                                          "/row",
+                                          "table end",
+                                          "region leave",
+                                          "text \"After the table.\""};
+  const std::vector<Case> cases = {
+      {"standard types", {}, table},
+      {"types through the role map",
+       {{"Grid", "Table"}, {"Line", "TR"}, {"Head", "TH"}, {"Box", "TD"}},
+       table},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool mapped = !c.roleMap.empty();
+    const auto type = [&](const char *standard, const char *own) {
+      return std::string(mapped ? own : standard);
+    };
+    Tag row1{type("TR", "Line"), 0, 0, {}};
+    row1.kids = {cell(type("TH", "Head").c_str(), 0, 1), cell(type("TH", "Head").c_str(), 0, 2)};
+    Tag row2{type("TR", "Line"), 0, 0, {}};
+    row2.kids = {cell(type("TD", "Box").c_str(), 0, 3), cell(type("TD", "Box").c_str(), 0, 4)};
+    Tag across{type("TD", "Box"), 0, 0, {}};
+    across.kids = {cell("P", 0, 5), cell("P", 1, 0)};  // one cell on two pages
+    Tag row3{type("TR", "Line"), 0, 0, {}};
+    row3.kids = {across, cell(type("TD", "Box").c_str(), 1, 1)};
+    Tag grid{type("Table", "Grid"), 0, 0, {}};
+    grid.kids = {row1, row2, row3};
+    Document document;
+    document.pages = {first, second};
+    document.structure = {cell("P", 0, 0), grid, cell("P", 1, 2)};
+    document.roleMap = c.roleMap;
+    const Read read = ReadDocument(BuildPdf(document));
+    ASSERT_EQ(read.begin, 0);
+    EXPECT_EQ(TableView(read.stream.tokens), c.expected);
+  }
+}
+
+TEST(PdfTables, WithoutTheTreesTablesCellsAreReadAsLines) {
+  // Cells whose marked content the tree does not reach stay in the flow.
+  Page page;
+  page.texts = {Text{72, 100, "Name", 11, false, 0}, Text{300, 100, "Value", 11, false, 1}};
+  Document document;
+  document.pages = {page};
+  document.structure = {Tag{"P", 0, 0, {}}};
+  const Read read = ReadDocument(BuildPdf(document));
+  ASSERT_EQ(read.begin, 0);
+  const std::vector<std::string> expected = {"text \"Name \"", "text \"Value\""};
+  EXPECT_EQ(TableView(read.stream.tokens), expected);
 }
 
 TEST(PdfHeadings, WithoutAnOutlineTheFormattingTokensCarrySizeAndWeight) {
@@ -566,7 +666,7 @@ TEST(PdfCancel, ACancelStopsALongPageWhileItRuns) {
     Page page{BodyLines("Dense", 400, 72, 20, 1.8f), {}};
     if (tagged) {
       page.texts.front().mcid = 0;
-      document.structure = {{"H1", 0, 0}};
+      document.structure = {{"H1", 0, 0, {}}};
     }
     document.pages = {page};
     return BuildPdf(document);
