@@ -1,5 +1,6 @@
 #include "readers/pdf/structure_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -18,6 +19,8 @@ constexpr int kMaxVisits = 200000;
 constexpr int kMaxFound = 20000;
 constexpr int kMaxRoleHops = 8;
 constexpr int kMaxCells = 20000;
+constexpr int kMaxSpan = 64;  // columns or rows one cell may span
+constexpr int kMaxAttributeOwners = 8;
 
 struct Pending {
   pdf_obj *node;
@@ -68,6 +71,19 @@ void Classify(fz_context *ctx, pdf_obj *roleMap, pdf_obj *type, int *level, Role
     if (!mapped || !pdf_is_name(ctx, mapped) || pdf_name_eq(ctx, mapped, type)) return;
     type = mapped;
   }
+}
+
+// A span attribute (ColSpan, RowSpan) of the element's table attributes:
+// its /A entry, a dictionary or an array of them (revision numbers between).
+int SpanOf(fz_context *ctx, pdf_obj *element, const char *key) {
+  pdf_obj *attributes = pdf_dict_get(ctx, element, PDF_NAME(A));
+  const int count = pdf_is_array(ctx, attributes) ? pdf_array_len(ctx, attributes) : 1;
+  for (int i = 0; i < count && i < kMaxAttributeOwners; ++i) {
+    pdf_obj *owner = pdf_is_array(ctx, attributes) ? pdf_array_get(ctx, attributes, i) : attributes;
+    pdf_obj *value = pdf_is_dict(ctx, owner) ? pdf_dict_gets(ctx, owner, key) : nullptr;
+    if (pdf_is_int(ctx, value)) return std::clamp(pdf_to_int(ctx, value), 1, kMaxSpan);
+  }
+  return 1;
 }
 
 }  // namespace
@@ -140,7 +156,8 @@ bool ReadStructure(fz_context *ctx, pdf_document *doc, int32_t pages, StructureM
           } else if ((role == Role::kCell || role == Role::kHeaderCell) && item.row >= 0 && item.cell < 0 &&
                      cellCount < kMaxCells) {
             next.cell = cellCount;
-            cells[cellCount++] = CellMark{item.table, item.row, role == Role::kHeaderCell};
+            cells[cellCount++] = CellMark{item.table, item.row, role == Role::kHeaderCell,
+                                          SpanOf(ctx, node, "ColSpan"), SpanOf(ctx, node, "RowSpan")};
           }
           pending[top++] = next;
         }

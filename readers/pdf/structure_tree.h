@@ -21,6 +21,8 @@ struct CellMark {
   int32_t table = 0;  // the table's number from 0, in the tree's order
   int32_t row = 0;    // the row's number from 0 within its table
   bool header = false;
+  int32_t columns = 1;  // the columns and rows it spans (its table attributes)
+  int32_t rows = 1;
 };
 
 struct StructureMarks {

@@ -10,6 +10,21 @@ namespace {
 
 // A run's text is cut into pieces that fit any chunk.
 constexpr size_t kRunBytes = 2048;
+// Cells written to fill short rows, at most.
+constexpr size_t kMaxGridSlots = 100000;
+
+// A cell's text as one paragraph of the style.
+void WriteCellText(std::string_view text, kit::TokenQueue &queue, int32_t style) {
+  if (style > 0) queue.Style(STYLE_PARAGRAPH, style);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty()) {
+    std::string_view piece = kit::Utf8Prefix(text, kRunBytes);
+    if (piece.empty()) piece = text.substr(0, 1);
+    queue.TextRun(piece);
+    text.remove_prefix(piece.size());
+  }
+  queue.ParagraphEnd();
+}
 
 }  // namespace
 
@@ -62,26 +77,67 @@ std::vector<std::pair<int32_t, Anchor>> TaggedTables::Anchors() const {
 
 void TaggedTables::Write(int32_t number, kit::TokenQueue &queue, int32_t style) const {
   const Table &table = tables_[static_cast<size_t>(number)];
+  // Where each cell stands: a cell spanning rows covers its columns in the
+  // rows below, which get covered cells there (rows 0) as in the other readers.
+  struct Slot {
+    int32_t cell;  // -1: covered, or a cell the row lacks
+    uint32_t columns, rows;
+  };
+  struct Cover {
+    size_t rowsLeft = 0;
+    uint32_t columns = 1;
+  };
+  std::vector<std::vector<Slot>> grid;
+  std::vector<Cover> covers;  // by column where a covering cell starts
   size_t columns = 1;
-  for (const Row &row : table.rows) columns = std::max(columns, row.cells.size());
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    std::vector<Slot> &slots = grid.emplace_back();
+    size_t column = 0;
+    const auto covered = [&] {
+      while (column < covers.size() && covers[column].rowsLeft > 0) {
+        --covers[column].rowsLeft;
+        slots.push_back(Slot{-1, covers[column].columns, 0});
+        column += covers[column].columns;
+      }
+    };
+    for (const int32_t cell : table.rows[r].cells) {
+      covered();
+      const CellMark &mark = cells_[static_cast<size_t>(cell)];
+      const auto spanColumns = static_cast<uint32_t>(mark.columns);
+      const size_t spanRows = std::min(static_cast<size_t>(mark.rows), table.rows.size() - r);
+      slots.push_back(Slot{cell, spanColumns, static_cast<uint32_t>(spanRows)});
+      if (spanRows > 1) {
+        if (covers.size() < column + spanColumns) covers.resize(column + spanColumns);
+        covers[column] = Cover{spanRows - 1, spanColumns};
+      }
+      column += spanColumns;
+    }
+    while (column < covers.size()) {
+      covered();
+      if (column < covers.size()) {
+        slots.push_back(Slot{-1, 1, 1});
+        ++column;
+      }
+    }
+    columns = std::max(columns, column);
+  }
+  // Short rows are filled up to the widest, unless the grid would be far
+  // larger than the cells (a hostile span or a row of thousands).
+  const bool fill = columns * table.rows.size() <= kMaxGridSlots;
   queue.Region(true);
   queue.Table(TABLE_START, static_cast<uint32_t>(columns), 0, 0);
-  for (const Row &row : table.rows) {
+  for (size_t r = 0; r < grid.size(); ++r) {
+    const Row &row = table.rows[r];
     queue.Table(TABLE_ROW_START, 0, 0, row.header && !row.cells.empty() ? TABLE_FLAG_HEADER : 0);
-    for (size_t column = 0; column < columns; ++column) {
+    size_t width = 0;
+    for (const Slot &slot : grid[r]) {
+      width += slot.columns;
+      queue.Table(TABLE_CELL_START, slot.columns, slot.rows, 0);
+      if (slot.cell >= 0) WriteCellText(text_[static_cast<size_t>(slot.cell)], queue, style);
+      queue.Table(TABLE_CELL_END, 0);
+    }
+    for (; fill && width < columns; ++width) {
       queue.Table(TABLE_CELL_START, 1, 1, 0);
-      if (style > 0) queue.Style(STYLE_PARAGRAPH, style);
-      if (column < row.cells.size()) {
-        std::string_view rest = text_[static_cast<size_t>(row.cells[column])];
-        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-        while (!rest.empty()) {
-          std::string_view piece = kit::Utf8Prefix(rest, kRunBytes);
-          if (piece.empty()) piece = rest.substr(0, 1);
-          queue.TextRun(piece);
-          rest.remove_prefix(piece.size());
-        }
-      }
-      queue.ParagraphEnd();
       queue.Table(TABLE_CELL_END, 0);
     }
     queue.Table(TABLE_ROW_END, 0);

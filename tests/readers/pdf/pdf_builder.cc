@@ -183,8 +183,14 @@ std::string BuildPdf(const Document &document) {
         for (const Tag &kid : tag.kids) held += Ref(self(self, kid, element)) + " ";
         held += "]";
       }
+      std::string attributes;
+      if (tag.columns != 1 || tag.rows != 1) {
+        attributes = " /A [<< /O /Table /ColSpan " + std::to_string(tag.columns) +
+                     " >> 0 << /O /Table /RowSpan " + std::to_string(tag.rows) + " >>]";
+      }
       writer.Set(element, "<< /Type /StructElem /S /" + tag.type + " /P " + Ref(parent) + " /Pg " +
-                              Ref(pageObjects[static_cast<size_t>(tag.page)]) + " /K " + held + " >>");
+                              Ref(pageObjects[static_cast<size_t>(tag.page)]) + " /K " + held + attributes +
+                              " >>");
       return element;
     };
     std::string kids;

@@ -44,6 +44,8 @@ struct Tag {
   int page;
   int mcid;
   std::vector<Tag> kids;  // when not empty, held instead of the marked content
+  int columns = 1;        // a table cell's ColSpan and RowSpan, written when not 1
+  int rows = 1;
 };
 
 struct Document {

@@ -338,6 +338,30 @@ TEST(PdfTables, TheStructureTreesTablesBecomeTableTokens) {
   }
 }
 
+TEST(PdfTables, SpannedCellsCoverTheCellsBelowAndBeside) {
+  // | wide (2 columns, 2 rows) | c |
+  // | (covered)                | d |
+  // | e |                           (a short row, filled up)
+  Page page;
+  page.texts = {Text{72, 100, "wide", 11, false, 0}, Text{400, 100, "c", 11, false, 1},
+                Text{400, 120, "d", 11, false, 2}, Text{72, 140, "e", 11, false, 3}};
+  Tag wide{"TD", 0, 0, {}, 2, 2};
+  Tag top{"TR", 0, 0, {wide, Tag{"TD", 0, 1, {}, 1, 1}}, 1, 1};
+  Tag middle{"TR", 0, 0, {Tag{"TD", 0, 2, {}, 1, 1}}, 1, 1};
+  Tag bottom{"TR", 0, 0, {Tag{"TD", 0, 3, {}, 1, 1}}, 1, 1};
+  Document document;
+  document.pages = {page};
+  document.structure = {Tag{"Table", 0, 0, {top, middle, bottom}, 1, 1}};
+  const Read read = ReadDocument(BuildPdf(document));
+  ASSERT_EQ(read.begin, 0);
+  const std::vector<std::string> expected = {
+      "region enter", "table start 3", "row",         "cell 2 rows 2", "text \"wide\"", "cell 1",
+      "text \"c\"",   "/row",          "row",         "cell 2 rows 0", "cell 1",        "text \"d\"",
+      "/row",         "row",           "cell 1",      "text \"e\"",    "cell 1",        "cell 1",
+      "/row",         "table end",     "region leave"};
+  EXPECT_EQ(TableView(read.stream.tokens), expected);
+}
+
 TEST(PdfTables, WithoutTheTreesTablesCellsAreReadAsLines) {
   // Cells whose marked content the tree does not reach stay in the flow.
   Page page;
