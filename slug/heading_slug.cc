@@ -116,6 +116,24 @@ std::string HeadingId(std::string_view title) {
   return id;
 }
 
+std::string GitHubSlug(std::string_view title) {
+  std::string slug;
+  for (size_t i = 0; i < title.size();) {
+    const Decoded decoded = Decode(title.substr(i));
+    i += decoded.length ? decoded.length : 1;
+    if (!decoded.length) continue;
+    const uint32_t c = decoded.codePoint;
+    if (c == ' ') {
+      slug += '-';
+    } else if (c == '-' || c == '_') {
+      slug += static_cast<char>(c);
+    } else if (IsLetter(c)) {
+      AppendUtf8(slug, Lower(c));
+    }
+  }
+  return slug;
+}
+
 bool LooksLikeNoteId(std::string_view id) {
   for (std::string_view prefix : {"fn", "en", "cm", "rf"}) {
     if (id.substr(0, prefix.size()) != prefix) continue;

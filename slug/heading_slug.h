@@ -28,6 +28,13 @@ std::string Slug(std::string_view title);
 // converters ("fn-2").
 std::string HeadingId(std::string_view title);
 
+// The anchor that GitHub-flavoured Markdown gives a heading, against which
+// links written in Markdown ("[see](#some-heading)") point: the title in
+// lower case, each blank a '-', letters, digits, '-' and '_' kept and every
+// other character dropped (so "a, b" and "a  b" differ). Empty when nothing
+// is kept. Repeats are the caller's: they add "-1", "-2", ...
+std::string GitHubSlug(std::string_view title);
+
 // Ids of the forms the converters give notes and their references ("fn-1",
 // "fnref-1", "en-", "cm-", "rf-"), which no other element may take.
 bool LooksLikeNoteId(std::string_view id);

@@ -18,7 +18,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// "%2e%2E/" must not hide a "..": the path is judged decoded.
+}  // namespace
+
 std::string PercentDecoded(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -31,6 +32,8 @@ std::string PercentDecoded(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 bool StaysBelow(std::string_view path) {
   if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
@@ -52,6 +55,7 @@ ImageTarget ClassifyImage(std::string_view source) {
   if (source.empty() || source.size() > kit::kMaxNameBytes) return {ImageTarget::kRefused, {}};
   if (StartsWithNoCase(source, "http://") || StartsWithNoCase(source, "https://"))
     return {ImageTarget::kRemote, {}};
+  // "%2e%2E/" must not hide a "..": the path is judged decoded.
   std::string path = PercentDecoded(source.substr(0, source.find_first_of("?#")));
   while (path.rfind("./", 0) == 0) path.erase(0, 2);
   if (!StaysBelow(path)) return {ImageTarget::kRefused, {}};

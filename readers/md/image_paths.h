@@ -16,6 +16,10 @@ struct ImageTarget {
 
 ImageTarget ClassifyImage(std::string_view source);
 
+// text with its "%XX" escapes decoded; a '%' not followed by two hex digits
+// stays as it is.
+std::string PercentDecoded(std::string_view text);
+
 }  // namespace md
 
 #endif

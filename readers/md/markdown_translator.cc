@@ -7,6 +7,7 @@
 #include "readers/md/entities.h"
 #include "readers/md/image_paths.h"
 #include "sectex/tokens.h"
+#include "slug/heading_slug.h"
 
 namespace md {
 namespace {
@@ -190,6 +191,7 @@ void MarkdownTranslator::AddText(std::string_view text) {
   }
   StartParagraph();
   pending_.append(text);
+  if (heading_ > 0 && noteId_ == 0 && headingText_.size() <= kit::kMaxNameBytes) headingText_.append(text);
   if (pending_.size() > 4 * kMaxRunBytes) {
     // Long text goes out in runs; an open reference is kept.
     const size_t keep = std::min(pending_.size() - scanFrom_, kMaxFootnoteLabel + 3);
@@ -222,18 +224,36 @@ void MarkdownTranslator::AddCodeText(std::string_view text) {
 
 // A heading's explicit id, "Title {#id}", as the extended dialects write
 // it: the id is the heading's link target rather than text.
-void MarkdownTranslator::TakeHeadingId() {
-  if (pending_.size() < 4 || pending_.back() != '}') return;
+bool MarkdownTranslator::TakeHeadingId() {
+  if (pending_.size() < 4 || pending_.back() != '}') return false;
   const size_t open = pending_.rfind("{#");
-  if (open == std::string::npos || open + 3 >= pending_.size()) return;
+  if (open == std::string::npos || open + 3 >= pending_.size()) return false;
   const std::string id = pending_.substr(open + 2, pending_.size() - open - 3);
-  if (id.size() > kit::kMaxNameBytes || id.find_first_of(" \t{}") != std::string::npos) return;
+  if (id.size() > kit::kMaxNameBytes || id.find_first_of(" \t{}") != std::string::npos) return false;
   pending_.resize(pending_.find_last_not_of(' ', open == 0 ? 0 : open - 1) + 1);
   if (open == 0) pending_.clear();
   StartParagraph();
   FlushText();
   const int32_t target = context_.names.IdOf("#" + id);
   queue_.LinkTarget(static_cast<uint32_t>(target), id);
+  headingAnchors_.insert(id);
+  return true;
+}
+
+// Links in Markdown point at headings by the anchors GitHub gives them, so
+// every heading of the body (sections, and headings in quotes and lists
+// alike, as GitHub counts them) is a link target under that name.
+void MarkdownTranslator::AddHeadingAnchor() {
+  const std::string base = sectex::slug::GitHubSlug(headingText_);
+  headingText_.clear();
+  if (base.size() > kit::kMaxNameBytes - 16) return;
+  std::string anchor = base;
+  while (headingAnchors_.count(anchor) != 0) anchor = base + "-" + std::to_string(++anchorRepeats_[base]);
+  headingAnchors_.insert(anchor);
+  if (anchor.empty()) return;
+  StartParagraph();
+  FlushText();
+  queue_.LinkTarget(static_cast<uint32_t>(context_.names.IdOf("#" + anchor)), anchor);
 }
 
 // A held opening tag that no "</a>" followed is text after all.
@@ -387,7 +407,8 @@ int MarkdownTranslator::LeaveBlock(MD_BLOCKTYPE type, void *) {
         ++lists_.back().number;
       break;
     case MD_BLOCK_H:
-      TakeHeadingId();
+      if (!TakeHeadingId() && noteId_ == 0) AddHeadingAnchor();
+      headingText_.clear();
       EndParagraph();
       heading_ = 0;
       break;
@@ -435,7 +456,12 @@ int MarkdownTranslator::EnterSpan(MD_SPANTYPE type, void *detail) {
       Attribute(ATTR_UNDERLINE, true);
       break;
     case MD_SPAN_A:
-      if (imageDepth_ == 0) OpenLink(AttributeText(static_cast<MD_SPAN_A_DETAIL *>(detail)->href));
+      if (imageDepth_ == 0) {
+        // A browser decodes a fragment before it looks for the id, so
+        // "#%C3%A9t%C3%A9" reaches the heading "Été" as "#été" does.
+        const std::string href = AttributeText(static_cast<MD_SPAN_A_DETAIL *>(detail)->href);
+        OpenLink(href.rfind('#', 0) == 0 ? PercentDecoded(href) : href);
+      }
       break;
     case MD_SPAN_IMG:
       if (imageDepth_++ == 0) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,7 +92,8 @@ class MarkdownTranslator {
   void OpenLink(const std::string &target);
   void EndImage();
   void ReleaseAnchor();
-  void TakeHeadingId();
+  bool TakeHeadingId();
+  void AddHeadingAnchor();
   int32_t ParagraphStyle() const;
   bool IsSection() const { return heading_ > 0 && quoteDepth_ == 0 && lists_.empty() && noteId_ == 0; }
 
@@ -124,6 +126,11 @@ class MarkdownTranslator {
   // An inline "<a id=NAME>" waiting for its "</a>": together a link target.
   std::string heldAnchor_;
   std::string anchorName_;
+  // The body's heading text so far, and the anchors its headings took: a
+  // repeated title takes "-1", "-2", ... as GitHub's Markdown numbers them.
+  std::string headingText_;
+  std::set<std::string, std::less<>> headingAnchors_;
+  std::map<std::string, int, std::less<>> anchorRepeats_;
 };
 
 }  // namespace md

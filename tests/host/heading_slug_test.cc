@@ -53,6 +53,29 @@ TEST(HeadingSlug, StaysWithinItsBytesAndNeverCutsACharacter) {
   EXPECT_EQ(Slug(std::string(100, 'x')).size(), kMaxSlugBytes);
 }
 
+TEST(GitHubSlug, DropsPunctuationAndTurnsEachBlankIntoADash) {
+  const struct {
+    const char *title, *slug;
+  } cases[] = {
+      {"Getting Started", "getting-started"},
+      {"C++ & Rust", "c--rust"},  // each blank its own '-'
+      {"What's new in v2.0?", "whats-new-in-v20"},
+      {"snake_case  and-dash", "snake_case--and-dash"},
+      {" Padded ", "-padded-"},
+      {"\xc3\x9cn\xc3\xaf"
+       "code \xd0\x81\xd0\xb6",
+       "\xc3\xbcn\xc3\xaf"
+       "code-\xd1\x91\xd0\xb6"},
+      {"Smile \xf0\x9f\x98\x80 face", "smile--face"},
+      {"a\xff"
+       "b",
+       "ab"},  // bytes that are no UTF-8 are dropped
+      {"***", ""},
+      {"", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(GitHubSlug(c.title), c.slug) << c.title;
+}
+
 TEST(HeadingId, IsASlugThatStartsAsAnIdMay) {
   const struct {
     const char *title, *id;

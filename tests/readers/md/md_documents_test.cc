@@ -87,10 +87,10 @@ TEST(MdNotes, FootnotesAreSubStreamsInTheOrderOfTheirReferences) {
                                "[^two]: Other\nlazy line\n```\n[^none]: code\n```\n[^unused]: never cited\n"),
             0);
   const StreamResult main = session.ReadAll();
-  EXPECT_EQ(
-      Dump(main.tokens, {"charset"}),
-      "style 4\noutline 1\ntext \"S\"\nend\nstyle 1\ntext \"b\"\nnote0 1\ntext \" a\"\nnote0 2\ntext \" b\"\n"
-      "note0 1\nend\nstyle 3\ntext \"[^none]: code\"\nend");
+  EXPECT_EQ(Dump(main.tokens, {"charset"}),
+            "style 4\noutline 1\ntext \"S\"\ntarget 0 \"s\"\nend\nstyle 1\ntext \"b\"\nnote0 1\ntext \" "
+            "a\"\nnote0 2\ntext \" b\"\n"
+            "note0 1\nend\nstyle 3\ntext \"[^none]: code\"\nend");
   EXPECT_EQ(Dump(session.ReadSubStream(0, 1).tokens), "style 1\nnote0 1\ntext \"Other lazy line\"\nend");
   EXPECT_EQ(Dump(session.ReadSubStream(0, 2).tokens),
             "style 1\nnote0 2\ntext \"First \"\n+i\ntext \"note\"\n-i\ntext \" continued.\"\nend\n"
@@ -118,14 +118,16 @@ TEST(MdCharsets, TextThatIsNotUtf8Converts) {
   };
   const std::string latin1 = "# Caf\xE9\n\nna\xEFve cr\xE8me, d\xE9j\xE0 vu \x93quoted\x94\n";
   const char *latinDump =
-      "style 4\noutline 1\ntext \"Caf\xC3\xA9\"\nend\nstyle 1\ntext \"na\xC3\xAFve cr\xC3\xA8me, "
+      "style 4\noutline 1\ntext \"Caf\xC3\xA9\"\ntarget 0 \"caf\xC3\xA9\"\nend\nstyle 1\ntext \"na\xC3\xAFve "
+      "cr\xC3\xA8me, "
       "d\xC3\xA9j\xC3\xA0 vu \xE2\x80\x9Cquoted\xE2\x80\x9D\"\nend";
   const Case cases[] = {
       {"detected", latin1, nullptr, 0, latinDump},
       {"named", latin1, "cp1252", 0, latinDump},
-      {"utf-8 with its mark", "\xEF\xBB\xBF# A\n", nullptr, 0, "style 4\noutline 1\ntext \"A\"\nend"},
+      {"utf-8 with its mark", "\xEF\xBB\xBF# A\n", nullptr, 0,
+       "style 4\noutline 1\ntext \"A\"\ntarget 0 \"a\"\nend"},
       {"utf-16 by its mark", std::string("\xFF\xFE#\0 \0H\0\xE9\0\n\0", 12), nullptr, 0,
-       "style 4\noutline 1\ntext \"H\xC3\xA9\"\nend"},
+       "style 4\noutline 1\ntext \"H\xC3\xA9\"\ntarget 0 \"h\xC3\xA9\"\nend"},
       {"named utf-8 keeps what is not as replacement characters", "a\xFF\n", "utf-8", 0,
        "style 1\ntext \"a\xEF\xBF\xBD\"\nend"},
       {"an unknown charset", "a\n", "no-such-charset", SX_RERR_CHARSET, ""},

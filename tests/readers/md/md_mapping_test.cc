@@ -32,11 +32,12 @@ struct Case {
 // 3 Code, 4-9 Heading 1-6, then one "Code LANGUAGE" per fence language.
 const Case kCases[] = {
     {"AtxAndSetextHeadingsAreSections", "# One\n\nText\n\nTwo\n---\n\n###### Six ######\n",
-     "style 4\noutline 1\ntext \"One\"\nend\nstyle 1\ntext \"Text\"\nend\n"
-     "style 5\noutline 2\ntext \"Two\"\nend\nstyle 9\noutline 6\ntext \"Six\"\nend"},
+     "style 4\noutline 1\ntext \"One\"\ntarget 0 \"one\"\nend\nstyle 1\ntext \"Text\"\nend\n"
+     "style 5\noutline 2\ntext \"Two\"\ntarget 1 \"two\"\nend\nstyle 9\noutline 6\ntext \"Six\"\ntarget 2 "
+     "\"six\"\nend"},
     {"HeadingsInQuotesAndListsAreNot", "> # Quoted\n\n- ## Listed\n",
-     "style 2\ntext \"Quoted\"\nend\nstyle 1\nlist 0 bullet 1 \"\xE2\x80\xA2\" format 6 number 0\ntext "
-     "\"Listed\"\nend"},
+     "style 2\ntext \"Quoted\"\ntarget 0 \"quoted\"\nend\nstyle 1\nlist 0 bullet 1 \"\xE2\x80\xA2\" format 6 "
+     "number 0\ntext \"Listed\"\ntarget 1 \"listed\"\nend"},
     {"EmphasisStrongStrikeAndCode", "a *b* **c** ~~d~~ `e *f*`\n",
      "style 1\ntext \"a \"\n+i\ntext \"b\"\n-i\ntext \" \"\n+b\ntext \"c\"\n-b\ntext \" \"\n+s\ntext "
      "\"d\"\n-s\n"
@@ -76,16 +77,30 @@ const Case kCases[] = {
     {"EntitiesAndRule", "&copy; &#x1F600; &bogus;\n\n***\n",
      "style 1\ntext \"\xC2\xA9 \xF0\x9F\x98\x80 &bogus;\"\nend\nstyle 1\nbreak rule\nend"},
     {"CrlfLineEnds", "# A\r\n\r\nb\r\nc\r\n",
-     "style 4\noutline 1\ntext \"A\"\nend\nstyle 1\ntext \"b c\"\nend"},
+     "style 4\noutline 1\ntext \"A\"\ntarget 0 \"a\"\nend\nstyle 1\ntext \"b c\"\nend"},
     {"FootnoteReferencesAreNotes", "x[^a] y[^B] z[^a] `[^a]` [^none]\n\n[^b]: B\n[^a]: A\n",
      "style 1\ntext \"x\"\nnote0 1\ntext \" y\"\nnote0 2\ntext \" z\"\nnote0 1\ntext \" [^a] [^none]\"\nend"},
-    {"FrontMatterIsNotText", "---\ntitle: T\n---\n# H\n", "style 4\noutline 1\ntext \"H\"\nend"},
+    {"FrontMatterIsNotText", "---\ntitle: T\n---\n# H\n",
+     "style 4\noutline 1\ntext \"H\"\ntarget 0 \"h\"\nend"},
     {"AnchorsAreLinkTargets", "# <a id=\"top\"></a>Top\n\n[up](#top) <a name='x'>kept</a> <a id=\"y\">\n",
-     "style 4\noutline 1\ntarget 0 \"top\"\ntext \"Top\"\nend\nstyle 1\nlink 0\ntext \"up\"\n/link\n"
+     "style 4\noutline 1\ntarget 0 \"top\"\ntext \"Top\"\ntarget 0 \"top\"\nend\nstyle 1\nlink 0\ntext "
+     "\"up\"\n/link\n"
      "text \" <a name='x'>kept</a> <a id=\"y\">\"\nend"},
     {"ExplicitHeadingIds", "# Intro {#intro}\n\n## Not {an id}\n",
      "style 4\noutline 1\ntext \"Intro\"\ntarget 0 \"intro\"\nend\nstyle 5\noutline 2\ntext \"Not {an "
-     "id}\"\nend"},
+     "id}\"\ntarget 1 \"not-an-id\"\nend"},
+    {"HeadingsTakeGitHubAnchors",
+     "# A b\n\n[x](#a-b-1) [y](#%C3%A9t%C3%A9)\n\n## A b\n\n> # A, b!\n\n# a-b-1\n\n# \xC3\x89t\xC3\xA9\n\n# "
+     "!\n\n#"
+     " ?\n\n# Own {#a-b-3}\n\n# A b\n",
+     "style 4\noutline 1\ntext \"A b\"\ntarget 0 \"a-b\"\nend\nstyle 1\nlink 1\ntext \"x\"\n/link\ntext "
+     "\" \"\nlink 2\ntext \"y\"\n/link\nend\nstyle 5\noutline 2\ntext \"A b\"\ntarget 1 "
+     "\"a-b-1\"\nend\nstyle "
+     "2\ntext \"A, b!\"\ntarget 3 \"a-b-2\"\nend\nstyle 4\noutline 1\ntext \"a-b-1\"\ntarget 4 "
+     "\"a-b-1-1\"\nend\nstyle 4\noutline 1\ntext \"\xC3\x89t\xC3\xA9\"\ntarget 2 "
+     "\"\xC3\xA9t\xC3\xA9\"\nend\nstyle "
+     "4\noutline 1\ntext \"!\"\nend\nstyle 4\noutline 1\ntext \"?\"\ntarget 5 \"-1\"\nend\nstyle 4\noutline "
+     "1\ntext \"Own\"\ntarget 6 \"a-b-3\"\nend\nstyle 4\noutline 1\ntext \"A b\"\ntarget 7 \"a-b-4\"\nend"},
     {"EmptyDocument", "", ""},
 };
 
