@@ -31,7 +31,7 @@ size_t UnitSize(const uint8_t *token) {
 }  // namespace
 
 size_t TokenQueue::Releasable() const {
-  if (!held_) return bytes_.size();
+  if (!held_) return end_;
   return static_cast<size_t>(std::max<uint64_t>(holdFrom_ - dropped_, head_));
 }
 
@@ -60,29 +60,39 @@ size_t TokenQueue::Drain(uint8_t *out, size_t max) {
   if (moved == 0) return 0;  // an empty queue may have no storage to copy from
   std::memcpy(out, start, moved);
   head_ += moved;
-  if (head_ == bytes_.size()) {
+  if (head_ == end_) {
     dropped_ += head_;
-    bytes_.clear();
-    head_ = 0;
-  } else if (head_ > 64 * 1024 && head_ * 2 > bytes_.size()) {
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = end_ = 0;
+  } else if (head_ > 64 * 1024 && head_ * 2 > end_) {
+    std::memmove(bytes_.data(), bytes_.data() + head_, end_ - head_);
     dropped_ += head_;
+    end_ -= head_;
     head_ = 0;
   }
   return moved;
 }
 
+uint8_t *TokenQueue::Append(size_t length) {
+  if (bytes_.size() - end_ < length) bytes_.resize(std::max(end_ + length, 2 * bytes_.size()));
+  uint8_t *room = bytes_.data() + end_;
+  end_ += length;
+  return room;
+}
+
+// A token's header, and its other bytes zero until the caller writes them.
 uint8_t *TokenQueue::Begin(uint8_t code, size_t length) {
-  const size_t at = bytes_.size();
-  bytes_.resize(at + length);
-  uint8_t *token = bytes_.data() + at;
+  uint8_t *token = Append(length);
   token[0] = code;
   sx_put_u32(token + 1, static_cast<uint32_t>(length));
+  std::memset(token + TOKEN_HEADER, 0, length - TOKEN_HEADER);
   return token;
 }
 
 void TokenQueue::TextRun(std::string_view text) {
-  uint8_t *token = Begin(TOKEN_TEXT_RUN, TEXT_RUN_TEXT + text.size());
+  // Every byte is written here: no zeroing first.
+  uint8_t *token = Append(TEXT_RUN_TEXT + text.size());
+  token[0] = TOKEN_TEXT_RUN;
+  sx_put_u32(token + 1, static_cast<uint32_t>(TEXT_RUN_TEXT + text.size()));
   sx_put_u32(token + TEXT_RUN_COUNT, static_cast<uint32_t>(text.size()));
   std::memcpy(token + TEXT_RUN_TEXT, text.data(), text.size());
 }
@@ -168,7 +178,7 @@ void TokenQueue::DateField(uint8_t format, std::string_view cached) {
   sx_put_u32(token + DATE_RUN_LENGTH, static_cast<uint32_t>(TEXT_RUN_TEXT + cached.size()));
   sx_put_u32(token + DATE_RUN_COUNT, static_cast<uint32_t>(cached.size()));
   std::memcpy(token + DATE_RUN_TEXT, cached.data(), cached.size());
-  bytes_.insert(bytes_.end(), SX_DATE_ROOM, TOKEN_FILLER);
+  std::memset(Append(SX_DATE_ROOM), TOKEN_FILLER, SX_DATE_ROOM);
 }
 
 void TokenQueue::ParagraphEnd() { Begin(TOKEN_PARAGRAPH_END, TOKEN_HEADER); }

@@ -19,10 +19,10 @@ class TokenQueue {
   size_t size() const { return Releasable() - head_; }
   bool empty() const { return size() == 0; }
   // Every byte queued, held ones too.
-  size_t pending() const { return bytes_.size() - head_; }
+  size_t pending() const { return end_ - head_; }
 
   // The position of the next token written, counted over the whole stream.
-  uint64_t Position() const { return dropped_ + bytes_.size(); }
+  uint64_t Position() const { return dropped_ + end_; }
   // Keeps the tokens from position on in the queue until Release, so that
   // they can still be changed (at most one hold at a time).
   void Hold(uint64_t position);
@@ -71,11 +71,15 @@ class TokenQueue {
   void MathEnd();
 
  private:
+  uint8_t *Append(size_t length);  // room at the end, as it is
   uint8_t *Begin(uint8_t code, size_t length);
   size_t Releasable() const;
 
+  // The queued bytes are bytes_[head_, end_); the storage past end_ is kept
+  // for the next tokens, so that writing one is a copy and no more.
   std::vector<uint8_t> bytes_;
   size_t head_ = 0;
+  size_t end_ = 0;
   uint64_t dropped_ = 0;  // bytes erased from the front of bytes_
   bool held_ = false;
   uint64_t holdFrom_ = 0;

@@ -236,7 +236,7 @@ bool MarkdownTranslator::TakeHeadingId() {
   FlushText();
   const int32_t target = context_.names.IdOf("#" + id);
   queue_.LinkTarget(static_cast<uint32_t>(target), id);
-  headingAnchors_.insert(id);
+  headingAnchors_.try_emplace(id, 0);
   return true;
 }
 
@@ -248,8 +248,13 @@ void MarkdownTranslator::AddHeadingAnchor() {
   headingText_.clear();
   if (base.size() > kit::kMaxNameBytes - 16) return;
   std::string anchor = base;
-  while (headingAnchors_.count(anchor) != 0) anchor = base + "-" + std::to_string(++anchorRepeats_[base]);
-  headingAnchors_.insert(anchor);
+  const auto [taken, first] = headingAnchors_.try_emplace(base, 0);
+  if (!first) {
+    int &repeats = taken->second;
+    do anchor = base + "-" + std::to_string(++repeats);
+    while (headingAnchors_.count(anchor) != 0);
+    headingAnchors_.emplace(anchor, 0);  // after the last use of repeats: this may rehash
+  }
   if (anchor.empty()) return;
   StartParagraph();
   FlushText();

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "readers/common/name_table.h"
@@ -128,9 +128,9 @@ class MarkdownTranslator {
   std::string anchorName_;
   // The body's heading text so far, and the anchors its headings took: a
   // repeated title takes "-1", "-2", ... as GitHub's Markdown numbers them.
+  // Each anchor taken, with the number of repeats that its title had.
   std::string headingText_;
-  std::set<std::string, std::less<>> headingAnchors_;
-  std::map<std::string, int, std::less<>> anchorRepeats_;
+  std::unordered_map<std::string, int> headingAnchors_;
 };
 
 }  // namespace md
