@@ -90,7 +90,10 @@ const Footnote *NoteOrder::NoteOf(int32_t id) {
 
 MarkdownTranslator::MarkdownTranslator(const TranslationContext &context, kit::TokenQueue &queue,
                                        int32_t noteId)
-    : context_(context), queue_(queue), noteId_(noteId), markPending_(noteId != 0) {}
+    : context_(context), queue_(queue), noteId_(noteId), markPending_(noteId != 0) {
+  // Growing the table heading by heading costs more than the headings do.
+  if (noteId == 0) headingAnchors_.reserve(context.scan.headingLines);
+}
 
 int32_t MarkdownTranslator::ParagraphStyle() const {
   const StyleNumbers &styles = context_.styles;
@@ -262,8 +265,7 @@ void MarkdownTranslator::AddHeadingAnchor() {
 }
 
 // A held opening tag that no "</a>" followed is text after all.
-void MarkdownTranslator::ReleaseAnchor() {
-  if (heldAnchor_.empty()) return;
+void MarkdownTranslator::ReleaseHeldAnchor() {
   const std::string tag = std::move(heldAnchor_);
   heldAnchor_.clear();
   AddText(tag);

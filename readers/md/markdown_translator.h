@@ -91,7 +91,10 @@ class MarkdownTranslator {
   void Attribute(int32_t bit, bool on);
   void OpenLink(const std::string &target);
   void EndImage();
-  void ReleaseAnchor();
+  void ReleaseAnchor() {
+    if (!heldAnchor_.empty()) ReleaseHeldAnchor();
+  }
+  void ReleaseHeldAnchor();
   bool TakeHeadingId();
   void AddHeadingAnchor();
   int32_t ParagraphStyle() const;
