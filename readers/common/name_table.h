@@ -14,12 +14,17 @@ namespace kit {
 class NameTable {
  public:
   int32_t IdOf(const std::string &text) {
-    const auto found = ids_.find(text);
-    if (found != ids_.end()) return found->second;
-    const auto id = static_cast<int32_t>(texts_.size());
-    texts_.push_back(text);
-    ids_.emplace(text, id);
-    return id;
+    // One look-up for a text seen before and a new one alike.
+    const auto [entry, added] = ids_.try_emplace(text, static_cast<int32_t>(texts_.size()));
+    if (added) {
+      try {
+        texts_.push_back(text);
+      } catch (...) {
+        ids_.erase(entry);
+        throw;
+      }
+    }
+    return entry->second;
   }
   const std::string *Text(int32_t id) const {
     return id >= 0 && static_cast<size_t>(id) < texts_.size() ? &texts_[static_cast<size_t>(id)] : nullptr;

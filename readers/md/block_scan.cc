@@ -149,9 +149,9 @@ BlockScan ScanBlocks(std::string &body, size_t from) {
     }
     // Most lines start neither a definition nor a fence.
     const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos || first > 3) continue;
-    if (text[first] == '#') ++scan.headingLines;
-    if (text[first] != '[' && text[first] != '`' && text[first] != '~') continue;
+    if (first == std::string_view::npos || first > 3 ||
+        (text[first] != '[' && text[first] != '`' && text[first] != '~'))
+      continue;
     std::string_view label;
     size_t textStart = 0;
     if (DefinitionOf(text, label, textStart)) {

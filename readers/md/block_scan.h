@@ -21,7 +21,6 @@ struct BlockScan {
   std::vector<Footnote> footnotes;         // in the order of their definitions; the id is the index + 1
   std::map<std::string, int> footnoteIds;  // a label folded to lower case: its id
   std::vector<std::string> codeLanguages;  // distinct, in order of appearance, at most kMaxCodeLanguages
-  size_t headingLines = 0;                 // lines that start with '#' outside fences: about the headings
 };
 
 constexpr size_t kMaxCodeLanguages = 32;

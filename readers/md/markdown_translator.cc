@@ -90,10 +90,7 @@ const Footnote *NoteOrder::NoteOf(int32_t id) {
 
 MarkdownTranslator::MarkdownTranslator(const TranslationContext &context, kit::TokenQueue &queue,
                                        int32_t noteId)
-    : context_(context), queue_(queue), noteId_(noteId), markPending_(noteId != 0) {
-  // Growing the table heading by heading costs more than the headings do.
-  if (noteId == 0) headingAnchors_.reserve(context.scan.headingLines);
-}
+    : context_(context), queue_(queue), noteId_(noteId), markPending_(noteId != 0) {}
 
 int32_t MarkdownTranslator::ParagraphStyle() const {
   const StyleNumbers &styles = context_.styles;
@@ -239,7 +236,7 @@ bool MarkdownTranslator::TakeHeadingId() {
   FlushText();
   const int32_t target = context_.names.IdOf("#" + id);
   queue_.LinkTarget(static_cast<uint32_t>(target), id);
-  headingAnchors_.try_emplace(id, 0);
+  TakeAnchor(target);
   return true;
 }
 
@@ -251,17 +248,26 @@ void MarkdownTranslator::AddHeadingAnchor() {
   headingText_.clear();
   if (base.size() > kit::kMaxNameBytes - 16) return;
   std::string anchor = base;
-  const auto [taken, first] = headingAnchors_.try_emplace(base, 0);
-  if (!first) {
-    int &repeats = taken->second;
-    do anchor = base + "-" + std::to_string(++repeats);
-    while (headingAnchors_.count(anchor) != 0);
-    headingAnchors_.emplace(anchor, 0);  // after the last use of repeats: this may rehash
+  int32_t id = context_.names.IdOf("#" + anchor);
+  if (!TakeAnchor(id)) {
+    int &repeats = anchorRepeats_[id];
+    do {
+      anchor = base + "-" + std::to_string(++repeats);
+      id = context_.names.IdOf("#" + anchor);
+    } while (!TakeAnchor(id));
   }
   if (anchor.empty()) return;
   StartParagraph();
   FlushText();
-  queue_.LinkTarget(static_cast<uint32_t>(context_.names.IdOf("#" + anchor)), anchor);
+  queue_.LinkTarget(static_cast<uint32_t>(id), anchor);
+}
+
+bool MarkdownTranslator::TakeAnchor(int32_t nameId) {
+  const auto index = static_cast<size_t>(nameId);
+  if (index >= anchorTaken_.size()) anchorTaken_.resize(index + 1);
+  if (anchorTaken_[index]) return false;
+  anchorTaken_[index] = true;
+  return true;
 }
 
 // A held opening tag that no "</a>" followed is text after all.

@@ -97,6 +97,7 @@ class MarkdownTranslator {
   void ReleaseHeldAnchor();
   bool TakeHeadingId();
   void AddHeadingAnchor();
+  bool TakeAnchor(int32_t nameId);  // false when a heading has the anchor of that name already
   int32_t ParagraphStyle() const;
   bool IsSection() const { return heading_ > 0 && quoteDepth_ == 0 && lists_.empty() && noteId_ == 0; }
 
@@ -131,9 +132,10 @@ class MarkdownTranslator {
   std::string anchorName_;
   // The body's heading text so far, and the anchors its headings took: a
   // repeated title takes "-1", "-2", ... as GitHub's Markdown numbers them.
-  // Each anchor taken, with the number of repeats that its title had.
   std::string headingText_;
-  std::unordered_map<std::string, int> headingAnchors_;
+  std::vector<bool> anchorTaken_;  // by name id: a heading's anchor
+  std::unordered_map<int32_t, int>
+      anchorRepeats_;  // by the name id of a repeated title's anchor: its repeats
 };
 
 }  // namespace md

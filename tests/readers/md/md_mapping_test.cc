@@ -99,8 +99,8 @@ const Case kCases[] = {
      "2\ntext \"A, b!\"\ntarget 3 \"a-b-2\"\nend\nstyle 4\noutline 1\ntext \"a-b-1\"\ntarget 4 "
      "\"a-b-1-1\"\nend\nstyle 4\noutline 1\ntext \"\xC3\x89t\xC3\xA9\"\ntarget 2 "
      "\"\xC3\xA9t\xC3\xA9\"\nend\nstyle "
-     "4\noutline 1\ntext \"!\"\nend\nstyle 4\noutline 1\ntext \"?\"\ntarget 5 \"-1\"\nend\nstyle 4\noutline "
-     "1\ntext \"Own\"\ntarget 6 \"a-b-3\"\nend\nstyle 4\noutline 1\ntext \"A b\"\ntarget 7 \"a-b-4\"\nend"},
+     "4\noutline 1\ntext \"!\"\nend\nstyle 4\noutline 1\ntext \"?\"\ntarget 6 \"-1\"\nend\nstyle 4\noutline "
+     "1\ntext \"Own\"\ntarget 7 \"a-b-3\"\nend\nstyle 4\noutline 1\ntext \"A b\"\ntarget 8 \"a-b-4\"\nend"},
     {"EmptyDocument", "", ""},
 };
 
