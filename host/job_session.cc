@@ -1,10 +1,12 @@
 #include "host/job_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "host/charsets.h"
@@ -48,6 +50,23 @@ SessionRegistry &Registry() {
   static SessionRegistry registry;
   return registry;
 }
+
+// The jobs of this process that are reading their documents right now.
+// When they already fill the cores, a reader's own threads would only
+// oversubscribe them (and a thread made and joined per document costs the
+// whole process), so each keeps to one thread.
+class ReadingJobs {
+ public:
+  ReadingJobs() : count_(running_.fetch_add(1) + 1) {}
+  ~ReadingJobs() { running_.fetch_sub(1); }
+  ReadingJobs(const ReadingJobs &) = delete;
+  ReadingJobs &operator=(const ReadingJobs &) = delete;
+  bool FillTheCores() const { return 2 * count_ > std::thread::hardware_concurrency(); }
+
+ private:
+  static inline std::atomic<unsigned> running_{0};
+  unsigned count_;
+};
 
 extern "C" {
 static intptr_t HostNotify(uint32_t handle, int32_t code, int32_t, intptr_t value) {
@@ -106,7 +125,9 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.targetCharset = chunks ? uint32_t{SX_CHARSET_UTF8} : settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
+  const ReadingJobs reading;
   serviceSettings.readerThreads = settings_.readerThreads;
+  if (serviceSettings.readerThreads == 0 && reading.FillTheCores()) serviceSettings.readerThreads = 1;
   serviceSettings.cancel = settings_.cancel;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;
