@@ -1,10 +1,12 @@
 #include "host/job_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "host/charsets.h"
@@ -49,6 +51,14 @@ SessionRegistry &Registry() {
   return registry;
 }
 
+// The jobs of this process between Begin and End. When they already fill
+// the cores, a reader's own threads would only oversubscribe them (and a
+// thread made and joined per document costs the whole process), so each
+// keeps to one thread.
+std::atomic<unsigned> gOpenJobs{0};
+
+bool OpenJobsFillTheCores() { return 2 * gOpenJobs.load() > std::thread::hardware_concurrency(); }
+
 extern "C" {
 static intptr_t HostNotify(uint32_t handle, int32_t code, int32_t, intptr_t value) {
   JobSession *session = Registry().Find(handle);
@@ -87,6 +97,8 @@ void JobSession::End() {
   if (services_) services_->CloseUnnamedFiles();
   if (handle_) Registry().Remove(handle_);
   handle_ = 0;
+  if (counted_) --gOpenJobs;
+  counted_ = false;
 }
 
 Failure JobSession::Begin(const InputSource &input, Mode mode, const char *imageDir,
@@ -106,7 +118,10 @@ Failure JobSession::Begin(const InputSource &input, Mode mode, const char *image
   serviceSettings.targetCharset = chunks ? uint32_t{SX_CHARSET_UTF8} : settings_.module.targetCharset;
   serviceSettings.memoryLimit = settings_.memoryLimit;
   serviceSettings.inflationBudget = settings_.inflationBudget;
+  if (!counted_) ++gOpenJobs;
+  counted_ = true;
   serviceSettings.readerThreads = settings_.readerThreads;
+  if (serviceSettings.readerThreads == 0 && OpenJobsFillTheCores()) serviceSettings.readerThreads = 1;
   serviceSettings.cancel = settings_.cancel;
   services_ = std::make_unique<HostServices>(std::move(serviceSettings));
   constexpr uint64_t kLeastImageBudget = uint64_t{1} << 30;

@@ -204,6 +204,7 @@ class JobSession {
   std::unique_ptr<JobRecords> records_;
   JobInput input_;
   uint32_t handle_ = 0;
+  bool counted_ = false;  // among the process's open jobs
   ExportJob *job_ = nullptr;
   std::vector<SectionInfo> sections_;
   OutputSink *current_ = nullptr;

@@ -71,12 +71,14 @@ def _put_in_place(built, output, scratch):
             pass  # another run of the document moved it away first
 
 
-def convert_one(path, output, kind="html", options=None, staging=None):
+def convert_one(path, output, kind="html", options=None, staging=None, *, reader_threads=0):
     """Converts one document into the folder ``output`` and returns its
     record. A failure is a record with its error, never an exception.
 
     With ``staging`` (a folder on the same file system as ``output``) the
-    folder is built there and moved into place whole, marked complete."""
+    folder is built there and moved into place whole, marked complete.
+    ``reader_threads`` is what the reader may use for the document (0: it
+    chooses)."""
     started = time.perf_counter()
     record = dict.fromkeys(RECORD_FIELDS)
     record.update(path=os.fspath(path), output=os.fspath(output), sections=0, bytes=0, exit_code=0,
@@ -84,12 +86,12 @@ def convert_one(path, output, kind="html", options=None, staging=None):
     scratch = None
     try:
         if staging is None:
-            sections, size = _write_folder(_source(path), output, kind, None, None, options or {})
+            sections, size = _write_folder(_source(path), output, kind, None, None, options or {}, reader_threads)
         else:
             os.makedirs(staging, exist_ok=True)
             scratch = tempfile.mkdtemp(prefix="document-", dir=staging)
             built = os.path.join(scratch, "folder")
-            sections, size = _write_folder(_source(path), built, kind, None, None, options or {})
+            sections, size = _write_folder(_source(path), built, kind, None, None, options or {}, reader_threads)
             _sectex.mark_complete(os.fspath(path), built)
             _put_in_place(built, os.fspath(output), scratch)
         record.update(sections=len(sections), bytes=size)
@@ -111,8 +113,10 @@ def failures(records):
 
 
 def convert_batch(items, kind="html", options=None, staging=None):
-    """Converts (document, folder) pairs one after the other: one Dask task."""
-    return [convert_one(path, output, kind, options, staging) for path, output in items]
+    """Converts (document, folder) pairs one after the other: one Dask task.
+    The cluster's workers already fill the cores, one document each, so a
+    document keeps to one thread: a reader's own would oversubscribe them."""
+    return [convert_one(path, output, kind, options, staging, reader_threads=1) for path, output in items]
 
 
 def _per_task(count, workers):

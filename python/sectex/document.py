@@ -325,13 +325,14 @@ def convert_to_folder(document, outdir, kind="html", *, progress=None, cancel=No
     return _write_folder(_source(document), outdir, kind, progress, cancel, options)[0]
 
 
-def _write_folder(source, outdir, kind, progress, cancel, options):
+def _write_folder(source, outdir, kind, progress, cancel, options, reader_threads=0):
     """convert_to_folder's sections, and the bytes of the folder, for a
-    source as _source gives it."""
+    source as _source gives it. reader_threads: the threads that the reader
+    may use for the document, 0 to let it choose."""
     kind, options = _checked_kind(kind), job_options(options)
     with source.opened() as document:
         entries, size = _sectex.convert_to_directory(document, source.name, os.fspath(outdir), kind, options,
-                                                     module_directory(), progress, cancel)
+                                                     module_directory(), progress, cancel, reader_threads)
     return [_section(entry) for entry in entries], size
 
 

@@ -282,9 +282,11 @@ uint64_t FolderBytes(const std::filesystem::path &folder) {
 // and the bytes of the folder.
 py::tuple ConvertToDirectory(const py::object &document, const std::string &name, const std::string &outDir,
                              const std::string &kind, const py::dict &options, const std::string &moduleDir,
-                             py::object callback, std::shared_ptr<CancelToken> token) {
+                             py::object callback, std::shared_ptr<CancelToken> token,
+                             uint32_t readerThreads) {
   const Source source(document, name);
   host::JobSettings settings = MakeSettings(kind, options, moduleDir);
+  settings.readerThreads = readerThreads;
   const host::ExportModule &module = LoadedModule(moduleDir);
   Progress progress(std::move(callback), std::move(token));
   progress.Install(settings);
@@ -352,7 +354,8 @@ PYBIND11_MODULE(_sectex, m) {
       .def("close", &Job::Close);
 
   m.def("convert_to_directory", &ConvertToDirectory, py::arg("source"), py::arg("name"), py::arg("outdir"),
-        py::arg("kind"), py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"));
+        py::arg("kind"), py::arg("options"), py::arg("module_dir"), py::arg("progress"), py::arg("cancel"),
+        py::arg("reader_threads") = 0);
   m.def(
       "check_options",
       [](const std::string &kind, const py::dict &options) { MakeSettings(kind, options, std::string()); },
