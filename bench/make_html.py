@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a long web page of about MB megabytes: sections with h2/h3
 headings, paragraphs with formatting and links, lists, tables and
-footnotes, the mix of a long manual or specification page.
+footnotes, the mix of a long manual or reference page.
 Usage: bench/make_html.py OUT.html [--mb MB]
 """
 import argparse

@@ -221,7 +221,7 @@ TEST(MdFixtures, TheProjectsOwnDocuments) {
   };
   const Expected cases[] = {
       {"hugoDocs__mathematics.md", 5, 0, 15, "Mathematics in Markdown"},  // front matter, math, templating
-      {"md4c__README.md", 12, 0, 31, "<none>"},
+      {"hugoDocs__front-matter.md", 9, 0, 82, "Front matter"},            // footnotes, templating
       {"rfcs__3013-conditional-compilation-checking.md", 31, 0, 2, "<none>"},  // CRLF line ends
       {"rust-lang-book__appendix-02-operators.md", 3, 10, 0, "<none>"},        // tables, raw HTML
       {"rust-lang-book__ch04-01-what-is-ownership.md", 11, 0, 6, "<none>"},    // a heading in a quote
