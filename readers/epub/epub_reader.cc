@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "readers/common/stream_read.h"
 #include "readers/common/stream_source.h"
 #include "readers/common/token_queue.h"
 
@@ -56,24 +57,10 @@ int32_t EpubReader::Begin(const sx_word *identity, sx_word *stream) {
 }
 
 int32_t EpubReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
-  if (!buffer || !length || !status) return Fail(SX_RERR_BUFFER);
   const bool sub = sub_ != nullptr;
-  int32_t &streamError = sub ? subError_ : mainError_;
-  if (streamError) return Fail(streamError);
-  if (!sub && !main_) return Fail(SX_RERR_IO);
-  const int32_t code = kit::Guarded([&] {
-    if (sub) {
-      sub_->Read(buffer, max, length, status, cancel_);
-    } else {
-      main_->Read(buffer, max, length, status, cancel_);
-    }
-  });
-  if (code) {
-    streamError = code;
-    *length = 0;
-  } else if (!sub && *status >= 100) {
-    finished_ = true;
-  }
+  const int32_t code =
+      kit::ReadStream(main_.get(), sub_.get(), mainError_, subError_, cancel_, buffer, length, status, max);
+  if (!code && !sub && *status >= 100) finished_ = true;
   return Fail(code);
 }
 

@@ -5,6 +5,7 @@
 
 #include "readers/common/part_parse.h"
 #include "readers/common/stream_cursor.h"
+#include "readers/common/stream_read.h"
 #include "readers/common/token_queue.h"
 #include "readers/odt/document_parts.h"
 
@@ -122,18 +123,8 @@ int32_t OdtReader::Begin(const sx_word *identity, sx_word *stream) {
 }
 
 int32_t OdtReader::Read(uint8_t *buffer, int32_t *length, int32_t *status, int32_t max) {
-  if (!buffer || !length || !status) return Fail(SX_RERR_BUFFER);
-  const bool sub = sub_ != nullptr;
-  int32_t &streamError = sub ? subError_ : mainError_;
-  if (streamError) return Fail(streamError);
-  if (!sub && !main_) return Fail(SX_RERR_IO);
-  TokenSource &source = sub ? *sub_ : *main_;
-  const int32_t code = kit::Guarded([&] { source.Read(buffer, max, length, status, cancel_); });
-  if (code) {
-    streamError = code;
-    *length = 0;
-  }
-  return Fail(code);
+  return Fail(
+      kit::ReadStream(main_.get(), sub_.get(), mainError_, subError_, cancel_, buffer, length, status, max));
 }
 
 int32_t OdtReader::OpenSubStream(int32_t kind, int32_t id) {
